@@ -1,0 +1,71 @@
+// The host core: channels, callers, modules and timers, with no transport. A transport (the
+// telnet server, the in-process test host) starts the core with a Transport of its own, feeds
+// it logons, lines and hang-ups, and runs its timers; the core calls the modules' routines and
+// hands each channel's output to the transport.
+//
+// Single-threaded: every call comes from the transport's one thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// What the core needs from its transport.
+class Transport {
+public:
+    virtual ~Transport() = default;
+    // Output for a channel: CP437 bytes, CR as the line end.
+    virtual void deliver(int channel, std::string_view text) = 0;
+    // A line for the operator's console.
+    virtual void console(std::string_view line) = 0;
+    // The character to show at the start of a redrawn input line; 0 for none.
+    virtual void channelMark(int channel, char mark) = 0;
+    // Seconds since the epoch.
+    virtual int64_t now() = 0;
+    // The board cannot go on (fatalError, a fatal record-manager failure). The default writes
+    // the text to the console and standard error and exits with status 1. Must not return.
+    [[noreturn]] virtual void fatal(std::string_view text);
+};
+
+// Starts the core with a number of channels, resetting every earlier state.
+void startHost(int channelCount, Transport& transport);
+
+// Loads a module: dlopen of the file, then one call of its _INIT__<NAME>MOD export, where NAME
+// is the file's base name without extension ("QZMOOT.so" -> _INIT__QZMOOTMOD). Returns the
+// number of modules registered by it, or -1 with the reason in `cause`.
+int loadModule(const std::string& path, std::string& cause);
+
+int moduleCount();
+const char* moduleName(int module);  // the ModuleRecord description
+
+// A caller logs on at a channel: the account's user-ID and the keys it holds. Runs every
+// module's logon routine for that channel.
+void logon(int channel, const std::string& userId, const std::vector<std::string>& keys);
+
+// The caller enters a module: sub-state 0, then at once the module's input routine with an
+// empty line. Returns true while the caller stays in the module.
+bool enterModule(int channel, int module);
+
+// A line of a caller who is inside a module. Returns false when the module let the caller
+// go (result 0): the caller is back at the board menu.
+bool inputLine(int channel, std::string_view line);
+
+// The module a caller is in, or -1 at the board menu.
+int moduleOf(int channel);
+
+// The caller's line dropped: every module's hang-up routine runs with currentChannel set to it
+// and the caller's user record unchanged; then the channel is free.
+void hangup(int channel);
+
+// The host stops: every module's shutdown routine, then the modules are unloaded.
+void shutdownHost();
+
+// Timers: seconds until the earliest one-shot timer is due (-1 when none), and running every
+// timer whose time has come (timers they schedule for "now" wait for the next call).
+int64_t secondsUntilNextTimer();
+void runDueTimers();
+
+}  // namespace host

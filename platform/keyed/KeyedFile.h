@@ -1,0 +1,123 @@
+// Keyed record files: files of fixed-length records with numbered keys, navigated the way a
+// classic record manager does (a current file, a current record and a current key path per
+// file). Each file is one SQLite database; see docs/architecture.md.
+//
+// All operations except open, select, restore and close act on the current file. Failures
+// other than "no record qualifies" go to the failure handler (setFailureHandler); the
+// production handlers end the program. If a handler returns (tests do that), the operation
+// returns its failure value and lastStatus() tells the status.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace keyed {
+
+// Operation codes and status numbers of the classic record manager.
+inline constexpr int16_t OP_GET_EQUAL = 5;
+inline constexpr int16_t OP_GET_NEXT = 6;
+inline constexpr int16_t OP_GET_PREVIOUS = 7;
+inline constexpr int16_t OP_GET_FIRST = 12;
+inline constexpr int16_t OP_GET_LAST = 13;
+inline constexpr int16_t OP_KEY_ONLY = 50;  // added to a Get operation: position without reading data
+
+inline constexpr int16_t STATUS_OK = 0;
+inline constexpr int16_t STATUS_INVALID_OPERATION = 1;
+inline constexpr int16_t STATUS_IO_ERROR = 2;
+inline constexpr int16_t STATUS_FILE_NOT_OPEN = 3;
+inline constexpr int16_t STATUS_KEY_NOT_FOUND = 4;
+inline constexpr int16_t STATUS_DUPLICATE_KEY = 5;
+inline constexpr int16_t STATUS_INVALID_KEY_NUMBER = 6;
+inline constexpr int16_t STATUS_INVALID_POSITIONING = 8;
+inline constexpr int16_t STATUS_END_OF_FILE = 9;
+inline constexpr int16_t STATUS_FILE_NOT_FOUND = 12;
+inline constexpr int16_t STATUS_BAD_RECORD_LENGTH = 22;
+inline constexpr int16_t STATUS_NOT_A_KEYED_FILE = 30;
+
+enum class KeyType : uint8_t {
+    Int16,  // signed 16-bit little-endian integer
+    Int32,  // signed 32-bit little-endian integer
+    Text,   // NUL-terminated text in a field of `length` bytes, compared up to the terminator
+};
+
+// One key of a file: where its value lies in the record and how it is compared.
+struct KeySpec {
+    std::size_t offset;  // byte offset of the key field in the record
+    std::size_t length;  // length of the key field in bytes (2 for Int16, 4 for Int32)
+    KeyType type;
+    bool duplicates;  // true: several records may share a value, ordered among themselves by position
+    bool foldCase;    // Text only: compare without regard to letter case
+};
+
+struct KeyedFileHandle;                    // an open file; owned by the layer until close
+using KeyedFile = KeyedFileHandle*;        // null means "no file"
+
+// Called with the operation name ("OPEN", "STAT", "OBTAIN", "INSERT", "UPDATE", "CLOSE"),
+// the status number and the file name. The default handler prints a line on standard error
+// and exits with status 1.
+using FailureHandler = void (*)(const char* operation, int16_t status, const char* fileName);
+void setFailureHandler(FailureHandler handler);
+
+// Opens an existing keyed file and makes it current. Returns null with lastStatus()
+// STATUS_FILE_NOT_FOUND when the file does not exist (no handler call); every other failure
+// (not a keyed file, a record length other than recordLength) goes to the handler.
+KeyedFile open(const char* fileName, int16_t recordLength);
+
+// Makes a file current, remembering the file current before (ten deep: older ones are
+// forgotten). restore() returns to the file current before; with nothing older it keeps the
+// oldest. Neither ever fails.
+void select(KeyedFile file);
+void restore();
+
+// Reads a record of the current file into `record` by `operation` (Get Equal, Next, Previous,
+// First, Last) on key `keyNumber`, which then becomes the file's current key path. `keyValue`
+// holds the key in record form (little-endian integer, or NUL-terminated text) and is used by
+// Get Equal only. Returns 1 with the record read; 0 when no record qualifies (status 4 or 9),
+// the record unchanged.
+int16_t obtain(void* record, const void* keyValue, int16_t keyNumber, int16_t operation);
+
+// Like obtain, without reading data: `operation` is a Get operation plus OP_KEY_ONLY, taken on
+// the current key path from the current position. Returns 1 when a record qualifies (it becomes
+// the current record), else 0.
+int16_t query(int16_t operation);
+
+// The physical position of the current record (0 when there is none) and a direct read at a
+// position, which makes `keyNumber` the current key path. getAtPosition returns 1, or 0 when
+// no record has that position.
+int32_t currentPosition();
+int16_t getAtPosition(void* record, int32_t position, int16_t keyNumber);
+
+// Adds a record (which becomes current) / rewrites the current record. Each is one committed
+// transaction. Return 1, or 0 after the handler has been told (duplicate key: status 5).
+int16_t insert(const void* record);
+int16_t update(const void* record);
+
+// Closes a file; a null handle is ignored. Selections of the closed file are dropped.
+void close(KeyedFile file);
+
+// The status of the last operation.
+int16_t lastStatus();
+
+// --- For the tools (keyfile, tests): creation, description and checks. ----------------------
+
+struct FileDescription {
+    int16_t recordLength;
+    std::vector<KeySpec> keys;
+    int64_t recordCount;
+};
+
+// Creates a new, empty keyed file. Refuses an existing file. Returns false with a reason in
+// `cause`; never leaves a half-made file behind.
+bool createFile(const std::string& path, int16_t recordLength, const std::vector<KeySpec>& keys,
+                std::string& cause);
+
+// Reads the description of a file without opening it for records.
+bool describeFile(const std::string& path, FileDescription& description, std::string& cause);
+
+// Checks a file: SQLite integrity, record lengths, every key column equal to the value in its
+// record, unique keys unique. Returns true when all hold; otherwise each problem in `problems`.
+bool checkFile(const std::string& path, std::vector<std::string>& problems);
+
+}  // namespace keyed
