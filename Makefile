@@ -1,0 +1,58 @@
+# Quizmoot: `make run` starts the board, `make test` runs every test.
+# Both install the Debian packages that are missing (as root), configure and build.
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+VAR        ?= var
+PORT       ?= 2323
+JOBS       ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+PACKAGES = cmake ninja-build g++ clang pkg-config sqlite3 libsqlite3-dev libasio-dev libtelnet-dev \
+           libsodium-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
+
+.PHONY: all run test test-sanitize fuzz bench deps build clean
+
+all: build
+
+deps:
+	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null || exit 1; \
+	  else \
+	    echo "Missing packages. Run:  sudo apt-get install$$missing"; exit 1; \
+	  fi; \
+	fi
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQZ_FUZZ=ON -DQZ_TESTS=OFF -DQZ_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@echo "Fuzz targets are in $(FUZZ_BUILD)/bin (fuzz_*); see docs/operations.md."
+
+bench: build
+	@ls $(BUILD)/bin/bench_* 2>/dev/null | sed 's/^/benchmark: /'
+
+run: build
+	@if [ ! -f $(VAR)/bbshost.toml ]; then $(BUILD)/bin/bbshost init $(VAR) || exit 1; fi
+	cd $(VAR) && ../$(BUILD)/bin/bbshost serve . --listen 127.0.0.1:$(PORT)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
