@@ -1,0 +1,28 @@
+// One import run: the pairs of a text file appended to a question file, numbered on from the
+// highest question number already stored.
+#pragma once
+
+#include <string>
+
+#include "records/QuestionRecord.h"
+
+namespace qzload {
+
+struct LinePair;
+
+inline constexpr int EXIT_IMPORTED = 0;    // every pair imported
+inline constexpr int EXIT_INCOMPLETE = 1;  // something was left out or the text file failed
+
+// The highest number a question can have (the number is 16-bit).
+inline constexpr int HIGHEST_QUESTION_NUMBER = 32767;
+
+// The record of one pair: zero throughout, then the number and the two texts, each ending at
+// its first NUL byte, so every byte behind the terminators is zero.
+QuestionRecord makeQuestionRecord(int number, const LinePair& pair);
+
+// Imports `textFile` into `questionFile` and returns the exit status: EXIT_IMPORTED, or
+// EXIT_INCOMPLETE after a message. Record-manager failures end the program through
+// fatalReport, which must be installed as the keyed layer's failure handler.
+int importQuestions(const std::string& textFile, const std::string& questionFile);
+
+}  // namespace qzload
