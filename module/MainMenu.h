@@ -1,0 +1,21 @@
+// The main menu and game entry: the first two sub-states of the input routine and the routines
+// that the menu, the rooms and the sysop menu share. All of them only append to the output
+// buffer; the input routine's end step sends it.
+#pragma once
+
+#include <cstdint>
+
+// Appends the main menu and sets the caller's sub-state to SUB_MAIN_MENU.
+void showMainMenu();
+
+// Appends one line per configured game: name, description, question count, or "not available".
+void listGames();
+
+// 1 when the caller may enter game n; 0 when not, with the refusal message appended.
+int16_t checkGameAccess(int16_t n);
+
+// Puts the caller into room g (already validated): announces it to the room, shows who is here.
+void joinGame(int16_t g);
+
+void handleEntry();     // SUB_ENTRY: a caller has just selected the module
+int16_t handleMainMenu();  // SUB_MAIN_MENU: 1 the caller stays, 0 the caller leaves (X, output sent)
