@@ -67,7 +67,7 @@ KeyedFile open(const char* fileName, int16_t recordLength);
 
 // Makes a file current, remembering the file current before (ten deep: older ones are
 // forgotten). restore() returns to the file current before; with nothing older it keeps the
-// oldest. Neither ever fails.
+// oldest. Neither ever fails; select(null) is ignored.
 void select(KeyedFile file);
 void restore();
 
@@ -75,22 +75,28 @@ void restore();
 // First, Last) on key `keyNumber`, which then becomes the file's current key path. `keyValue`
 // holds the key in record form (little-endian integer, or NUL-terminated text) and is used by
 // Get Equal only. Returns 1 with the record read; 0 when no record qualifies (status 4 or 9),
-// the record unchanged.
+// the record unchanged. Get Next and Get Previous step from the current record; with no
+// current record they return 0 with status 8 and no handler call. An operation plus
+// OP_KEY_ONLY positions without reading (`record` may then be null). Text keys compare byte
+// by byte as unsigned values; foldCase keys compare with ASCII letters folded to upper case.
 int16_t obtain(void* record, const void* keyValue, int16_t keyNumber, int16_t operation);
 
 // Like obtain, without reading data: `operation` is a Get operation plus OP_KEY_ONLY, taken on
-// the current key path from the current position. Returns 1 when a record qualifies (it becomes
-// the current record), else 0.
+// the current key path from the current position (key 0 until an operation names another).
+// Returns 1 when a record qualifies (it becomes the current record), else 0 (status 9 at the
+// end of the key, 8 with no current record). Get Equal needs a key value: use obtain.
 int16_t query(int16_t operation);
 
 // The physical position of the current record (0 when there is none) and a direct read at a
 // position, which makes `keyNumber` the current key path. getAtPosition returns 1, or 0 when
-// no record has that position.
+// no record has that position (status 8, no handler call). A file that has no current record
+// has position 0.
 int32_t currentPosition();
 int16_t getAtPosition(void* record, int32_t position, int16_t keyNumber);
 
 // Adds a record (which becomes current) / rewrites the current record. Each is one committed
-// transaction. Return 1, or 0 after the handler has been told (duplicate key: status 5).
+// transaction. Return 1, or 0 after the handler has been told (duplicate key: status 5, the
+// file unchanged; update with no current record: status 8).
 int16_t insert(const void* record);
 int16_t update(const void* record);
 

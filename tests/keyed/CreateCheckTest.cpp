@@ -1,0 +1,116 @@
+// Making, describing and checking keyed files through the layer: refused descriptions, never a
+// half-made or overwritten file, and checks that find damage done behind the layer's back.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/keyed/KeyedTestSupport.h"
+
+namespace {
+
+using namespace keyedtest;
+using keyed::KeySpec;
+using keyed::KeyType;
+
+TEST(KeyedCreate, RefusesBadDescriptionsAndLeavesNoFile) {
+    struct Case {
+        const char* what;
+        int16_t recordLength;
+        std::vector<KeySpec> keys;
+    };
+    const Case cases[] = {
+        {"no keys", 10, {}},
+        {"key past the record", 10, {{8, 4, KeyType::Int32, false, false}}},
+        {"int16 of 4 bytes", 10, {{0, 4, KeyType::Int16, false, false}}},
+        {"text of no bytes", 10, {{0, 0, KeyType::Text, false, false}}},
+        {"folded integer", 10, {{0, 2, KeyType::Int16, false, true}}},
+        {"zero record length", 0, {{0, 2, KeyType::Int16, false, false}}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::string cause;
+        EXPECT_FALSE(keyed::createFile(dir.path("X.DAT"), c.recordLength, c.keys, cause)) << c.what;
+        EXPECT_FALSE(cause.empty()) << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.root()));
+}
+
+TEST(KeyedCreate, RefusesAnExistingFileAndKeepsIt) {
+    TempDir dir;
+    const std::string path = dir.path("X.DAT");
+    std::ofstream(path) << "precious";
+    std::string cause;
+    EXPECT_FALSE(keyed::createFile(path, 10, {{0, 2, KeyType::Int16, false, false}}, cause));
+    std::string content;
+    std::getline(std::ifstream(path), content);
+    EXPECT_EQ(content, "precious");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), {}), 1) << "no temporary left";
+}
+
+TEST(KeyedCreate, DescribeGivesBackTheKeys) {
+    TempDir dir;
+    createPlayerFile(dir.path(PLAYER_FILE_NAME));
+    keyed::FileDescription description{};
+    std::string cause;
+    ASSERT_TRUE(keyed::describeFile(dir.path(PLAYER_FILE_NAME), description, cause)) << cause;
+    EXPECT_EQ(description.recordLength, PLAYER_RECORD_LENGTH);
+    EXPECT_EQ(description.recordCount, 0);
+    ASSERT_EQ(description.keys.size(), 2u);
+    for (std::size_t n = 0; n < 2; ++n) {
+        const KeySpec& want = PLAYER_FILE_KEYS[n];
+        const KeySpec& got = description.keys[n];
+        EXPECT_EQ(got.offset, want.offset);
+        EXPECT_EQ(got.length, want.length);
+        EXPECT_EQ(got.type, want.type);
+        EXPECT_EQ(got.duplicates, want.duplicates);
+        EXPECT_EQ(got.foldCase, want.foldCase);
+    }
+    EXPECT_FALSE(keyed::describeFile(dir.path("NONE.DAT"), description, cause));
+}
+
+// A player file with three records, damaged afterwards by `damage` (SQL run on it directly).
+class DamagedFile : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(DamagedFile, CheckFindsIt) {
+    TempDir dir;
+    const std::string path = dir.path(PLAYER_FILE_NAME);
+    createPlayerFile(path);
+    keyed::setFailureHandler(recordingHandler);
+    keyed::KeyedFile file = keyed::open(path.c_str(), PLAYER_RECORD_LENGTH);
+    ASSERT_NE(file, nullptr);
+    for (const char* id : {"a", "b", "c"}) {
+        PlayerRecord player = makePlayer(id, 7);
+        ASSERT_EQ(keyed::insert(&player), 1);
+    }
+    keyed::close(file);
+    std::vector<std::string> problems;
+    EXPECT_TRUE(keyed::checkFile(path, problems)) << (problems.empty() ? "" : problems[0]);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, GetParam().second, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    problems.clear();
+    EXPECT_FALSE(keyed::checkFile(path, problems)) << GetParam().first;
+    EXPECT_FALSE(problems.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedFile,
+    ::testing::Values(
+        std::make_pair("total column differs", "UPDATE records SET k1 = 8 WHERE position = 2"),
+        std::make_pair("user-ID column differs", "UPDATE records SET k0 = x'5A' WHERE position = 1"),
+        std::make_pair("user-ID column not folded", "UPDATE records SET k0 = x'62' WHERE position = 2"),
+        std::make_pair("short record", "UPDATE records SET data = x'00' WHERE position = 3"),
+        std::make_pair("unique key repeated", "DROP INDEX key0; UPDATE records SET k0 = x'41', "
+                                              "data = x'61' || substr(data, 2) WHERE position = 2"),
+        std::make_pair("index missing", "DROP INDEX key1"),
+        std::make_pair("description damaged", "UPDATE keyed_keys SET type = 'float' WHERE number = 1")),
+    [](const auto& testInfo) {
+        std::string name = testInfo.param.first;
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+}  // namespace

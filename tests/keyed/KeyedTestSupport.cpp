@@ -1,0 +1,65 @@
+// Helpers shared by the keyed-file tests.
+#include "tests/keyed/KeyedTestSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+
+namespace keyedtest {
+
+std::vector<Failure>& failures() {
+    static std::vector<Failure> list;
+    return list;
+}
+
+void clearFailures() { failures().clear(); }
+
+void recordingHandler(const char* operation, int16_t status, const char* fileName) {
+    failures().push_back({operation, status, fileName});
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "keyed-test-XXXXXX").string();
+    const char* made = ::mkdtemp(pattern.data());
+    if (!made) throw std::runtime_error("mkdtemp failed");
+    dir = made;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+PlayerRecord makePlayer(const char* userId, int32_t total) {
+    PlayerRecord player;
+    std::memset(&player, 0, sizeof player);
+    std::strncpy(player.userId, userId, sizeof player.userId - 1);
+    player.total = total;
+    return player;
+}
+
+QuestionRecord makeQuestion(int16_t number, const char* question, const char* answer) {
+    QuestionRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.number = number;
+    std::strncpy(record.question, question, sizeof record.question - 1);
+    std::strncpy(record.answer, answer, sizeof record.answer - 1);
+    return record;
+}
+
+void createPlayerFile(const std::string& path) {
+    std::string cause;
+    ASSERT_TRUE(keyed::createFile(path, PLAYER_RECORD_LENGTH,
+                                  {std::begin(PLAYER_FILE_KEYS), std::end(PLAYER_FILE_KEYS)}, cause))
+        << cause;
+}
+
+void createQuestionFile(const std::string& path) {
+    std::string cause;
+    ASSERT_TRUE(keyed::createFile(path, QUESTION_RECORD_LENGTH,
+                                  {std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS)}, cause))
+        << cause;
+}
+
+}  // namespace keyedtest

@@ -1,0 +1,110 @@
+// Writing through the real layer: duplicate unique keys refused with nothing changed, updates
+// needing a current record, duplicates of a non-unique key accepted.
+#include <cstring>
+
+#include "tests/keyed/KeyedTestSupport.h"
+
+namespace {
+
+using namespace keyedtest;
+
+class PlayerWrites : public ::testing::Test {
+protected:
+    void SetUp() override {
+        keyed::setFailureHandler(recordingHandler);
+        clearFailures();
+        createPlayerFile(dir.path(PLAYER_FILE_NAME));
+        players = keyed::open(dir.path(PLAYER_FILE_NAME).c_str(), PLAYER_RECORD_LENGTH);
+        ASSERT_NE(players, nullptr);
+    }
+    void TearDown() override { keyed::close(players); }
+
+    int64_t recordCount() {
+        keyed::FileDescription description{};
+        std::string cause;
+        EXPECT_TRUE(keyed::describeFile(dir.path(PLAYER_FILE_NAME), description, cause)) << cause;
+        return description.recordCount;
+    }
+
+    PlayerRecord find(const char* userId) {
+        PlayerRecord key = makePlayer(userId, 0), record = makePlayer("(none)", 0);
+        keyed::obtain(&record, key.userId, PLAYER_KEY_USER_ID, GET_EQUAL);
+        return record;
+    }
+
+    TempDir dir;
+    keyed::KeyedFile players = nullptr;
+};
+
+TEST_F(PlayerWrites, InsertWithADuplicateUniqueKeyFailsAndChangesNothing) {
+    PlayerRecord alice = makePlayer("Alice", 12);
+    ASSERT_EQ(keyed::insert(&alice), 1);
+    const int32_t position = keyed::currentPosition();
+    for (const char* clash : {"Alice", "ALICE", "alice"}) {
+        PlayerRecord other = makePlayer(clash, 99);
+        std::memset(other.reserved, 0xAB, sizeof other.reserved);
+        EXPECT_EQ(keyed::insert(&other), 0) << clash;
+        EXPECT_EQ(keyed::lastStatus(), keyed::STATUS_DUPLICATE_KEY);
+    }
+    ASSERT_EQ(failures().size(), 3u);
+    EXPECT_EQ(failures()[0].operation, "INSERT");
+    EXPECT_EQ(failures()[0].status, keyed::STATUS_DUPLICATE_KEY);
+    EXPECT_EQ(failures()[0].fileName, dir.path(PLAYER_FILE_NAME));
+    EXPECT_EQ(recordCount(), 1);
+    EXPECT_EQ(keyed::currentPosition(), position) << "a failed insert keeps the current record";
+    const PlayerRecord stored = find("Alice");
+    EXPECT_EQ(std::memcmp(&stored, &alice, sizeof alice), 0);
+}
+
+TEST_F(PlayerWrites, DuplicateTotalsAreAccepted) {
+    for (const char* id : {"a", "b", "c"}) {
+        PlayerRecord player = makePlayer(id, 50);
+        ASSERT_EQ(keyed::insert(&player), 1);
+    }
+    PlayerRecord record = find("a");
+    record.total = 50;
+    EXPECT_EQ(keyed::update(&record), 1);
+    EXPECT_TRUE(failures().empty());
+    EXPECT_EQ(recordCount(), 3);
+}
+
+TEST_F(PlayerWrites, UpdateToADuplicateUniqueKeyFailsAndChangesNothing) {
+    PlayerRecord a = makePlayer("a", 1), b = makePlayer("b", 2);
+    ASSERT_EQ(keyed::insert(&a), 1);
+    ASSERT_EQ(keyed::insert(&b), 1);
+    PlayerRecord record = find("b");
+    PlayerRecord renamed = makePlayer("A", 500);
+    EXPECT_EQ(keyed::update(&renamed), 0);
+    EXPECT_EQ(keyed::lastStatus(), keyed::STATUS_DUPLICATE_KEY);
+    EXPECT_EQ(find("b").total, 2);
+    EXPECT_EQ(find("a").total, 1);
+    PlayerRecord best;
+    ASSERT_EQ(keyed::obtain(&best, nullptr, PLAYER_KEY_TOTAL, GET_LAST), 1);
+    EXPECT_EQ(best.total, 2) << "the total of the refused update is not in the key";
+    (void)record;
+}
+
+TEST_F(PlayerWrites, UpdateWithoutACurrentRecordFails) {
+    PlayerRecord record = makePlayer("a", 1);
+    EXPECT_EQ(keyed::update(&record), 0);
+    EXPECT_EQ(keyed::lastStatus(), keyed::STATUS_INVALID_POSITIONING);
+    ASSERT_EQ(failures().size(), 1u);
+    EXPECT_EQ(failures()[0].operation, "UPDATE");
+    EXPECT_EQ(recordCount(), 0);
+}
+
+TEST_F(PlayerWrites, InsertedRecordBecomesCurrentAndWritesSurviveReopening) {
+    PlayerRecord a = makePlayer("a", 1);
+    ASSERT_EQ(keyed::insert(&a), 1);
+    a.total = 42;
+    a.gameScores[3] = 42;
+    ASSERT_EQ(keyed::update(&a), 1) << "update rewrites the record just inserted";
+    keyed::close(players);
+    players = keyed::open(dir.path(PLAYER_FILE_NAME).c_str(), PLAYER_RECORD_LENGTH);
+    ASSERT_NE(players, nullptr);
+    const PlayerRecord stored = find("a");
+    EXPECT_EQ(stored.total, 42);
+    EXPECT_EQ(stored.gameScores[3], 42);
+}
+
+}  // namespace
