@@ -1,0 +1,122 @@
+// The module's lifecycle: initialise in its fourteen steps, the game table, the logon, hang-up
+// and shutdown routines, and the one exported symbol through which the host enters the module.
+#include "module/Lifecycle.h"
+
+#include "module/Broadcast.h"
+#include "module/Messages.h"
+#include "module/ModuleState.h"
+#include "module/QuestionCycle.h"
+
+namespace {
+
+constexpr int16_t OPTIONS_PER_GAME = 3;  // name, description, key name
+
+void registerTheModule() {
+    fillBytes(&moduleRecord, 0, sizeof moduleRecord);
+    copyTextBounded(moduleRecord.description, moduleNameFromMdf("QZMOOT.MDF"), sizeof moduleRecord.description);
+    moduleRecord.logon = logonRoutine;
+    moduleRecord.input = inputRoutine;
+    moduleRecord.status = defaultStatusRoutine;
+    moduleRecord.hangup = hangupRoutine;
+    moduleRecord.shutdown = shutdownRoutine;
+    moduleNumber = registerModule(&moduleRecord);
+}
+
+void readOptions() {
+    tickSeconds = numericOption(OPT_TICK_SECONDS, 5, 60);
+    maxHints = numericOption(OPT_MAX_HINTS, 1, 10);
+    for (int16_t i = 0; i < 4; ++i) pointsTier[i] = numericOption(static_cast<int16_t>(OPT_POINTS_TIER_0 + i), 1, 100);
+    forceAllowed = yesNoOption(OPT_FORCE_ALLOWED);
+}
+
+void openFiles() {
+    for (int16_t g = 0; g < ROOM_COUNT; ++g) {
+        GameSlot& slot = gameSlots[g];
+        copyText(slot.fileName, questionFileName(g));
+        slot.file = keyed::open(slot.fileName, QUESTION_RECORD_LENGTH);
+    }
+    playerFile = keyed::open(PLAYER_FILE_NAME, PLAYER_RECORD_LENGTH);
+}
+
+void allocateChannelEntries() {
+    channelEntries = static_cast<ChannelEntry*>(allocZeroed(sizeof(ChannelEntry) * static_cast<std::size_t>(channelCount)));
+    if (channelEntries == nullptr)
+        fatalError("QUIZMOOT: Cannot allocate the records of %d channels", channelCount);
+    for (int16_t c = 0; c < channelCount; ++c) channelEntries[c].game = NO_GAME;
+}
+
+// Puts the globals back to their load-time values, so that a host that starts the module
+// again in the same process begins from the same state.
+void resetModuleState() {
+    gameCount = 0;
+    fillBytes(gameSlots, 0, sizeof gameSlots);
+    fillBytes(&questionBuffer, 0, sizeof questionBuffer);
+    playerFile = nullptr;
+    channelEntries = nullptr;
+    currentEntry = nullptr;
+}
+
+}  // namespace
+
+void initialise() {
+    resetModuleState();
+    registerTheModule();
+    messageBlock = openMessageFile("QZMOOT.MCV");
+    readOptions();
+    openFiles();
+    allocateChannelEntries();
+    seedRandom(static_cast<uint16_t>(currentTime() & 0xFFFF));
+    loadGameTable();
+    questionTick();
+    consoleStatus(formatScratch("Quizmoot%s Active", ""), "Quizmoot quiz module - ten rooms of questions for this board.");
+}
+
+void loadGameTable() {
+    selectMessages(messageBlock);
+    for (int16_t g = 0; g < ROOM_COUNT; ++g) {
+        GameSlot& slot = gameSlots[g];
+        const auto option = static_cast<int16_t>(OPT_GAME_NAME_0 + OPTIONS_PER_GAME * g);
+        const char* name = stringOption(option);
+        if (name[0] != '\0') {
+            copyTextBounded(slot.name, name, sizeof slot.name);
+            copyTextBounded(slot.description, stringOption(static_cast<int16_t>(option + 1)), sizeof slot.description);
+            copyTextBounded(slot.keyName, stringOption(static_cast<int16_t>(option + 2)), sizeof slot.keyName);
+            slot.enabled = 1;
+            ++gameCount;
+        } else {
+            slot.enabled = 0;
+        }
+    }
+    restoreMessages();
+}
+
+int16_t logonRoutine() {
+    selectMessages(messageBlock);
+    if (yesNoOption(OPT_LOGON_NOTICE)) {
+        formatMessage(MSG_LOGON_NOTICE);
+        sendOutput(currentChannel);
+        clearOutput();
+    }
+    restoreMessages();
+    return 0;
+}
+
+void hangupRoutine() {
+    if (userTable[currentChannel].moduleInEffect != moduleNumber) return;
+    selectMessages(messageBlock);
+    formatMessage(MSG_HUNG_UP, currentAccount->userId);
+    sendToPlayers();
+    restoreMessages();
+}
+
+void shutdownRoutine() {
+    for (GameSlot& slot : gameSlots) {
+        keyed::close(slot.file);
+        slot.file = nullptr;
+    }
+    keyed::close(playerFile);
+    playerFile = nullptr;
+    closeMessageFile(messageBlock);
+}
+
+extern "C" __attribute__((visibility("default"))) void _INIT__QZMOOTMOD() { initialise(); }
