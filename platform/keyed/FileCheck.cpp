@@ -94,7 +94,7 @@ bool checkFile(const std::string& path, std::vector<std::string>& problemList) {
     Problems problems{problemList};
     const std::size_t before = problemList.size();
     std::string cause;
-    sqlite3* db = openDatabase(path, SQLITE_OPEN_READONLY, cause);
+    sqlite3* db = openForReading(path, cause);
     if (!db) {
         problems.add("cannot open: " + cause);
         return false;

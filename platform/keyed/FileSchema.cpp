@@ -149,6 +149,11 @@ sqlite3* openDatabase(const std::string& path, int flags, std::string& cause) {
     return db;
 }
 
+sqlite3* openForReading(const std::string& path, std::string& cause) {
+    sqlite3* db = openDatabase(path, SQLITE_OPEN_READWRITE, cause);
+    return db || !fileExists(path) ? db : openDatabase(path, SQLITE_OPEN_READONLY, cause);
+}
+
 bool readDescription(sqlite3* db, FileDescription& description, std::string& cause) {
     sqlite3_stmt* statement = nullptr;
     // Reading the application id also makes SQLite read the header: a file that is not a
@@ -206,7 +211,7 @@ bool createFile(const std::string& path, int16_t recordLength, const std::vector
 }
 
 bool describeFile(const std::string& path, FileDescription& description, std::string& cause) {
-    sqlite3* db = openDatabase(path, SQLITE_OPEN_READONLY, cause);
+    sqlite3* db = openForReading(path, cause);
     if (!db) return false;
     bool good = readDescription(db, description, cause);
     sqlite3_stmt* statement = nullptr;

@@ -90,4 +90,8 @@ std::string keyColumn(std::size_t keyNumber);
 // returns null with a reason (the connection is closed).
 sqlite3* openDatabase(const std::string& path, int flags, std::string& cause);
 
+// Opens an existing database to read it: read-write when allowed, so that closing the last
+// connection removes the WAL files as usual, else read-only.
+sqlite3* openForReading(const std::string& path, std::string& cause);
+
 }  // namespace keyed
