@@ -1,0 +1,244 @@
+// The host core: channels, callers, modules and timers, driven by a transport. Each call of a
+// module routine starts with an empty output buffer and the served channel made current.
+#include "platform/host/HostCore.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/host/HostState.h"
+#include "platform/keyed/KeyedFile.h"
+
+namespace host {
+
+using detail::HostState;
+using detail::state;
+
+namespace detail {
+
+[[noreturn]] void defaultFatal(std::string_view text, Transport* console) {
+    if (console != nullptr) console->console(text);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    std::exit(1);
+}
+
+}  // namespace detail
+
+void Transport::fatal(std::string_view text) { detail::defaultFatal(text, this); }
+
+namespace {
+
+// Record-manager failures inside modules: the board cannot go on.
+void keyedFailure(const char* operation, int16_t status, const char* fileName) {
+    std::string text = std::string("QUIZMOOT keyed file error: ") + (operation ? operation : "?") +
+                       " status " + std::to_string(status) + " on " + (fileName ? fileName : "?");
+    detail::reportFatal(text);
+}
+
+// Prepares a call into a module: the channel current, the output buffer empty.
+void beginRoutine(int16_t channel) {
+    detail::setCurrentChannel(channel);
+    clearOutput();
+}
+
+void unloadModules() {
+    HostState& s = state();
+    s.timers.clear();  // their routines live in the modules
+    s.modules.clear();
+    for (auto it = s.libraries.rbegin(); it != s.libraries.rend(); ++it) dlclose(*it);
+    s.libraries.clear();
+}
+
+void freeChannel(std::size_t index) {
+    HostState& s = state();
+    s.users[index] = UserRecord{NO_MODULE, 0, 0};
+    s.accounts[index] = AccountRecord{};
+    s.keys[index].clear();
+}
+
+// The name of the init export for a module file: "dir/QZMOOT.so" -> "_INIT__QZMOOTMOD".
+std::string initSymbolOf(const std::string& path) {
+    std::string stem = std::filesystem::path(path).stem().string();
+    std::transform(stem.begin(), stem.end(), stem.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return "_INIT__" + stem + "MOD";
+}
+
+bool inModule(int channel) {
+    return detail::validChannel(channel) && state().users[static_cast<std::size_t>(channel)].moduleInEffect != NO_MODULE;
+}
+
+// Serves one line of a caller inside a module; result 0 takes the caller to the board menu.
+bool serveLine(int channel, std::string_view line) {
+    HostState& s = state();
+    UserRecord& user = s.users[static_cast<std::size_t>(channel)];
+    ModuleRecord* module = s.modules[static_cast<std::size_t>(user.moduleInEffect)];
+    beginRoutine(static_cast<int16_t>(channel));
+    detail::setInputLine(line);
+    int16_t result = module->input != nullptr ? module->input() : 0;
+    if (result == 0) user.moduleInEffect = NO_MODULE;
+    return result != 0;
+}
+
+}  // namespace
+
+void startHost(int count, Transport& transport) {
+    unloadModules();
+    HostState& s = state();
+    count = std::clamp(count, 1, 32767);
+    s.transport = &transport;
+    s.users.assign(static_cast<std::size_t>(count), UserRecord{NO_MODULE, 0, 0});
+    s.accounts.assign(static_cast<std::size_t>(count), AccountRecord{});
+    s.keys.assign(static_cast<std::size_t>(count), {});
+    s.nextTimerSequence = 0;
+    s.randomState = 1;
+    channelCount = static_cast<int16_t>(count);
+    userTable = s.users.data();
+    otherChannel = 0;
+    otherUser = userTable;
+    otherAccount = s.accounts.data();
+    detail::setCurrentChannel(NO_CHANNEL);
+    detail::resetMessageBlocks();
+    detail::resetOutput();
+    detail::resetInput();
+    keyed::setFailureHandler(keyedFailure);
+}
+
+int loadModule(const std::string& path, std::string& cause) {
+    HostState& s = state();
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* why = dlerror();
+        cause = "cannot load " + path + ": " + (why ? why : "unknown reason");
+        return -1;
+    }
+    std::string symbol = initSymbolOf(path);
+    auto init = reinterpret_cast<void (*)()>(dlsym(library, symbol.c_str()));
+    if (init == nullptr) {
+        cause = path + " has no export " + symbol;
+        dlclose(library);
+        return -1;
+    }
+    s.libraries.push_back(library);
+    std::size_t before = s.modules.size();
+    beginRoutine(NO_CHANNEL);
+    detail::resetInput();
+    init();
+    clearOutput();
+    return static_cast<int>(s.modules.size() - before);
+}
+
+int moduleCount() { return static_cast<int>(state().modules.size()); }
+
+const char* moduleName(int module) {
+    const std::vector<ModuleRecord*>& modules = state().modules;
+    if (module < 0 || module >= static_cast<int>(modules.size())) return "";
+    return modules[static_cast<std::size_t>(module)]->description;
+}
+
+void logon(int channel, const std::string& userId, const std::vector<std::string>& keys) {
+    if (!detail::validChannel(channel)) return;
+    HostState& s = state();
+    std::size_t index = static_cast<std::size_t>(channel);
+    freeChannel(index);
+    s.users[index].online = 1;
+    copyTextBounded(s.accounts[index].userId, userId.c_str(), sizeof s.accounts[index].userId);
+    s.keys[index] = keys;
+    for (std::size_t m = 0; m < s.modules.size(); ++m) {
+        if (s.modules[m]->logon == nullptr) continue;
+        beginRoutine(static_cast<int16_t>(channel));
+        detail::resetInput();
+        s.modules[m]->logon();
+    }
+    clearOutput();
+}
+
+bool enterModule(int channel, int module) {
+    HostState& s = state();
+    if (!detail::validChannel(channel) || module < 0 || module >= static_cast<int>(s.modules.size())) return false;
+    UserRecord& user = s.users[static_cast<std::size_t>(channel)];
+    if (user.online == 0) return false;
+    user.moduleInEffect = static_cast<int16_t>(module);
+    user.subState = 0;
+    bool stays = serveLine(channel, "");
+    clearOutput();
+    return stays;
+}
+
+bool inputLine(int channel, std::string_view line) {
+    if (!inModule(channel)) return false;
+    bool stays = serveLine(channel, line);
+    clearOutput();
+    return stays;
+}
+
+int moduleOf(int channel) {
+    if (!detail::validChannel(channel)) return -1;
+    return state().users[static_cast<std::size_t>(channel)].moduleInEffect;
+}
+
+void hangup(int channel) {
+    if (!detail::validChannel(channel)) return;
+    HostState& s = state();
+    std::size_t index = static_cast<std::size_t>(channel);
+    if (s.users[index].online != 0) {
+        for (ModuleRecord* module : s.modules) {
+            if (module->hangup == nullptr) continue;
+            beginRoutine(static_cast<int16_t>(channel));
+            detail::resetInput();
+            module->hangup();
+        }
+    }
+    clearOutput();
+    freeChannel(index);
+}
+
+void shutdownHost() {
+    HostState& s = state();
+    for (ModuleRecord* module : s.modules) {
+        if (module->shutdown == nullptr) continue;
+        beginRoutine(NO_CHANNEL);
+        module->shutdown();
+    }
+    clearOutput();
+    unloadModules();
+}
+
+int64_t secondsUntilNextTimer() {
+    HostState& s = state();
+    if (s.timers.empty() || s.transport == nullptr) return -1;
+    auto earliest = std::min_element(s.timers.begin(), s.timers.end(),
+                                     [](const detail::Timer& a, const detail::Timer& b) { return a.due < b.due; });
+    return std::max<int64_t>(0, earliest->due - s.transport->now());
+}
+
+void runDueTimers() {
+    HostState& s = state();
+    if (s.transport == nullptr) return;
+    int64_t now = s.transport->now();
+    uint64_t scheduledBefore = s.nextTimerSequence;
+    std::vector<detail::Timer> due;
+    for (auto it = s.timers.begin(); it != s.timers.end();) {
+        if (it->due <= now && it->sequence < scheduledBefore) {
+            due.push_back(*it);
+            it = s.timers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::sort(due.begin(), due.end(), [](const detail::Timer& a, const detail::Timer& b) {
+        return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
+    });
+    for (const detail::Timer& timer : due) {
+        beginRoutine(NO_CHANNEL);
+        detail::resetInput();
+        timer.routine();
+    }
+    clearOutput();
+}
+
+}  // namespace host

@@ -1,0 +1,99 @@
+// Message blocks: the open message files, the current one with the ones selected before it,
+// and the options and message texts read from the current one.
+#include <memory>
+#include <vector>
+
+#include "platform/host/HostState.h"
+#include "platform/host/MessageFile.h"
+
+namespace {
+
+// Deeper than any nesting of select/restore a module makes; older selections are forgotten.
+constexpr std::size_t SELECTION_DEPTH = 16;
+
+std::vector<std::unique_ptr<MessageFile>> openBlocks;
+MessageFile* currentBlock = nullptr;
+std::vector<MessageFile*> earlierBlocks;  // the blocks current before, most recent last
+
+std::string describe(int16_t number) {
+    std::string file = currentBlock != nullptr ? currentBlock->fileName : std::string("(no message file)");
+    return file + ": entry " + std::to_string(number);
+}
+
+[[noreturn]] void optionFault(const std::string& text) { host::detail::reportFatal(text); }
+
+// The entry `number` of the current block, of kind `kind`; anything else ends the board.
+const host::MessageEntry& entryOfKind(int16_t number, host::EntryKind kind) {
+    if (currentBlock == nullptr)
+        optionFault("no message file is current when entry " + std::to_string(number) + " is asked for");
+    auto found = currentBlock->entries.find(number);
+    if (found == currentBlock->entries.end())
+        optionFault(describe(number) + " is missing (the module needs it as " +
+                    host::entryKindWord(kind) + ")");
+    const host::MessageEntry& entry = found->second;
+    if (entry.kind != kind)
+        optionFault(currentBlock->fileName + " line " + std::to_string(entry.line) + ": entry " +
+                    std::to_string(number) + " (" + entry.name + ") is " + host::entryKindWord(entry.kind) +
+                    ", but the module reads it as " + host::entryKindWord(kind));
+    return entry;
+}
+
+}  // namespace
+
+namespace host::detail {
+
+void resetMessageBlocks() {
+    currentBlock = nullptr;
+    earlierBlocks.clear();
+    openBlocks.clear();
+}
+
+// The text of message `number` of the current block, for formatMessage.
+const char* messageText(int16_t number) { return entryOfKind(number, EntryKind::Message).value.c_str(); }
+
+}  // namespace host::detail
+
+MessageBlock openMessageFile(const char* name) {
+    auto file = std::make_unique<MessageFile>();
+    host::MessageFileError error;
+    if (!host::loadMessageFile(name != nullptr ? name : "", *file, error))
+        host::detail::reportFatal("Message file error: " + error.text());
+    MessageFile* block = file.get();
+    openBlocks.push_back(std::move(file));
+    selectMessages(block);
+    return block;
+}
+
+void selectMessages(MessageBlock block) {
+    if (block == nullptr) return;
+    if (earlierBlocks.size() == SELECTION_DEPTH) earlierBlocks.erase(earlierBlocks.begin());
+    earlierBlocks.push_back(currentBlock);
+    currentBlock = block;
+}
+
+void restoreMessages() {
+    if (earlierBlocks.empty()) return;
+    currentBlock = earlierBlocks.back();
+    earlierBlocks.pop_back();
+}
+
+void closeMessageFile(MessageBlock block) {
+    if (block == nullptr) return;
+    if (currentBlock == block) currentBlock = nullptr;
+    std::erase(earlierBlocks, block);
+    std::erase_if(openBlocks, [block](const std::unique_ptr<MessageFile>& f) { return f.get() == block; });
+}
+
+int16_t numericOption(int16_t number, int16_t min, int16_t max) {
+    const host::MessageEntry& entry = entryOfKind(number, host::EntryKind::Number);
+    if (entry.numberValue < min || entry.numberValue > max)
+        optionFault(currentBlock->fileName + " line " + std::to_string(entry.line) + ": entry " +
+                    std::to_string(number) + " (" + entry.name + ") is " + std::to_string(entry.numberValue) +
+                    ", but the module needs a value from " + std::to_string(min) + " to " +
+                    std::to_string(max));
+    return entry.numberValue;
+}
+
+int16_t yesNoOption(int16_t number) { return entryOfKind(number, host::EntryKind::YesNo).numberValue; }
+
+const char* stringOption(int16_t number) { return entryOfKind(number, host::EntryKind::Text).value.c_str(); }

@@ -1,0 +1,49 @@
+// Module registration: the menu name from a module definition file, the module table, and the
+// host's default status routine.
+#include <fstream>
+#include <string>
+
+#include "platform/host/HostState.h"
+
+namespace {
+
+std::string trimmedLine(const std::string& line) {
+    std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    std::size_t last = line.find_last_not_of(" \t\r");
+    return line.substr(first, last - first + 1);
+}
+
+bool startsWithField(const std::string& line, const char* field) {
+    std::size_t i = 0;
+    for (; field[i] != '\0'; ++i)
+        if (i >= line.size() || sameText(std::string(1, line[i]).c_str(), std::string(1, field[i]).c_str()) == 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+const char* moduleNameFromMdf(const char* mdfFileName) {
+    static std::string name;
+    name.clear();
+    std::ifstream in(mdfFileName != nullptr ? mdfFileName : "");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string text = trimmedLine(line);
+        if (startsWithField(text, "Name:")) {
+            name = trimmedLine(text.substr(5));
+            break;
+        }
+    }
+    return name.c_str();
+}
+
+int16_t registerModule(ModuleRecord* record) {
+    std::vector<ModuleRecord*>& modules = host::detail::state().modules;
+    modules.push_back(record);
+    return static_cast<int16_t>(modules.size() - 1);
+}
+
+// Status changes need nothing of a module here: the board has no status events to pass on.
+void defaultStatusRoutine() {}

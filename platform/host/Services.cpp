@@ -1,0 +1,28 @@
+// The one-shot timer, the host's own random generator, the clock and zeroed memory.
+#include <cstdlib>
+
+#include "platform/host/HostState.h"
+
+void scheduleRoutine(int16_t seconds, void (*routine)()) {
+    host::detail::HostState& s = host::detail::state();
+    if (routine == nullptr || s.transport == nullptr) return;
+    int64_t delay = seconds > 0 ? seconds : 0;
+    s.timers.push_back({s.transport->now() + delay, s.nextTimerSequence++, routine});
+}
+
+// A linear congruential generator of the classic C library's kind, private to the host so that
+// nothing else in the process disturbs the module's sequence.
+void seedRandom(uint16_t seed) { host::detail::state().randomState = seed; }
+
+int16_t randomNumber() {
+    uint32_t& r = host::detail::state().randomState;
+    r = r * 1103515245u + 12345u;
+    return static_cast<int16_t>((r >> 16) & 0x7FFF);
+}
+
+int32_t currentTime() {
+    host::Transport* transport = host::detail::state().transport;
+    return transport != nullptr ? static_cast<int32_t>(transport->now()) : 0;
+}
+
+void* allocZeroed(std::size_t bytes) { return std::calloc(bytes != 0 ? bytes : 1, 1); }
