@@ -35,6 +35,13 @@ bool loadBoardConfig(const std::string& path, BoardConfig& config, std::string& 
 bool parseBoardConfig(const std::string& text, const std::string& origin, BoardConfig& config,
                       std::string& cause);
 
+// Replaces the listen address and port from "ADDR:PORT" ("0.0.0.0:2323", "[::1]:2323") or a
+// bare port ("2323"). False with `why` when the text is not a numeric address and a port.
+bool applyListenOption(const std::string& text, BoardConfig& config, std::string& why);
+
+// True when `address` is a numeric IPv4 or IPv6 address (no name lookups on the board).
+bool numericAddress(const std::string& address);
+
 // A complete, commented configuration file with every key at its default, except that the
 // module list names `modulePath`. `bbshost init` writes it.
 std::string defaultBoardConfigText(const std::string& modulePath);

@@ -1,0 +1,242 @@
+// The account database on SQLite: one table of accounts with a unique index on the user-ID
+// that ignores letter case. Every statement is prepared once with bound parameters.
+#include "platform/server/AccountStore.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
+namespace server {
+namespace {
+
+// Marks the file as ours, so that opening some other database is refused with a clear cause.
+constexpr int APPLICATION_ID = 0x515A4242;  // "QZBB"
+
+const char* const SCHEMA =
+    "CREATE TABLE IF NOT EXISTS accounts ("
+    "  user_id TEXT NOT NULL,"
+    "  password_hash TEXT NOT NULL,"
+    "  keys TEXT NOT NULL DEFAULT '',"
+    "  created INTEGER NOT NULL,"
+    "  last_logon INTEGER NOT NULL DEFAULT 0);"
+    "CREATE UNIQUE INDEX IF NOT EXISTS accounts_user_id ON accounts (user_id COLLATE NOCASE);";
+
+const char* const COLUMNS = "user_id, password_hash, keys, created, last_logon";
+
+bool fileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+int readIntPragma(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    int value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        value = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return value;
+}
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+Account readAccount(sqlite3_stmt* statement) {
+    Account account;
+    account.userId = columnText(statement, 0);
+    account.passwordHash = columnText(statement, 1);
+    std::string why;
+    parseKeyList(columnText(statement, 2), account.keys, why);
+    account.created = sqlite3_column_int64(statement, 3);
+    account.lastLogon = sqlite3_column_int64(statement, 4);
+    return account;
+}
+
+void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+bool validKeys(const std::vector<std::string>& keys, std::string& cause) {
+    std::vector<std::string> parsed;
+    return parseKeyList(joinKeyList(keys), parsed, cause);
+}
+
+// The keys as stored: upper case, sorted, without duplicates.
+std::string storedKeys(const std::vector<std::string>& keys) {
+    std::vector<std::string> parsed;
+    std::string why;
+    parseKeyList(joinKeyList(keys), parsed, why);
+    return joinKeyList(parsed);
+}
+
+}  // namespace
+
+AccountStore::~AccountStore() { close(); }
+
+bool AccountStore::open(const std::string& path, std::string& cause, bool createIfMissing) {
+    close();
+    bool existed = fileExists(path);
+    if (!existed && !createIfMissing) {
+        cause = path + ": no account database (make a board with `bbshost init`)";
+        return false;
+    }
+    int flags = SQLITE_OPEN_READWRITE | (createIfMissing ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        cause = path + ": " + (db_ ? sqlite3_errmsg(db_) : "cannot be opened");
+        close();
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    int applicationId = readIntPragma(db_, "PRAGMA application_id");
+    if (existed && applicationId != APPLICATION_ID) {
+        cause = path + ": not an account database of bbshost";
+        close();
+        return false;
+    }
+    char* error = nullptr;
+    std::string setup = std::string("PRAGMA journal_mode=WAL; PRAGMA application_id=") +
+                        std::to_string(APPLICATION_ID) + ";" + SCHEMA;
+    if (sqlite3_exec(db_, setup.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        cause = path + ": " + (error ? error : "cannot be set up");
+        sqlite3_free(error);
+        close();
+        return false;
+    }
+    return prepareStatements(cause);
+}
+
+bool AccountStore::prepareStatements(std::string& cause) {
+    const std::string select = std::string("SELECT ") + COLUMNS + " FROM accounts";
+    struct Prepared {
+        sqlite3_stmt** statement;
+        std::string sql;
+    };
+    const Prepared table[] = {
+        {&findStatement_, select + " WHERE user_id = ?1 COLLATE NOCASE"},
+        {&insertStatement_,
+         "INSERT INTO accounts (user_id, password_hash, keys, created) VALUES (?1, ?2, ?3, ?4)"},
+        {&passwordStatement_, "UPDATE accounts SET password_hash = ?2 WHERE user_id = ?1 COLLATE NOCASE"},
+        {&keysStatement_, "UPDATE accounts SET keys = ?2 WHERE user_id = ?1 COLLATE NOCASE"},
+        {&logonStatement_, "UPDATE accounts SET last_logon = ?2 WHERE user_id = ?1 COLLATE NOCASE"},
+        {&listStatement_, select + " ORDER BY user_id COLLATE NOCASE"},
+    };
+    for (const Prepared& entry : table) {
+        if (sqlite3_prepare_v2(db_, entry.sql.c_str(), -1, entry.statement, nullptr) != SQLITE_OK) {
+            cause = std::string("account database: ") + sqlite3_errmsg(db_);
+            close();
+            return false;
+        }
+    }
+    return true;
+}
+
+void AccountStore::close() {
+    for (sqlite3_stmt** statement : {&findStatement_, &insertStatement_, &passwordStatement_,
+                                     &keysStatement_, &logonStatement_, &listStatement_}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
+    if (db_ != nullptr) sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+std::optional<Account> AccountStore::find(std::string_view userId) {
+    if (db_ == nullptr) return std::nullopt;
+    sqlite3_reset(findStatement_);
+    bindText(findStatement_, 1, userId);
+    std::optional<Account> found;
+    if (sqlite3_step(findStatement_) == SQLITE_ROW) found = readAccount(findStatement_);
+    sqlite3_reset(findStatement_);
+    return found;
+}
+
+// Steps a change statement once and resets it; false with `cause` when it fails.
+bool AccountStore::runChange(sqlite3_stmt* statement, std::string& cause) {
+    int status = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (status == SQLITE_DONE) return true;
+    cause = status == SQLITE_CONSTRAINT ? "that user-ID is taken"
+                                        : std::string("account database: ") + sqlite3_errmsg(db_);
+    return false;
+}
+
+bool AccountStore::create(std::string_view userId, const std::string& passwordHash,
+                          const std::vector<std::string>& keys, std::string& cause) {
+    if (db_ == nullptr) {
+        cause = "account database not open";
+        return false;
+    }
+    if (!validUserId(userId, cause) || !validKeys(keys, cause)) return false;
+    if (passwordHash.empty()) {
+        cause = "no password hash";
+        return false;
+    }
+    bindText(insertStatement_, 1, userId);
+    bindText(insertStatement_, 2, passwordHash);
+    bindText(insertStatement_, 3, storedKeys(keys));
+    sqlite3_bind_int64(insertStatement_, 4, static_cast<sqlite3_int64>(std::time(nullptr)));
+    return runChange(insertStatement_, cause);
+}
+
+namespace {
+// Runs an update keyed by user-ID; false with `cause` when no account has that user-ID.
+bool updateOne(sqlite3* db, sqlite3_stmt* statement, std::string_view userId, std::string& cause) {
+    bindText(statement, 1, userId);
+    int status = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (status != SQLITE_DONE) {
+        cause = std::string("account database: ") + sqlite3_errmsg(db);
+        return false;
+    }
+    if (sqlite3_changes(db) == 0) {
+        cause = "no account with the user-ID " + std::string(userId);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool AccountStore::setPassword(std::string_view userId, const std::string& passwordHash,
+                               std::string& cause) {
+    if (db_ == nullptr || passwordHash.empty()) {
+        cause = db_ == nullptr ? "account database not open" : "no password hash";
+        return false;
+    }
+    bindText(passwordStatement_, 2, passwordHash);
+    return updateOne(db_, passwordStatement_, userId, cause);
+}
+
+bool AccountStore::setKeys(std::string_view userId, const std::vector<std::string>& keys,
+                           std::string& cause) {
+    if (db_ == nullptr) {
+        cause = "account database not open";
+        return false;
+    }
+    if (!validKeys(keys, cause)) return false;
+    bindText(keysStatement_, 2, storedKeys(keys));
+    return updateOne(db_, keysStatement_, userId, cause);
+}
+
+bool AccountStore::recordLogon(std::string_view userId, int64_t now) {
+    if (db_ == nullptr) return false;
+    sqlite3_bind_int64(logonStatement_, 2, static_cast<sqlite3_int64>(now));
+    std::string cause;
+    return updateOne(db_, logonStatement_, userId, cause);
+}
+
+std::vector<Account> AccountStore::list() {
+    std::vector<Account> accounts;
+    if (db_ == nullptr) return accounts;
+    sqlite3_reset(listStatement_);
+    while (sqlite3_step(listStatement_) == SQLITE_ROW) accounts.push_back(readAccount(listStatement_));
+    sqlite3_reset(listStatement_);
+    return accounts;
+}
+
+}  // namespace server

@@ -1,0 +1,78 @@
+// Failed-login throttling and the per-address connection cap.
+#include "platform/server/LoginThrottle.h"
+
+#include <algorithm>
+
+namespace server {
+
+LoginThrottle::LoginThrottle(int maxFailures, int windowSeconds, int throttleSeconds)
+    : maxFailures_(std::max(1, maxFailures)),
+      windowSeconds_(std::max(1, windowSeconds)),
+      throttleSeconds_(std::max(1, throttleSeconds)) {}
+
+void LoginThrottle::forgetOld(Entry& entry, int64_t now) const {
+    auto& failures = entry.failures;
+    auto recent = std::find_if(failures.begin(), failures.end(),
+                               [&](int64_t at) { return now - at < windowSeconds_; });
+    failures.erase(failures.begin(), recent);
+}
+
+bool LoginThrottle::allowed(const std::string& address, int64_t now) {
+    return secondsLeft(address, now) == 0;
+}
+
+int64_t LoginThrottle::secondsLeft(const std::string& address, int64_t now) {
+    auto found = entries_.find(address);
+    if (found == entries_.end()) return 0;
+    return std::max<int64_t>(0, found->second.refusedUntil - now);
+}
+
+void LoginThrottle::failed(const std::string& address, int64_t now) {
+    if (entries_.size() >= MAX_TRACKED && entries_.find(address) == entries_.end()) {
+        prune(now);
+        if (entries_.size() >= MAX_TRACKED) return;  // every entry is a running refusal: keep them
+    }
+    Entry& entry = entries_[address];
+    forgetOld(entry, now);
+    entry.failures.push_back(now);
+    if (static_cast<int>(entry.failures.size()) >= maxFailures_) {
+        entry.refusedUntil = now + throttleSeconds_;
+        entry.failures.clear();
+    }
+}
+
+void LoginThrottle::succeeded(const std::string& address) { entries_.erase(address); }
+
+// Drops entries that no longer matter (no failure within the window, no refusal running), then,
+// if the table is still full, the entries that only count failures; running refusals stay.
+void LoginThrottle::prune(int64_t now) {
+    for (auto entry = entries_.begin(); entry != entries_.end();) {
+        forgetOld(entry->second, now);
+        bool stale = entry->second.failures.empty() && entry->second.refusedUntil <= now;
+        entry = stale ? entries_.erase(entry) : std::next(entry);
+    }
+    if (entries_.size() < MAX_TRACKED) return;
+    std::erase_if(entries_, [&](const auto& entry) { return entry.second.refusedUntil <= now; });
+}
+
+ConnectionCounter::ConnectionCounter(int maxPerAddress) : maxPerAddress_(std::max(1, maxPerAddress)) {}
+
+bool ConnectionCounter::tryAcquire(const std::string& address) {
+    int& open = open_[address];
+    if (open >= maxPerAddress_) return false;
+    ++open;
+    return true;
+}
+
+void ConnectionCounter::release(const std::string& address) {
+    auto found = open_.find(address);
+    if (found == open_.end()) return;
+    if (--found->second <= 0) open_.erase(found);
+}
+
+int ConnectionCounter::count(const std::string& address) const {
+    auto found = open_.find(address);
+    return found == open_.end() ? 0 : found->second;
+}
+
+}  // namespace server
