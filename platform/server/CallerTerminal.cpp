@@ -32,6 +32,7 @@ void CallerTerminal::telnetWire(std::string_view bytes) {
 }
 
 void CallerTerminal::telnetData(std::string_view bytes) {
+    typedBytes_ += bytes.size();
     std::string cp437;
     decoder_.decode(bytes, charset_, cp437);
     if (!inputOpen_) {

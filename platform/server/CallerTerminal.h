@@ -51,6 +51,8 @@ public:
     bool failed() const { return telnet_.failed(); }
     const std::string& failure() const { return telnet_.failure(); }
     const TelnetProtocol& telnet() const { return telnet_; }
+    // Bytes the caller has typed so far (telnet commands not counted): activity for idle logoff.
+    uint64_t typedBytes() const { return typedBytes_; }
 
 private:
     void telnetData(std::string_view bytes) override;
@@ -69,6 +71,7 @@ private:
     bool charsetChosen_ = false;                 // the caller picked the charset
     bool inputOpen_ = false;                     // lines go to the owner
     LineEditor::Echo wantedEcho_ = LineEditor::Echo::Plain;  // echo in character mode
+    uint64_t typedBytes_ = 0;
     char mark_ = 0;                              // shown before a redrawn line; 0 for none
     std::string held_;                           // bytes typed before openInput()
 };

@@ -1,0 +1,147 @@
+// The serve command: the data directory becomes the working directory (modules open their files
+// by bare names), then the configuration, the accounts, the host core and its modules, and the
+// board's event loop.
+#include "platform/server/ServeCommand.h"
+
+#include "platform/host/HostCore.h"
+#include "platform/server/AccountStore.h"
+#include "platform/server/Board.h"
+#include "platform/server/BoardConfig.h"
+#include "platform/server/EventLog.h"
+#include "platform/server/HostTransport.h"
+
+#include <sodium.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace server {
+namespace {
+
+struct ServeArguments {
+    std::string directory;
+    std::string listen;  // empty: as configured
+};
+
+bool parseArguments(int argc, char** argv, ServeArguments& arguments) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--listen" && i + 1 < argc) {
+            arguments.listen = argv[++i];
+        } else if (word.starts_with("--listen=")) {
+            arguments.listen = word.substr(9);
+        } else if (!word.starts_with("-") && arguments.directory.empty()) {
+            arguments.directory = word;
+        } else {
+            return false;
+        }
+    }
+    return !arguments.directory.empty();
+}
+
+int failStart(const std::string& text) {
+    std::fprintf(stderr, "bbshost: %s\n", text.c_str());
+    logEvent("fatal: " + text);
+    return 1;
+}
+
+// dlopen searches the library path for a bare name; a module file is always the board's own.
+std::string modulePath(const std::string& configured) {
+    const std::filesystem::path path(configured);
+    return path.is_absolute() ? configured : (std::filesystem::current_path() / path).string();
+}
+
+bool loadModules(const BoardConfig& config, std::string& cause) {
+    for (const std::string& module : config.modules) {
+        std::string why;
+        const int loaded = host::loadModule(modulePath(module), why);
+        if (loaded < 0) {
+            cause = "cannot load module " + module + ": " + why;
+            return false;
+        }
+    }
+    for (int module = 0; module < host::moduleCount(); ++module) {
+        logEvent("module " + std::to_string(module + 1) + ": " + host::moduleName(module));
+    }
+    return true;
+}
+
+// Runs the board once the directory, configuration and accounts are in place.
+int serveBoard(const BoardConfig& config, AccountStore& accounts) {
+    asio::io_context io(1);
+    HostTransport transport;
+    host::startHost(config.channels, transport);
+    std::string cause;
+    if (!loadModules(config, cause)) {
+        host::shutdownHost();
+        return failStart(cause);
+    }
+    Board board(io, config, accounts, transport);
+    if (!board.listen(config.listenAddress, config.port, cause)) {
+        host::shutdownHost();
+        return failStart(cause);
+    }
+    return board.run();
+}
+
+// A fatal stop: logged, then the shutdown routines close the files, once. A second fatal
+// error during that shutdown ends the process at once.
+int fatalStop(const BoardFatal& fatal) {
+    static bool stopping = false;
+    logEvent(std::string("fatal: ") + fatal.what());
+    std::fprintf(stderr, "bbshost: fatal: %s\n", fatal.what());
+    if (!stopping) {
+        stopping = true;
+        try {
+            host::shutdownHost();
+        } catch (const BoardFatal& again) {
+            logEvent(std::string("fatal during shutdown: ") + again.what());
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+const char* serveUsage() {
+    return "  bbshost serve DIR [--listen ADDR:PORT]   run the board from data directory DIR\n"
+           "  bbshost DIR                              the same\n";
+}
+
+int runServeCommand(int argc, char** argv) {
+    ServeArguments arguments;
+    if (!parseArguments(argc, argv, arguments)) {
+        std::fprintf(stderr, "usage:\n%s", serveUsage());
+        return 2;
+    }
+    if (sodium_init() < 0) return failStart("libsodium cannot start");
+    if (chdir(arguments.directory.c_str()) != 0) {
+        return failStart("cannot enter data directory " + arguments.directory + ": " +
+                         std::strerror(errno));
+    }
+    BoardConfig config;
+    std::string cause;
+    if (!loadBoardConfig("bbshost.toml", config, cause)) {
+        return failStart(cause + " (make a data directory with: bbshost init " +
+                         arguments.directory + ")");
+    }
+    if (!arguments.listen.empty() && !applyListenOption(arguments.listen, config, cause)) {
+        std::fprintf(stderr, "bbshost: --listen %s: %s\n", arguments.listen.c_str(), cause.c_str());
+        return 2;
+    }
+    AccountStore accounts;
+    if (!accounts.open(config.accountsFile, cause)) return failStart(cause);
+    logEvent("starting " + config.boardName + " in " + std::filesystem::current_path().string() +
+             " with " + std::to_string(config.channels) + " channels");
+    try {
+        return serveBoard(config, accounts);
+    } catch (const BoardFatal& fatal) {
+        return fatalStop(fatal);
+    }
+}
+
+}  // namespace server
