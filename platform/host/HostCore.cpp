@@ -51,6 +51,8 @@ void unloadModules() {
     s.modules.clear();
     for (auto it = s.libraries.rbegin(); it != s.libraries.rend(); ++it) dlclose(*it);
     s.libraries.clear();
+    for (void* block : s.allocations) std::free(block);
+    s.allocations.clear();
 }
 
 void freeChannel(std::size_t index) {

@@ -30,6 +30,7 @@ struct HostState {
     std::vector<Timer> timers;                      // pending, in no particular order
     uint64_t nextTimerSequence = 0;
     uint32_t randomState = 1;
+    std::vector<void*> allocations;                 // allocZeroed blocks, freed when the modules are unloaded
 };
 
 HostState& state();

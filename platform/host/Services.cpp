@@ -25,4 +25,9 @@ int32_t currentTime() {
     return transport != nullptr ? static_cast<int32_t>(transport->now()) : 0;
 }
 
-void* allocZeroed(std::size_t bytes) { return std::calloc(bytes != 0 ? bytes : 1, 1); }
+// Never freed while its module is loaded; the host frees the blocks after unloading modules.
+void* allocZeroed(std::size_t bytes) {
+    void* block = std::calloc(bytes != 0 ? bytes : 1, 1);
+    if (block != nullptr) host::detail::state().allocations.push_back(block);
+    return block;
+}
