@@ -97,6 +97,8 @@ std::vector<StoredQuestion> ImportFixture::storedQuestions(const std::string& na
         stored.push_back({record.number, record.question, record.answer});
     }
     keyed::close(file);
+    std::vector<std::string> problems;
+    EXPECT_TRUE(keyed::checkFile(path(name).string(), problems)) << testing::PrintToString(problems);
     return stored;
 }
 

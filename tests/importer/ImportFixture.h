@@ -46,7 +46,8 @@ protected:
     // sysop editor does; texts "Q<n>" and "A<n>".
     void addThroughLayer(const std::string& name, int count) const;
 
-    // Every record of the file in key order; each is checked to be zero behind its texts.
+    // Every record of the file in key order; each is checked to be zero behind its texts, and
+    // the file to pass the layer's check.
     std::vector<StoredQuestion> storedQuestions(const std::string& name) const;
 
     // Runs QZLOAD in the working directory with `arguments`.
