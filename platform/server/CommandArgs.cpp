@@ -1,0 +1,45 @@
+// Splitting of command-line words into positional words and valued options.
+#include "platform/server/CommandArgs.h"
+
+namespace server {
+
+bool parseCommandArgs(int argc, char** argv, int first, const std::set<std::string>& valued,
+                      CommandArgs& args, std::string& why) {
+    for (int i = first; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word == "--help" || word == "-h") {
+            args.help = true;
+            continue;
+        }
+        if (word.rfind("--", 0) != 0 || word == "--") {
+            args.positional.push_back(word);
+            continue;
+        }
+        std::string name = word;
+        std::string value;
+        bool hasValue = false;
+        if (size_t equals = word.find('='); equals != std::string::npos) {
+            name = word.substr(0, equals);
+            value = word.substr(equals + 1);
+            hasValue = true;
+        }
+        if (valued.count(name) == 0) {
+            why = "unknown option " + name;
+            return false;
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) {
+                why = "option " + name + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!args.options.emplace(name, value).second) {
+            why = "option " + name + " given twice";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace server

@@ -1,0 +1,301 @@
+// `bbshost init DIR`: makes a ready data directory — the module's message and definition
+// files, the eleven keyed files, the sample questions imported with QZLOAD, the sysop account
+// and, last, the commented configuration. A failed init removes what it made.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "platform/keyed/KeyedFile.h"
+#include "platform/server/AccountStore.h"
+#include "platform/server/BoardConfig.h"
+#include "platform/server/CommandArgs.h"
+#include "platform/server/Commands.h"
+#include "platform/server/PasswordInput.h"
+#include "platform/server/ProgramFolder.h"
+#include "platform/server/SampleImport.h"
+#include "platform/server/SysopKeys.h"
+#include "records/QuizFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace server {
+namespace {
+
+constexpr const char* CONFIG_FILE = "bbshost.toml";
+constexpr const char* MODULE_FILES[] = {"QZMOOT.MCV", "QZMOOT.MDF"};
+constexpr const char* MODULE_LIBRARY = "QZMOOT.so";
+constexpr const char* IMPORTER = "QZLOAD";
+constexpr const char* IMPORT_LOG = "QZLOAD.log";
+constexpr const char* PASSWORD_VARIABLE = "BBSHOST_SYSOP_PASSWORD";
+constexpr size_t GENERATED_PASSWORD_LENGTH = 16;
+
+struct InitContext {
+    fs::path dir;                         // the new data directory, absolute
+    fs::path programDir;                  // where bbshost and its companions lie
+    std::string sysopName = "Sysop";
+    std::string password;                 // wiped when init ends
+    bool passwordGenerated = false;
+    std::vector<std::string> sysopKeys;
+    bool madeDir = false;                 // the directory did not exist before
+    std::vector<fs::path> made;           // files made so far, removed again on failure
+    std::string accountsFile = BoardConfig().accountsFile;
+};
+
+using Step = bool (*)(InitContext&, std::string& cause);
+
+std::vector<std::string> targetFiles(const InitContext& context) {
+    std::vector<std::string> names = {CONFIG_FILE, MODULE_FILES[0], MODULE_FILES[1],
+                                      PLAYER_FILE_NAME, context.accountsFile};
+    for (int room = 0; room < ROOM_COUNT; ++room) names.push_back(questionFileName(room));
+    return names;
+}
+
+bool checkCompanions(InitContext& context, std::string& cause) {
+    std::vector<fs::path> needed = {context.programDir / MODULE_FILES[0], context.programDir / MODULE_FILES[1],
+                                    context.programDir / MODULE_LIBRARY, context.programDir / IMPORTER};
+    for (const SampleSet& set : sampleSets()) needed.push_back(context.programDir / "data" / set.fileName);
+    for (const fs::path& path : needed) {
+        if (!fs::exists(path)) {
+            cause = path.string() + " is missing (build the project first: make)";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool checkTargetFree(InitContext& context, std::string& cause) {
+    if (fs::exists(context.dir / CONFIG_FILE)) {
+        cause = context.dir.string() + " already holds a board (" + CONFIG_FILE + "); init makes a new one only";
+        return false;
+    }
+    if (fs::exists(context.dir) && !fs::is_directory(context.dir)) {
+        cause = context.dir.string() + " exists and is not a directory";
+        return false;
+    }
+    for (const std::string& name : targetFiles(context)) {
+        if (fs::exists(context.dir / name)) {
+            cause = context.dir.string() + " already holds " + name + "; init makes a new board only";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readSysopKeys(InitContext& context, std::string& cause) {
+    return sysopKeysFromMessageFile((context.programDir / MODULE_FILES[0]).string(), context.sysopKeys, cause);
+}
+
+// --sysop-password was taken before the steps; then the environment, the terminal, or a new one.
+bool obtainPassword(InitContext& context, std::string& cause) {
+    if (!context.password.empty()) return validPassword(context.password, cause);
+    if (const char* fromEnvironment = std::getenv(PASSWORD_VARIABLE); fromEnvironment && *fromEnvironment) {
+        context.password = fromEnvironment;
+        if (validPassword(context.password, cause)) return true;
+        cause = std::string(PASSWORD_VARIABLE) + ": " + cause;
+        return false;
+    }
+    if (inputIsTerminal()) return askNewPassword(context.sysopName, context.password, cause);
+    context.password = generatePassword(GENERATED_PASSWORD_LENGTH);
+    context.passwordGenerated = true;
+    if (context.password.empty()) cause = "no password could be generated";
+    return !context.password.empty();
+}
+
+bool makeDirectory(InitContext& context, std::string& cause) {
+    std::error_code error;
+    context.madeDir = !fs::exists(context.dir);
+    fs::create_directories(context.dir, error);
+    if (error) {
+        cause = context.dir.string() + ": " + error.message();
+        return false;
+    }
+    return true;
+}
+
+bool copyModuleFiles(InitContext& context, std::string& cause) {
+    for (const char* name : MODULE_FILES) {
+        std::error_code error;
+        fs::copy_file(context.programDir / name, context.dir / name, error);
+        if (error) {
+            cause = (context.dir / name).string() + ": " + error.message();
+            return false;
+        }
+        context.made.push_back(context.dir / name);
+        std::printf("  %s copied\n", name);
+    }
+    return true;
+}
+
+bool createKeyedFile(InitContext& context, const std::string& name, int16_t recordLength,
+                     const std::vector<keyed::KeySpec>& keys, std::string& cause) {
+    fs::path path = context.dir / name;
+    if (!keyed::createFile(path.string(), recordLength, keys, cause)) return false;
+    context.made.push_back(path);
+    return true;
+}
+
+bool createKeyedFiles(InitContext& context, std::string& cause) {
+    std::vector<keyed::KeySpec> questionKeys(std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS));
+    std::vector<keyed::KeySpec> playerKeys(std::begin(PLAYER_FILE_KEYS), std::end(PLAYER_FILE_KEYS));
+    for (int room = 0; room < ROOM_COUNT; ++room) {
+        if (!createKeyedFile(context, questionFileName(room), sizeof(QuestionRecord), questionKeys, cause))
+            return false;
+    }
+    if (!createKeyedFile(context, PLAYER_FILE_NAME, sizeof(PlayerRecord), playerKeys, cause)) return false;
+    std::printf("  %d question files and %s created\n", ROOM_COUNT, PLAYER_FILE_NAME);
+    return true;
+}
+
+int64_t recordCount(const fs::path& path) {
+    keyed::FileDescription description{};
+    std::string cause;
+    return keyed::describeFile(path.string(), description, cause) ? description.recordCount : -1;
+}
+
+// Shows QZLOAD's own report of a failed run, then removes the report.
+void showImportLog(const fs::path& log) {
+    std::ifstream text(log);
+    for (std::string line; std::getline(text, line);) std::fprintf(stderr, "  QZLOAD: %s\n", line.c_str());
+}
+
+bool importSamples(InitContext& context, std::string& cause) {
+    const fs::path log = context.dir / IMPORT_LOG;
+    context.made.push_back(log);
+    for (const SampleSet& set : sampleSets()) {
+        const std::string questionFile = questionFileName(set.room);
+        std::printf("  importing %s into room %d (%s) ...", set.fileName, set.room, questionFile.c_str());
+        std::fflush(stdout);
+        std::vector<std::string> arguments = {(context.programDir / IMPORTER).string(),
+                                              (context.programDir / "data" / set.fileName).string(), questionFile};
+        int status = runProgram(arguments, context.dir.string(), log.string(), cause);
+        if (status != 0) {
+            std::printf(" failed\n");
+            if (status > 0) {
+                showImportLog(log);
+                cause = std::string(IMPORTER) + " ended with status " + std::to_string(status) + " on " + set.fileName;
+            }
+            return false;
+        }
+        std::printf(" %lld questions\n", static_cast<long long>(recordCount(context.dir / questionFile)));
+    }
+    std::error_code ignored;
+    fs::remove(log, ignored);
+    context.made.pop_back();
+    return true;
+}
+
+bool createSysopAccount(InitContext& context, std::string& cause) {
+    AccountStore store;
+    fs::path path = context.dir / context.accountsFile;
+    if (!store.open(path.string(), cause, true)) return false;
+    context.made.push_back(path);
+    std::string hash = hashPassword(context.password);
+    if (hash.empty()) {
+        cause = "the password could not be hashed (out of memory?)";
+        return false;
+    }
+    if (!store.create(context.sysopName, hash, context.sysopKeys, cause)) return false;
+    std::printf("  %s: sysop account %s with keys %s\n", context.accountsFile.c_str(), context.sysopName.c_str(),
+                joinKeyList(context.sysopKeys).c_str());
+    return true;
+}
+
+bool writeConfiguration(InitContext& context, std::string& cause) {
+    fs::path path = context.dir / CONFIG_FILE;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    context.made.push_back(path);
+    file << defaultBoardConfigText((context.programDir / MODULE_LIBRARY).string());
+    file.close();
+    if (!file) {
+        cause = path.string() + ": cannot be written";
+        return false;
+    }
+    std::printf("  %s written\n", CONFIG_FILE);
+    return true;
+}
+
+const Step STEPS[] = {
+    checkCompanions, checkTargetFree, readSysopKeys, obtainPassword, makeDirectory,
+    copyModuleFiles, createKeyedFiles, importSamples, createSysopAccount, writeConfiguration,
+};
+
+// Undoes a failed init: the files it made (with SQLite's side files), then the directory if
+// init made it and it is empty.
+void removeMade(const InitContext& context) {
+    std::error_code ignored;
+    for (auto path = context.made.rbegin(); path != context.made.rend(); ++path) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path->string() + suffix, ignored);
+    }
+    if (context.madeDir) fs::remove(context.dir, ignored);
+}
+
+void showReady(const InitContext& context) {
+    std::printf("\nThe board is ready in %s.\nStart it with:  bbshost serve %s\n", context.dir.c_str(),
+                context.dir.c_str());
+    std::printf("Log in as %s", context.sysopName.c_str());
+    if (context.passwordGenerated) {
+        std::printf(" with the password\n\n    %s\n\n", context.password.c_str());
+        std::printf("Write this password down now: it is shown only this once and kept nowhere in\n"
+                    "the clear. Change it with:  bbshost user passwd %s %s\n",
+                    context.dir.c_str(), context.sysopName.c_str());
+    } else {
+        std::printf(" with the password you gave.\n");
+    }
+}
+
+}  // namespace
+
+const char* initUsage() {
+    return "usage: bbshost init DIR [--sysop NAME] [--sysop-password PASSWORD]\n"
+           "  Makes a new board in DIR: bbshost.toml, QZMOOT.MCV, QZMOOT.MDF, the eleven keyed\n"
+           "  files, the sample questions in rooms 0 to 4 and the sysop account (default name\n"
+           "  Sysop) with the sysop key and every room key. The sysop password is taken from\n"
+           "  --sysop-password, else the environment variable BBSHOST_SYSOP_PASSWORD, else\n"
+           "  asked on the terminal; with no terminal one is generated and shown once.\n";
+}
+
+int runInitCommand(int argc, char** argv) {
+    CommandArgs args;
+    std::string why;
+    if (!parseCommandArgs(argc, argv, 1, {"--sysop", "--sysop-password"}, args, why) ||
+        (!args.help && args.positional.size() != 1)) {
+        if (why.empty()) why = args.positional.empty() ? "no DIR given" : "one DIR only";
+        std::fprintf(stderr, "bbshost init: %s\n%s", why.c_str(), initUsage());
+        return 2;
+    }
+    if (args.help) {
+        std::fputs(initUsage(), stdout);
+        return 0;
+    }
+    InitContext context;
+    context.programDir = programFolder();
+    std::error_code ignored;
+    context.dir = fs::absolute(args.positional[0], ignored).lexically_normal();
+    if (auto name = args.options.find("--sysop"); name != args.options.end()) context.sysopName = name->second;
+    if (auto given = args.options.find("--sysop-password"); given != args.options.end()) {
+        context.password = given->second;
+        if (context.password.empty()) why = "--sysop-password is empty";
+    }
+    if (std::string rule; why.empty() && !validUserId(context.sysopName, rule)) why = "--sysop: " + rule;
+    if (!why.empty()) {
+        std::fprintf(stderr, "bbshost init: %s\n%s", why.c_str(), initUsage());
+        return 2;
+    }
+    std::printf("Making a board in %s\n", context.dir.c_str());
+    for (Step step : STEPS) {
+        std::string cause;
+        if (!step(context, cause)) {
+            std::fprintf(stderr, "bbshost init: %s\n", cause.c_str());
+            removeMade(context);
+            wipe(context.password);
+            return 1;
+        }
+    }
+    showReady(context);
+    wipe(context.password);
+    return 0;
+}
+
+}  // namespace server

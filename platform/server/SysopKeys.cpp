@@ -1,0 +1,49 @@
+// The sysop's keys from the module's message file.
+#include "platform/server/SysopKeys.h"
+
+#include "platform/host/MessageFile.h"
+#include "platform/server/AccountStore.h"
+
+namespace server {
+namespace {
+
+constexpr int16_t SYSOP_KEY_OPTION = 2;
+constexpr int16_t FIRST_ROOM_KEY_OPTION = 15;  // then every third option, one per room
+constexpr int ROOM_OPTIONS = 10;
+
+}  // namespace
+
+bool sysopKeysFromMessageFile(const std::string& path, std::vector<std::string>& keys, std::string& cause) {
+    MessageFile file;
+    host::MessageFileError error;
+    if (!host::loadMessageFile(path, file, error)) {
+        cause = error.text();
+        return false;
+    }
+    std::vector<int16_t> numbers = {SYSOP_KEY_OPTION};
+    for (int room = 0; room < ROOM_OPTIONS; ++room)
+        numbers.push_back(static_cast<int16_t>(FIRST_ROOM_KEY_OPTION + 3 * room));
+    std::string list;
+    bool sysopKeyNamed = false;
+    for (int16_t number : numbers) {
+        auto entry = file.entries.find(number);
+        if (entry == file.entries.end() || entry->second.kind != host::EntryKind::Text) {
+            cause = path + ": option " + std::to_string(number) + " (a key name) is missing or not a text";
+            return false;
+        }
+        list += entry->second.value + ",";
+        if (number == SYSOP_KEY_OPTION) sysopKeyNamed = entry->second.value.find_first_not_of(' ') != std::string::npos;
+    }
+    std::string why;
+    if (!parseKeyList(list, keys, why)) {
+        cause = path + ": " + why;
+        return false;
+    }
+    if (!sysopKeyNamed) {
+        cause = path + ": option 2 names no sysop key (an empty key would be held by every caller)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace server
