@@ -1,0 +1,176 @@
+// The message file parser and the options read through the host: well-formed files, a table
+// of malformed ones with the line and reason each must give, and options asked for wrongly.
+#include <gtest/gtest.h>
+
+#include "platform/host/BbsHost.h"
+#include "platform/host/MessageFile.h"
+#include "tests/host/HostTestSupport.h"
+
+namespace {
+
+using namespace std::literals;
+
+MessageFile parseOk(const std::string& text) {
+    MessageFile file;
+    host::MessageFileError error;
+    EXPECT_TRUE(host::parseMessageFile(text, "T.MCV", file, error)) << error.text();
+    return file;
+}
+
+TEST(MessageFileParse, ReadsKindsValuesAndLineEnds) {
+    MessageFile file = parseOk(
+        "# options\n"
+        "5   TICKSECS  num 5 60  { 15 }\n"
+        "11  FORCEOK   yes       {no}   # trailing comment\n"
+        "13  GAME0     text      {General}\n"
+        "45  LOGON     msg       {\\e[1mHi\\e[0m \\{x\\} \\\\\n"
+        "second line}\n"
+        "46  EMPTY     msg {}\r\n"
+        "47  CRLF      msg {a\r\nb}\r\n");
+    ASSERT_EQ(file.entries.size(), 6u);
+    EXPECT_EQ(file.entries.at(5).numberValue, 15);
+    EXPECT_EQ(file.entries.at(5).min, 5);
+    EXPECT_EQ(file.entries.at(5).max, 60);
+    EXPECT_EQ(file.entries.at(11).numberValue, 0);
+    EXPECT_EQ(file.entries.at(13).value, "General");
+    EXPECT_EQ(file.entries.at(45).value, "\x1b[1mHi\x1b[0m {x} \\\rsecond line");
+    EXPECT_EQ(file.entries.at(45).line, 5);
+    EXPECT_EQ(file.entries.at(46).value, "");
+    EXPECT_EQ(file.entries.at(46).line, 7);
+    EXPECT_EQ(file.entries.at(47).value, "a\rb");
+}
+
+TEST(MessageFileParse, NegativeBoundsAndCaseOfKindAndYes) {
+    MessageFile file = parseOk("1 A NUM -10 -2 {-5}\n2 B Yes {yEs}\n");
+    EXPECT_EQ(file.entries.at(1).numberValue, -5);
+    EXPECT_EQ(file.entries.at(2).numberValue, 1);
+}
+
+struct Malformed {
+    const char* name;
+    std::string_view text;
+    int line;
+    const char* reason;  // a piece of the reason
+};
+
+const Malformed MALFORMED[] = {
+    {"no_number", "ABC msg {x}\n", 1, "bad entry number"},
+    {"number_too_big", "40000 A msg {x}\n", 1, "bad entry number"},
+    {"negative_number", "-3 A msg {x}\n", 1, "bad entry number"},
+    {"no_name", "\n\n7\n", 3, "has no name"},
+    {"no_kind", "7 NAME {x}\n", 1, "no kind"},
+    {"unknown_kind", "7 NAME number 1 2 {1}\n", 1, "unknown kind \"number\""},
+    {"num_without_bounds", "7 NAME num {1}\n", 1, "two bounds"},
+    {"num_bad_bound", "7 NAME num 1 x {1}\n", 1, "two bounds"},
+    {"num_bounds_reversed", "7 NAME num 9 1 {5}\n", 1, "above upper bound"},
+    {"no_brace", "7 NAME text General\n", 1, "no value in braces"},
+    {"brace_on_next_line", "7 NAME text\n{General}\n", 1, "no value in braces"},
+    {"unterminated", "1 A msg {ok}\n2 B msg {open\nstill open\n", 2, "not closed"},
+    {"unescaped_open_brace", "1 A msg {a\n{b}\n", 2, "unescaped {"},
+    {"unknown_escape", "1 A msg {a\\nb}\n", 1, "unknown escape \\n"},
+    {"escape_at_line_end", "1 A msg {a\\\nb}\n", 1, "unknown escape a line end"},
+    {"text_after_value", "1 A msg {a} b\n", 1, "unexpected text"},
+    {"num_not_a_number", "\n5 TICK num 5 60 {fifteen}\n", 2, "is not a number"},
+    {"num_out_of_bounds", "5 TICK num 5 60 {61}\n", 1, "outside its bounds 5 to 60"},
+    {"num_below_bounds", "5 TICK num 5 60 {4}\n", 1, "outside its bounds"},
+    {"yes_not_yes_or_no", "11 FORCE yes {maybe}\n", 1, "is not YES or NO"},
+    {"duplicate", "1 A msg {a}\n\n1 B msg {b}\n", 3, "defined twice (first on line 1)"},
+    {"nul_in_value", "1 A msg {a\0b}\n"sv, 1, "NUL byte"},
+};
+
+void PrintTo(const Malformed& m, std::ostream* out) { *out << m.name; }
+
+class MessageFileMalformed : public testing::TestWithParam<Malformed> {};
+
+TEST_P(MessageFileMalformed, GivesLineAndReason) {
+    const Malformed& m = GetParam();
+    std::string text(m.text);
+    MessageFile file;
+    host::MessageFileError error;
+    ASSERT_FALSE(host::parseMessageFile(text, "BAD.MCV", file, error));
+    EXPECT_EQ(error.file, "BAD.MCV");
+    EXPECT_EQ(error.line, m.line) << error.text();
+    EXPECT_NE(error.reason.find(m.reason), std::string::npos) << error.text();
+    EXPECT_EQ(error.text().rfind("BAD.MCV line " + std::to_string(m.line) + ": ", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MessageFileMalformed, testing::ValuesIn(MALFORMED),
+                         [](const testing::TestParamInfo<Malformed>& param) { return param.param.name; });
+
+// Options and messages asked for through the host services, with a throwing transport.
+class MessageOptions : public testing::Test {
+protected:
+    void SetUp() override { host::startHost(2, transport); }
+    MessageBlock open(const std::string& text) {
+        file = std::make_unique<hosttest::TempFile>("OPTS.MCV", text);
+        return openMessageFile(file->path().c_str());
+    }
+    std::string fatalOf(void (*call)()) {
+        try {
+            call();
+        } catch (const hosttest::Fatal& f) {
+            return f.what();
+        }
+        return "";
+    }
+    hosttest::RecordingTransport transport;
+    std::unique_ptr<hosttest::TempFile> file;
+};
+
+const char OPTIONS[] =
+    "2 KEY text {Sysop}\n5 TICK num 5 60 {15}\n11 FORCE yes {YES}\n43 LOGON yes {No}\n45 HI msg {hi %s}\n";
+
+TEST_F(MessageOptions, ReadsEachKind) {
+    open(OPTIONS);
+    EXPECT_EQ(numericOption(5, 5, 60), 15);
+    EXPECT_EQ(numericOption(5, 15, 15), 15);
+    EXPECT_EQ(yesNoOption(11), 1);
+    EXPECT_EQ(yesNoOption(43), 0);
+    EXPECT_STREQ(stringOption(2), "Sysop");
+}
+
+TEST_F(MessageOptions, BoundsMismatchMissingAndWrongKindStopTheBoard) {
+    open(OPTIONS);
+    std::string outside = fatalOf([] { numericOption(5, 20, 60); });
+    EXPECT_NE(outside.find("line 2: entry 5 (TICK) is 15, but the module needs a value from 20 to 60"),
+              std::string::npos) << outside;
+    EXPECT_NE(fatalOf([] { numericOption(6, 1, 10); }).find("entry 6 is missing"), std::string::npos);
+    EXPECT_NE(fatalOf([] { yesNoOption(2); }).find("entry 2 (KEY) is text, but the module reads it as yes"),
+              std::string::npos);
+    EXPECT_NE(fatalOf([] { stringOption(45); }).find("is msg"), std::string::npos);
+    EXPECT_NE(fatalOf([] { formatMessage(46); }).find("entry 46 is missing"), std::string::npos);
+    EXPECT_NE(fatalOf([] { formatMessage(2); }).find("is text"), std::string::npos);
+}
+
+TEST_F(MessageOptions, OpeningAMalformedOrMissingFileStopsWithFileAndLine) {
+    hosttest::TempFile bad("BADOPTS.MCV", "5 TICK num 5 60 {15}\n6 HINTS num 1 10 {11}\n");
+    try {
+        openMessageFile(bad.path().c_str());
+        FAIL() << "no fatal report";
+    } catch (const hosttest::Fatal& f) {
+        EXPECT_EQ(std::string(f.what()),
+                  "Message file error: " + bad.path() + " line 2: entry 6 (HINTS): value 11 is outside its bounds 1 to 10");
+    }
+    EXPECT_THROW(openMessageFile("/nonexistent/NOPE.MCV"), hosttest::Fatal);
+}
+
+TEST_F(MessageOptions, SelectAndRestoreSwitchBlocks) {
+    MessageBlock first = open("1 A text {first}\n");
+    hosttest::TempFile other("OTHER.MCV", "1 A text {second}\n");
+    MessageBlock second = openMessageFile(other.path().c_str());
+    EXPECT_STREQ(stringOption(1), "second");
+    restoreMessages();
+    EXPECT_STREQ(stringOption(1), "first");
+    selectMessages(second);
+    EXPECT_STREQ(stringOption(1), "second");
+    restoreMessages();
+    restoreMessages();
+    restoreMessages();  // unpaired restores do no harm
+    selectMessages(first);
+    EXPECT_STREQ(stringOption(1), "first");
+    closeMessageFile(first);
+    EXPECT_NE(fatalOf([] { stringOption(1); }).find("no message file is current"), std::string::npos);
+    closeMessageFile(second);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// The quiz module's shipped QZMOOT.MCV: it parses, holds every option the module reads with
+// bounds the module accepts, every message of the table, and each message text's conversions
+// take exactly the argument kinds the module passes.
+#include <gtest/gtest.h>
+
+#include "platform/host/Formatter.h"
+#include "platform/host/MessageFile.h"
+#include "tests/testhost/MessageSignatures.h"
+#include "tests/testhost/NumberedMessageFile.h"
+
+namespace {
+
+class RealMessageFile : public testing::Test {
+protected:
+    void SetUp() override {
+        host::MessageFileError error;
+        ASSERT_TRUE(host::loadMessageFile(QZMOOT_MCV_PATH, file, error)) << error.text();
+    }
+    MessageFile file;
+};
+
+struct OptionNeed {
+    int number;
+    host::EntryKind kind;
+    int16_t min, max;  // the bounds the module asks numericOption for
+};
+
+std::vector<OptionNeed> optionsTheModuleReads() {
+    using K = host::EntryKind;
+    std::vector<OptionNeed> needs = {{2, K::Text, 0, 0},   {5, K::Number, 5, 60}, {6, K::Number, 1, 10},
+                                     {7, K::Number, 1, 100}, {8, K::Number, 1, 100}, {9, K::Number, 1, 100},
+                                     {10, K::Number, 1, 100}, {11, K::YesNo, 0, 0}, {43, K::YesNo, 0, 0}};
+    for (int option = 13; option <= 42; ++option) needs.push_back({option, K::Text, 0, 0});
+    return needs;
+}
+
+TEST_F(RealMessageFile, HoldsEveryOptionWithAValueTheModuleAccepts) {
+    for (const OptionNeed& need : optionsTheModuleReads()) {
+        auto found = file.entries.find(static_cast<int16_t>(need.number));
+        ASSERT_NE(found, file.entries.end()) << "option " << need.number << " missing";
+        const host::MessageEntry& entry = found->second;
+        EXPECT_EQ(entry.kind, need.kind) << "option " << need.number;
+        if (need.kind != host::EntryKind::Number) continue;
+        EXPECT_GE(entry.numberValue, need.min) << "option " << need.number;
+        EXPECT_LE(entry.numberValue, need.max) << "option " << need.number;
+        EXPECT_GE(entry.min, need.min) << "option " << need.number << ": the file allows values the module refuses";
+        EXPECT_LE(entry.max, need.max) << "option " << need.number << ": the file allows values the module refuses";
+    }
+}
+
+TEST_F(RealMessageFile, EveryMessageIsPresentAndItsConversionsFitItsArguments) {
+    for (const auto& [number, signature] : testhost::messageSignatures()) {
+        auto found = file.entries.find(static_cast<int16_t>(number));
+        if (found == file.entries.end()) {
+            ADD_FAILURE() << "message " << number << " missing";
+            continue;
+        }
+        EXPECT_EQ(found->second.kind, host::EntryKind::Message) << "entry " << number;
+        std::string kinds, problem;
+        EXPECT_TRUE(host::formatArgumentKinds(found->second.value.c_str(), kinds, problem))
+            << "message " << number << " (line " << found->second.line << "): " << problem;
+        EXPECT_EQ(kinds, signature) << "message " << number << " (line " << found->second.line
+                                    << ") takes other arguments than the module passes";
+    }
+}
+
+TEST_F(RealMessageFile, HoldsNoMessageTheModuleDoesNotSend) {
+    for (const auto& [number, entry] : file.entries)
+        if (entry.kind == host::EntryKind::Message) {
+            EXPECT_TRUE(testhost::messageSignatures().count(number))
+                << "message " << number << " (" << entry.name << ") is not one the module sends";
+        }
+}
+
+TEST_F(RealMessageFile, NumberedTestFileRoundTripsThroughTheParser) {
+    MessageFile numbered = testhost::testMessageFile(file, {{13, "Trivia {x}"}, {43, "NO"}}, true);
+    MessageFile reread;
+    host::MessageFileError error;
+    ASSERT_TRUE(host::parseMessageFile(testhost::writeMessageFile(numbered), "NUMBERED.MCV", reread, error))
+        << error.text();
+    EXPECT_EQ(reread.entries.at(13).value, "Trivia {x}");
+    EXPECT_EQ(reread.entries.at(43).numberValue, 0);
+    EXPECT_EQ(reread.entries.at(5).numberValue, file.entries.at(5).numberValue);
+    EXPECT_EQ(reread.entries.at(5).min, file.entries.at(5).min);
+    for (const auto& [number, entry] : reread.entries)
+        if (entry.kind == host::EntryKind::Message) {
+            EXPECT_EQ(entry.value, testhost::numberedMessageText(number));
+        }
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// TSTMOD.so, a tiny module for the host's own tests: it registers, reads two options, and
+// reports every call the host makes (with the host state it sees) as text on the channel served.
+#include "platform/host/BbsHost.h"
+
+namespace {
+
+ModuleRecord record;
+int16_t moduleNumber = -1;
+MessageBlock messages = nullptr;
+int16_t timerSeconds = 0;
+
+void report(const char* event) {
+    formatText("[%s ch=%d mod=%d sub=%d]", event, currentChannel, currentUser->moduleInEffect,
+               currentUser->subState);
+}
+
+int16_t logonRoutine() {
+    report("logon");
+    sendOutput(currentChannel);
+    return 0;
+}
+
+void timerRoutine() {
+    // currentUser must be usable in a timer even though no channel is served.
+    formatText("[timer ch=%d user0=%d]", currentChannel, static_cast<int16_t>(currentUser == &userTable[0]));
+    for (otherChannel = 0; otherChannel < channelCount; ++otherChannel) sendOutput(otherChannel);
+}
+
+int16_t inputRoutine() {
+    selectMessages(messages);
+    if (currentUser->subState == 0) {
+        report("enter");
+        formatText("[words=%d]", inputWordCount);
+        currentUser->subState = 1;
+    } else if (inputWordCount > 0 && sameText(inputWords[0], "quit")) {
+        report("quit");
+        sendOutput(currentChannel);
+        restoreMessages();
+        return 0;
+    } else if (inputWordCount == 2 && sameText(inputWords[0], "timer")) {
+        scheduleRoutine(textToInt(inputWords[1]), timerRoutine);
+    } else if (inputWordCount == 2 && sameText(inputWords[0], "key")) {
+        formatText("[key %s=%d]", inputWords[1], hasKey(inputWords[1]));
+    } else if (inputWordCount > 0 && sameText(inputWords[0], "sysop")) {
+        formatText("[sysop=%d]", hasKeyOption(2));
+    } else {
+        int16_t words = inputWordCount;
+        rejoinInput();
+        formatMessage(10, words, inputWords[0]);
+    }
+    sendOutput(currentChannel);
+    restoreMessages();
+    return 1;
+}
+
+void hangupRoutine() {
+    report("hangup");
+    sendOutput(currentChannel);
+}
+
+void shutdownRoutine() {
+    consoleStatus("TSTMOD shutdown", formatScratch("%d", timerSeconds));
+    closeMessageFile(messages);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void _INIT__TSTMODMOD() {
+    copyTextBounded(record.description, moduleNameFromMdf("TSTMOD.MDF"), sizeof record.description);
+    record.logon = logonRoutine;
+    record.input = inputRoutine;
+    record.status = defaultStatusRoutine;
+    record.hangup = hangupRoutine;
+    record.shutdown = shutdownRoutine;
+    moduleNumber = registerModule(&record);
+    messages = openMessageFile("TSTMOD.MCV");
+    timerSeconds = numericOption(1, 0, 60);
+    consoleStatus(formatScratch("TSTMOD%s Active", ""), longToText(moduleNumber));
+    restoreMessages();
+}
