@@ -72,7 +72,7 @@ TEST_F(PlayerWrites, UpdateToADuplicateUniqueKeyFailsAndChangesNothing) {
     PlayerRecord a = makePlayer("a", 1), b = makePlayer("b", 2);
     ASSERT_EQ(keyed::insert(&a), 1);
     ASSERT_EQ(keyed::insert(&b), 1);
-    PlayerRecord record = find("b");
+    find("b");  // makes b the current record
     PlayerRecord renamed = makePlayer("A", 500);
     EXPECT_EQ(keyed::update(&renamed), 0);
     EXPECT_EQ(keyed::lastStatus(), keyed::STATUS_DUPLICATE_KEY);
@@ -81,7 +81,6 @@ TEST_F(PlayerWrites, UpdateToADuplicateUniqueKeyFailsAndChangesNothing) {
     PlayerRecord best;
     ASSERT_EQ(keyed::obtain(&best, nullptr, PLAYER_KEY_TOTAL, GET_LAST), 1);
     EXPECT_EQ(best.total, 2) << "the total of the refused update is not in the key";
-    (void)record;
 }
 
 TEST_F(PlayerWrites, UpdateWithoutACurrentRecordFails) {
