@@ -108,3 +108,21 @@ TEST_F(OpenAndSelect, CloseDropsTheFileFromTheStack) {
 }
 
 }  // namespace
+
+namespace {
+
+using DefaultHandlerDeathTest = OpenAndSelect;
+
+TEST_F(DefaultHandlerDeathTest, DefaultHandlerReportsAndExitsWithStatus1) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    createPlayerFile(dir.path(PLAYER_FILE_NAME));
+    const std::string path = dir.path(PLAYER_FILE_NAME);
+    EXPECT_EXIT(
+        {
+            keyed::setFailureHandler(nullptr);  // back to the default
+            keyed::open(path.c_str(), 100);
+        },
+        ::testing::ExitedWithCode(1), "keyed file error: OPEN status 22 on .*QZMOOTPL\\.DAT");
+}
+
+}  // namespace

@@ -256,4 +256,35 @@ TEST_F(QuizFiles, BadKeyNumberAndOperationGoToTheHandler) {
     keyed::restore();
 }
 
+// A folded text key longer than the usual user-ID, compared in full.
+TEST(LongTextKey, FoldsAndComparesEveryByte) {
+    TempDir dir;
+    keyed::setFailureHandler(recordingHandler);
+    clearFailures();
+    std::string cause;
+    const std::string path = dir.path("LONG.DAT");
+    ASSERT_TRUE(keyed::createFile(path, 400, {{10, 300, keyed::KeyType::Text, false, true}}, cause)) << cause;
+    keyed::KeyedFile file = keyed::open(path.c_str(), 400);
+    ASSERT_NE(file, nullptr);
+    std::vector<uint8_t> record(400, 0);
+    const std::string stem(290, 'q');
+    for (const char* tail : {"abcX", "abcY"}) {
+        std::memcpy(record.data() + 10, (stem + tail).c_str(), stem.size() + 5);
+        ASSERT_EQ(keyed::insert(record.data()), 1);
+    }
+    std::string key(300, '\0');
+    for (const char* tail : {"ABCY", "abcx"}) {
+        std::string wanted = std::string(290, 'Q') + tail;
+        std::memcpy(key.data(), wanted.c_str(), wanted.size() + 1);
+        ASSERT_EQ(keyed::obtain(record.data(), key.data(), 0, GET_EQUAL), 1) << tail;
+        EXPECT_EQ(std::tolower(record[10 + 293]), std::tolower(tail[3]));
+    }
+    std::memset(record.data() + 10, 'w', 300);  // no terminator: the key ends with its field
+    ASSERT_EQ(keyed::insert(record.data()), 1);
+    std::memset(key.data(), 'W', 300);
+    EXPECT_EQ(keyed::obtain(record.data(), key.data(), 0, GET_EQUAL), 1);
+    keyed::close(file);
+    EXPECT_TRUE(failures().empty());
+}
+
 }  // namespace
