@@ -1,5 +1,6 @@
 // The output buffer: formatted texts are appended to one bounded buffer, which sendOutput hands
 // to a channel and keeps; also the scratch text, the console and the fatal report.
+#include <cstring>
 #include <string>
 
 #include "platform/host/Formatter.h"
@@ -39,9 +40,12 @@ void formatTextArgs(const char* format, const FormatArg* args, int count) {
     host::renderFormat(format, args, count, output);
 }
 
+// Rendered aside first, so that an argument may be the previous scratch text itself.
 const char* formatScratchArgs(const char* format, const FormatArg* args, int count) {
-    host::TextSink scratch(scratchData, SCRATCH_CAPACITY);
+    char rendered[SCRATCH_CAPACITY];
+    host::TextSink scratch(rendered, SCRATCH_CAPACITY);
     host::renderFormat(format, args, count, scratch);
+    std::memcpy(scratchData, rendered, scratch.length() + 1);
     return scratchData;
 }
 

@@ -43,6 +43,8 @@ TEST_F(HostServices, OutputBufferOverflowTruncates) {
 TEST_F(HostServices, ScratchConsoleAndFatal) {
     const char* scratch = formatScratch("Quizmoot%s Active", "");
     EXPECT_STREQ(scratch, "Quizmoot Active");
+    EXPECT_STREQ(formatScratch("[%s|%s]", scratch, scratch), "[Quizmoot Active|Quizmoot Active]");
+    scratch = formatScratch("Quizmoot%s Active", "");
     consoleStatus(scratch, "second");
     EXPECT_EQ(transport.consoleLines, (std::vector<std::string>{"Quizmoot Active", "second"}));
     try {
