@@ -34,11 +34,30 @@ bool LineEditor::swallowEscapeByte(unsigned char byte) {
             return true;
         }
         if (byte == ESC) return true;
+        if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_') {
+            escape_ = Escape::String;  // OSC, DCS, SOS, PM, APC: up to BEL or ESC backslash
+            escapeLength_ = 0;
+            return true;
+        }
         escape_ = Escape::None;
         return byte >= 0x20 && byte < 0x7F;  // ESC + one character (Alt-key); controls count
     case Escape::Ss3:
         escape_ = Escape::None;
         return byte >= 0x40 && byte <= 0x7E;
+    case Escape::String:
+        if (byte == CR || byte == LF) {
+            escape_ = Escape::None;  // a line end is never part of a string someone typed
+            return false;
+        }
+        if (byte == 0x07 || ++escapeLength_ > MAX_STRING) {
+            escape_ = Escape::None;
+        } else if (byte == ESC) {
+            escape_ = Escape::StringEsc;
+        }
+        return true;
+    case Escape::StringEsc:
+        escape_ = byte == '\\' ? Escape::None : Escape::String;
+        return true;
     case Escape::Csi:
         if (byte >= 0x40 && byte <= 0x7E) {
             escape_ = Escape::None;

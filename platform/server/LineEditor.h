@@ -1,5 +1,5 @@
 // The caller's input line: line ends in every form (CR, CR LF, CR NUL, LF), backspace and DEL,
-// Ctrl-U, ESC sequences swallowed whole, everything else but printable CP437 dropped, a bounded
+// Ctrl-U, ESC sequences (CSI, SS3, OSC and other control strings) swallowed whole, everything else but printable CP437 dropped, a bounded
 // line. Works on CP437 bytes; knows nothing of sockets or telnet.
 #pragma once
 
@@ -35,8 +35,9 @@ public:
     void clearLine();
 
 private:
-    enum class Escape : uint8_t { None, Esc, Csi, Ss3 };
-    static constexpr size_t MAX_ESCAPE = 32;  // a CSI longer than this is given up (still swallowed)
+    enum class Escape : uint8_t { None, Esc, Csi, Ss3, String, StringEsc };
+    static constexpr size_t MAX_ESCAPE = 32;   // a CSI longer than this is given up (still swallowed)
+    static constexpr size_t MAX_STRING = 256;  // an OSC/DCS string longer than this is given up
 
     // Consumes one byte of an escape sequence; false when the byte ended the sequence without
     // being part of it (the caller then treats it as ordinary input).
@@ -48,7 +49,7 @@ private:
     std::string line_;          // the characters typed so far, printable CP437
     Echo echo_ = Echo::Plain;   // how typed characters are shown
     Escape escape_ = Escape::None;
-    size_t escapeLength_ = 0;   // bytes of the current CSI sequence
+    size_t escapeLength_ = 0;   // bytes of the current CSI sequence or control string
     bool afterCr_ = false;      // the last byte was a CR: one LF or NUL that follows is its partner
     bool rangBell_ = false;     // the line is full and the bell has sounded for it
 };

@@ -52,8 +52,12 @@ void TelnetProtocol::start() {
 }
 
 void TelnetProtocol::receive(std::string_view bytes) {
-    if (failed() || !guardSubnegotiations(bytes)) return;
+    if (failed() || !scanAhead(bytes)) return;
     telnet_recv(telnet_, bytes.data(), bytes.size());
+    if (refusalNoted_) {
+        fallBackToLineMode();
+        listener_.telnetChanged();
+    }
 }
 
 void TelnetProtocol::send(std::string_view data) {
@@ -75,52 +79,81 @@ void TelnetProtocol::fail(std::string reason) {
     if (failure_.empty()) failure_ = std::move(reason);
 }
 
-// Scans the bytes the way libtelnet will parse them and stops a subnegotiation past the
-// bound (libtelnet would buffer up to 16 KiB) and a COMPRESS2 start marker (which would switch
-// libtelnet to inflating the input although the board refused compression).
-bool TelnetProtocol::guardSubnegotiations(std::string_view bytes) {
+// Scans the bytes the way libtelnet will parse them. It stops a subnegotiation past the bound
+// (libtelnet would buffer up to 16 KiB) and a COMPRESS2 start marker (which would switch
+// libtelnet to inflating the input although the board refused compression), and it notes the
+// refusals of the board's own offers, which libtelnet settles silently.
+bool TelnetProtocol::scanAhead(std::string_view bytes) {
+    refusalNoted_ = false;
     for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        switch (scan_) {
-        case Scan::Data:
-            if (b == TELNET_IAC) scan_ = Scan::Iac;
-            break;
-        case Scan::Iac:
+        if (!scanByte(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+bool TelnetProtocol::scanByte(unsigned char b) {
+    switch (scan_) {
+    case Scan::Data:
+        if (b == TELNET_IAC) scan_ = Scan::Iac;
+        break;
+    case Scan::Iac:
+        if (b == TELNET_WILL || b == TELNET_WONT || b == TELNET_DO || b == TELNET_DONT) {
+            scanVerb_ = b;
+            scan_ = Scan::Option;
+        } else {
             scan_ = (b == TELNET_SB) ? Scan::SbOption : Scan::Data;
-            // WILL/WONT/DO/DONT take an option byte; it cannot be IAC SB, so Data is fine.
-            break;
-        case Scan::SbOption:
-            if (b == TELNET_TELOPT_COMPRESS2) {
-                fail("compression forced after it was refused");
-                return false;
-            }
-            sbLength_ = 0;
+        }
+        break;
+    case Scan::Option:
+        noteRefusal(scanVerb_, b);
+        scan_ = Scan::Data;
+        break;
+    case Scan::SbOption:
+        if (b == TELNET_TELOPT_COMPRESS2) {
+            fail("compression forced after it was refused");
+            return false;
+        }
+        sbLength_ = 0;
+        scan_ = Scan::Sb;
+        break;
+    case Scan::Sb:
+        if (b == TELNET_IAC) {
+            scan_ = Scan::SbIac;
+        } else if (++sbLength_ > MAX_SUBNEGOTIATION) {
+            fail("subnegotiation too long");
+            return false;
+        }
+        break;
+    case Scan::SbIac:
+        if (b == TELNET_IAC) {
             scan_ = Scan::Sb;
-            break;
-        case Scan::Sb:
-            if (b == TELNET_IAC) {
-                scan_ = Scan::SbIac;
-            } else if (++sbLength_ > MAX_SUBNEGOTIATION) {
+            if (++sbLength_ > MAX_SUBNEGOTIATION) {
                 fail("subnegotiation too long");
                 return false;
             }
-            break;
-        case Scan::SbIac:
-            if (b == TELNET_IAC) {
-                scan_ = Scan::Sb;
-                if (++sbLength_ > MAX_SUBNEGOTIATION) {
-                    fail("subnegotiation too long");
-                    return false;
-                }
-            } else if (b == TELNET_SE) {
-                scan_ = Scan::Data;
-            } else {
-                scan_ = (b == TELNET_SB) ? Scan::SbOption : Scan::Data;  // SB cut short by a command
-            }
-            break;
+        } else if (b == TELNET_SE) {
+            scan_ = Scan::Data;
+        } else {
+            scan_ = Scan::Iac;  // the subnegotiation was cut short by a command
+            return scanByte(b);
         }
+        break;
     }
     return true;
+}
+
+void TelnetProtocol::noteRefusal(unsigned char verb, unsigned char option) {
+    auto refuse = [this](State& state) {
+        if (state == State::Asked) {
+            state = State::Refused;
+            refusalNoted_ = true;
+        }
+    };
+    if (verb == TELNET_DONT && option == TELNET_TELOPT_ECHO) refuse(echo_);
+    if (verb == TELNET_DONT && option == TELNET_TELOPT_SGA) refuse(sgaOurs_);
+    if (verb == TELNET_WONT && option == TELNET_TELOPT_SGA) refuse(sgaTheirs_);
+    if (verb == TELNET_WONT && option == TELNET_TELOPT_NAWS) refuse(naws_);
+    if (verb == TELNET_WONT && option == TELNET_TELOPT_TTYPE) refuse(ttype_);
 }
 
 void TelnetProtocol::onEvent(telnet_t*, telnet_event_t* event, void* self) {

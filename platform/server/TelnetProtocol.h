@@ -62,12 +62,14 @@ private:
     void optionChanged(unsigned char option, bool ours, bool enabled);
     void subnegotiation(unsigned char option, std::string_view data);
     void terminalTypeIs(const char* name);
-    bool guardSubnegotiations(std::string_view bytes);
+    bool scanAhead(std::string_view bytes);
+    bool scanByte(unsigned char byte);
+    void noteRefusal(unsigned char verb, unsigned char option);
     void fail(std::string reason);
     void fallBackToLineMode();
 
-    // The subnegotiation guard sees the same byte stream as libtelnet, one step ahead.
-    enum class Scan : uint8_t { Data, Iac, SbOption, Sb, SbIac };
+    // The scan sees the same byte stream as libtelnet, one step ahead.
+    enum class Scan : uint8_t { Data, Iac, Option, SbOption, Sb, SbIac };
 
     Listener& listener_;
     telnet_t* telnet_ = nullptr;
@@ -79,6 +81,8 @@ private:
     bool ttypeRequested_ = false;   // SB TTYPE SEND sent, no answer yet
     Scan scan_ = Scan::Data;
     size_t sbLength_ = 0;           // bytes of the subnegotiation being scanned
+    unsigned char scanVerb_ = 0;    // WILL/WONT/DO/DONT whose option byte comes next
+    bool refusalNoted_ = false;     // the scan of this receive() saw an offer refused
     int width_ = DEFAULT_WIDTH;
     int height_ = DEFAULT_HEIGHT;
     std::string terminalType_;

@@ -1,0 +1,52 @@
+// bbshost: the board's command line. Dispatches to serve, init and user.
+#include "platform/server/Commands.h"
+#include "platform/server/ServeCommand.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+struct CommandEntry {
+    const char* name;
+    int (*run)(int argc, char** argv);
+};
+
+const CommandEntry kCommands[] = {
+    {"serve", server::runServeCommand},
+    {"init", server::runInitCommand},
+    {"user", server::runUserCommand},
+};
+
+void printHelp(FILE* out) {
+    std::fprintf(out,
+                 "bbshost - the Quizmoot bulletin board\n\nusage:\n%s%s%s"
+                 "  bbshost --help                           this text\n",
+                 server::serveUsage(), server::initUsage(), server::userUsage());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        printHelp(stderr);
+        return 2;
+    }
+    const std::string_view first = argv[1];
+    if (first == "--help" || first == "-h" || first == "help") {
+        printHelp(stdout);
+        return 0;
+    }
+    for (const CommandEntry& command : kCommands) {
+        if (first == command.name) return command.run(argc - 1, argv + 1);
+    }
+    if (first.starts_with("-")) {
+        std::fprintf(stderr, "bbshost: unknown option %s\n\n", argv[1]);
+        printHelp(stderr);
+        return 2;
+    }
+    // `bbshost DIR [--listen ADDR:PORT]` is `bbshost serve DIR ...`.
+    argv[0] = const_cast<char*>("serve");
+    return server::runServeCommand(argc, argv);
+}
