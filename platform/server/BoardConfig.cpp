@@ -92,7 +92,7 @@ const Setting SETTINGS[] = {
      "taken from the data directory."},
     {"accountsFile", &BoardConfig::accountsFile, 1, 4096, fileNameText,
      "The account database, relative to the data directory unless absolute."},
-    {"defaultCharset", &BoardConfig::defaultCharset, 5, 5, charsetText,
+    {"defaultCharset", &BoardConfig::defaultCharset, 1, 16, charsetText,
      "The character set of a caller's terminal until the terminal type or the caller\n"
      "says otherwise: \"utf-8\" or \"cp437\"."},
 };

@@ -47,7 +47,7 @@ using Step = bool (*)(InitContext&, std::string& cause);
 
 std::vector<std::string> targetFiles(const InitContext& context) {
     std::vector<std::string> names = {CONFIG_FILE, MODULE_FILES[0], MODULE_FILES[1],
-                                      PLAYER_FILE_NAME, context.accountsFile};
+                                      PLAYER_FILE_NAME, context.accountsFile, IMPORT_LOG};
     for (int room = 0; room < ROOM_COUNT; ++room) names.push_back(questionFileName(room));
     return names;
 }
@@ -189,8 +189,8 @@ bool importSamples(InitContext& context, std::string& cause) {
 bool createSysopAccount(InitContext& context, std::string& cause) {
     AccountStore store;
     fs::path path = context.dir / context.accountsFile;
+    context.made.push_back(path);  // even a failed open may leave a file behind
     if (!store.open(path.string(), cause, true)) return false;
-    context.made.push_back(path);
     std::string hash = hashPassword(context.password);
     if (hash.empty()) {
         cause = "the password could not be hashed (out of memory?)";
@@ -226,7 +226,10 @@ const Step STEPS[] = {
 void removeMade(const InitContext& context) {
     std::error_code ignored;
     for (auto path = context.made.rbegin(); path != context.made.rend(); ++path) {
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path->string() + suffix, ignored);
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            fs::path file = path->string() + suffix;
+            if (fs::is_regular_file(file, ignored)) fs::remove(file, ignored);
+        }
     }
     if (context.madeDir) fs::remove(context.dir, ignored);
 }

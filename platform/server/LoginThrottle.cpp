@@ -29,7 +29,9 @@ int64_t LoginThrottle::secondsLeft(const std::string& address, int64_t now) {
 
 void LoginThrottle::failed(const std::string& address, int64_t now) {
     if (entries_.size() >= MAX_TRACKED && entries_.find(address) == entries_.end()) {
-        prune(now);
+        // A full table is swept at most once a second, so a flood cannot make each failure slow.
+        if (now != lastPrune_) prune(now);
+        lastPrune_ = now;
         if (entries_.size() >= MAX_TRACKED) return;  // every entry is a running refusal: keep them
     }
     Entry& entry = entries_[address];

@@ -40,6 +40,7 @@ private:
     int maxFailures_;
     int windowSeconds_;
     int throttleSeconds_;
+    int64_t lastPrune_ = -1;  // when the full table was last swept
     std::unordered_map<std::string, Entry> entries_;
 };
 

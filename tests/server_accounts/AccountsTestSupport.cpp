@@ -1,0 +1,99 @@
+// A temporary folder and the commands run as a child process with pipes for its three streams.
+#include "AccountsTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/server/Commands.h"
+
+namespace accountstest {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qz-accounts-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+namespace {
+
+// Runs in the child: the real binary, or the command routine on the same words.
+[[noreturn]] void becomeCommand(const std::vector<std::string>& words) {
+    std::vector<char*> argv;
+#ifdef BBSHOST_PATH
+    argv.push_back(const_cast<char*>(BBSHOST_PATH));
+#endif
+    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+#ifdef BBSHOST_PATH
+    execv(BBSHOST_PATH, argv.data());
+    _exit(127);
+#else
+    int argc = static_cast<int>(words.size());
+    int status = words.at(0) == "init" ? server::runInitCommand(argc, argv.data())
+                                       : server::runUserCommand(argc, argv.data());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+#endif
+}
+
+std::string drain(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+    close(fd);
+    return text;
+}
+
+}  // namespace
+
+CommandResult runBbshost(const std::vector<std::string>& words, const std::string& input,
+                         const std::string& sysopPasswordVariable) {
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        if (sysopPasswordVariable.empty()) unsetenv("BBSHOST_SYSOP_PASSWORD");
+        else setenv("BBSHOST_SYSOP_PASSWORD", sysopPasswordVariable.c_str(), 1);
+        becomeCommand(words);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    // Small inputs only: they fit the pipe, so writing before reading cannot block.
+    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) ADD_FAILURE() << "cannot feed the child";
+    close(in[1]);
+    CommandResult result;
+    result.out = drain(out[0]);
+    result.err = drain(err[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+}  // namespace accountstest

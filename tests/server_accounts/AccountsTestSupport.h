@@ -1,0 +1,38 @@
+// Helpers of the account tests: a temporary folder and the board's commands run as a separate
+// process (the bbshost binary when it is built, else a forked child calling the command).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace accountstest {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path path(const std::string& name) const { return dir_ / name; }
+    const std::filesystem::path& root() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+};
+
+struct CommandResult {
+    int status = -1;   // exit status
+    std::string out;   // standard output
+    std::string err;   // standard error
+};
+
+// Runs `bbshost WORDS...` with `input` on standard input (not a terminal) and an environment
+// without BBSHOST_SYSOP_PASSWORD unless `sysopPasswordVariable` is given.
+CommandResult runBbshost(const std::vector<std::string>& words, const std::string& input = "",
+                         const std::string& sysopPasswordVariable = "");
+
+// The whole content of a file; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace accountstest

@@ -1,0 +1,146 @@
+// The configuration: defaults, the file init writes, and a table of faulty files with the
+// message each must produce (file, line, key, what is wrong).
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "AccountsTestSupport.h"
+#include "platform/server/BoardConfig.h"
+
+using server::BoardConfig;
+
+namespace {
+
+TEST(BoardConfig, EmptyFileKeepsEveryDefault) {
+    BoardConfig config;
+    std::string cause;
+    ASSERT_TRUE(server::parseBoardConfig("", "bbshost.toml", config, cause)) << cause;
+    BoardConfig defaults;
+    EXPECT_EQ(config.listenAddress, "127.0.0.1");
+    EXPECT_EQ(config.port, 2323);
+    EXPECT_EQ(config.channels, 32);
+    EXPECT_EQ(config.idleMinutes, 15);
+    EXPECT_TRUE(config.signupEnabled);
+    EXPECT_EQ(config.maxPendingOutputBytes, 256u * 1024u);
+    EXPECT_EQ(config.modules, std::vector<std::string>{"QZMOOT.so"});
+    EXPECT_EQ(config.accountsFile, "accounts.db");
+    EXPECT_EQ(config.defaultCharset, "utf-8");
+}
+
+TEST(BoardConfig, WrittenDefaultFileReadsBackWithTheModulePath) {
+    const std::string text = server::defaultBoardConfigText("/opt/quiz/QZMOOT.so");
+    EXPECT_NE(text.find("# "), std::string::npos) << "the file is commented";
+    BoardConfig config;
+    std::string cause;
+    ASSERT_TRUE(server::parseBoardConfig(text, "bbshost.toml", config, cause)) << cause;
+    EXPECT_EQ(config.modules, std::vector<std::string>{"/opt/quiz/QZMOOT.so"});
+    EXPECT_EQ(config.port, BoardConfig().port);
+    EXPECT_EQ(config.failedLoginsPerAddress, BoardConfig().failedLoginsPerAddress);
+    // Every setting appears in the written file, so a sysop sees them all.
+    for (const char* key : {"boardName", "listenAddress", "port", "channels", "idleMinutes", "signupEnabled",
+                            "maxConnectionsPerAddress", "failedLoginsPerAddress", "failedLoginWindowSeconds",
+                            "throttleSeconds", "maxPendingOutputBytes", "negotiationWaitMs", "modules",
+                            "accountsFile", "defaultCharset"}) {
+        EXPECT_NE(text.find(std::string("\n") + key + " = "), std::string::npos) << key;
+    }
+}
+
+TEST(BoardConfig, ValuesAreTakenWithinBounds) {
+    BoardConfig config;
+    std::string cause;
+    ASSERT_TRUE(server::parseBoardConfig("port = 4000\nchannels = 1\nsignupEnabled = false\n"
+                                         "modules = [\"a.so\", \"b.so\"]\ndefaultCharset = \"cp437\"\n"
+                                         "listenAddress = \"::\"\nmaxPendingOutputBytes = 4096\n",
+                                         "x.toml", config, cause))
+        << cause;
+    EXPECT_EQ(config.port, 4000);
+    EXPECT_EQ(config.channels, 1);
+    EXPECT_FALSE(config.signupEnabled);
+    EXPECT_EQ(config.modules, (std::vector<std::string>{"a.so", "b.so"}));
+    EXPECT_EQ(config.defaultCharset, "cp437");
+    EXPECT_EQ(config.listenAddress, "::");
+    EXPECT_EQ(config.maxPendingOutputBytes, 4096u);
+}
+
+struct BadFile {
+    const char* text;
+    std::vector<const char*> messageParts;  // each must appear in the cause
+};
+
+TEST(BoardConfig, FaultyFilesAreRefusedWithFileLineKeyAndReason) {
+    const BadFile cases[] = {
+        {"prot = 2323\n", {"bbshost.toml:1", "prot", "unknown setting"}},
+        {"\n\nport = 0\n", {"bbshost.toml:3", "port", "1 to 65535", "is 0"}},
+        {"port = 70000\n", {"port", "is 70000"}},
+        {"port = \"2323\"\n", {"port", "whole number"}},
+        {"port = 23.5\n", {"port", "whole number"}},
+        {"channels = 0\n", {"channels", "1 to 1024"}},
+        {"idleMinutes = -5\n", {"idleMinutes", "is -5"}},
+        {"signupEnabled = \"yes\"\n", {"signupEnabled", "true or false"}},
+        {"listenAddress = \"localhost\"\n", {"listenAddress", "numeric"}},
+        {"listenAddress = 127\n", {"listenAddress", "text in quotes"}},
+        {"defaultCharset = \"latin1\"\n", {"defaultCharset", "utf-8"}},
+        {"modules = []\n", {"modules", "1 to 16 entries"}},
+        {"modules = \"QZMOOT.so\"\n", {"modules", "list of texts"}},
+        {"modules = [\"\"]\n", {"modules", "empty name"}},
+        {"modules = [1]\n", {"modules", "texts in quotes"}},
+        {"maxPendingOutputBytes = 100\n", {"maxPendingOutputBytes", "4096 to"}},
+        {"boardName = \"\"\n", {"boardName", "1 to 40 characters"}},
+        {"boardName = \"bell\\u0007\"\n", {"boardName", "printable"}},
+        {"[server]\nport = 1\n", {"server", "unknown setting"}},
+        {"port = = 1\n", {"bbshost.toml:1"}},
+        {"port = 1\nport = 2\n", {"bbshost.toml:2"}},
+    };
+    for (const BadFile& bad : cases) {
+        BoardConfig config;
+        std::string cause;
+        EXPECT_FALSE(server::parseBoardConfig(bad.text, "bbshost.toml", config, cause)) << bad.text;
+        for (const char* part : bad.messageParts) EXPECT_NE(cause.find(part), std::string::npos) << bad.text << " -> " << cause;
+    }
+}
+
+TEST(BoardConfig, MissingFileIsNamed) {
+    BoardConfig config;
+    std::string cause;
+    EXPECT_FALSE(server::loadBoardConfig("/nonexistent/bbshost.toml", config, cause));
+    EXPECT_NE(cause.find("/nonexistent/bbshost.toml"), std::string::npos);
+}
+
+TEST(BoardConfig, FileOnDiskIsRead) {
+    accountstest::TempDir dir;
+    std::ofstream(dir.path("bbshost.toml")) << "port = 2424\n";
+    BoardConfig config;
+    std::string cause;
+    ASSERT_TRUE(server::loadBoardConfig(dir.path("bbshost.toml").string(), config, cause)) << cause;
+    EXPECT_EQ(config.port, 2424);
+}
+
+TEST(BoardConfig, ListenOption) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* address;
+        int port;
+    };
+    const Case cases[] = {
+        {"0.0.0.0:2323", true, "0.0.0.0", 2323}, {"[::1]:4000", true, "::1", 4000},
+        {"2500", true, "127.0.0.1", 2500},        {"127.0.0.1:0", true, "127.0.0.1", 0},
+        {"localhost:23", false, "", 0},            {"::1:23", false, "", 0},
+        {"1.2.3.4:", false, "", 0},                {"1.2.3.4:99999", false, "", 0},
+        {"1.2.3.4:23x", false, "", 0},             {"[::1]", false, "", 0}, {"1.2.3.4:-1", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        BoardConfig config;
+        std::string why;
+        EXPECT_EQ(server::applyListenOption(c.text, config, why), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(config.listenAddress, c.address) << c.text;
+            EXPECT_EQ(config.port, c.port) << c.text;
+        } else {
+            EXPECT_FALSE(why.empty()) << c.text;
+            EXPECT_EQ(config.port, BoardConfig().port) << "a refused option changes nothing: " << c.text;
+        }
+    }
+}
+
+}  // namespace

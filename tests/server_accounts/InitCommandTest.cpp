@@ -1,0 +1,226 @@
+// `bbshost init` run as a separate process into temporary folders: the files it makes, the
+// questions in rooms 0 to 4 read back through the keyed layer, the sysop account, the password
+// sources, and what it refuses.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "AccountsTestSupport.h"
+#include "platform/keyed/KeyedFile.h"
+#include "platform/server/AccountStore.h"
+#include "platform/server/BoardConfig.h"
+#include "records/QuizFiles.h"
+
+namespace fs = std::filesystem;
+using accountstest::CommandResult;
+using accountstest::runBbshost;
+
+namespace {
+
+const std::string PASSWORD = "sysop-secret-1";
+
+int64_t recordCount(const fs::path& path) {
+    keyed::FileDescription description{};
+    std::string cause;
+    EXPECT_TRUE(keyed::describeFile(path.string(), description, cause)) << path << ": " << cause;
+    return description.recordCount;
+}
+
+std::optional<server::Account> accountIn(const fs::path& dir, const std::string& userId) {
+    server::AccountStore store;
+    std::string cause;
+    EXPECT_TRUE(store.open((dir / "accounts.db").string(), cause)) << cause;
+    return store.find(userId);
+}
+
+// One board made for the whole suite: init is slow (five imports and an Argon2id hash).
+class InitedBoard : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        temp = new accountstest::TempDir();
+        board = temp->path("board");
+        result = new CommandResult(runBbshost({"init", board.string(), "--sysop-password", PASSWORD}));
+    }
+    static void TearDownTestSuite() {
+        delete result;
+        delete temp;
+    }
+    static accountstest::TempDir* temp;
+    static fs::path board;
+    static CommandResult* result;
+};
+accountstest::TempDir* InitedBoard::temp = nullptr;
+fs::path InitedBoard::board;
+CommandResult* InitedBoard::result = nullptr;
+
+TEST_F(InitedBoard, MakesEveryFileOfTheBoard) {
+    ASSERT_EQ(result->status, 0) << result->out << result->err;
+    for (const char* name : {"bbshost.toml", "QZMOOT.MCV", "QZMOOT.MDF", "accounts.db", "QZMOOTPL.DAT"})
+        EXPECT_TRUE(fs::exists(board / name)) << name;
+    for (int room = 0; room < ROOM_COUNT; ++room) {
+        std::vector<std::string> problems;
+        EXPECT_TRUE(keyed::checkFile((board / questionFileName(room)).string(), problems))
+            << questionFileName(room) << ": " << (problems.empty() ? "" : problems[0]);
+    }
+    std::vector<std::string> problems;
+    EXPECT_TRUE(keyed::checkFile((board / PLAYER_FILE_NAME).string(), problems));
+    EXPECT_FALSE(fs::exists(board / "QZLOAD.log")) << "a good import leaves no log";
+    EXPECT_EQ(result->out.find(PASSWORD), std::string::npos) << "a given password is never echoed";
+}
+
+TEST_F(InitedBoard, FilesHaveTheQuizRecordLengthsAndKeys) {
+    ASSERT_EQ(result->status, 0) << result->err;
+    keyed::FileDescription question{}, player{};
+    std::string cause;
+    ASSERT_TRUE(keyed::describeFile((board / "QZMOOT07.DAT").string(), question, cause)) << cause;
+    ASSERT_TRUE(keyed::describeFile((board / "QZMOOTPL.DAT").string(), player, cause)) << cause;
+    EXPECT_EQ(question.recordLength, static_cast<int16_t>(sizeof(QuestionRecord)));
+    EXPECT_EQ(player.recordLength, static_cast<int16_t>(sizeof(PlayerRecord)));
+    ASSERT_EQ(question.keys.size(), 1u);
+    EXPECT_FALSE(question.keys[0].duplicates);
+    ASSERT_EQ(player.keys.size(), 2u);
+    EXPECT_TRUE(player.keys[0].foldCase);
+    EXPECT_TRUE(player.keys[1].duplicates);
+    EXPECT_EQ(player.recordCount, 0);
+}
+
+TEST_F(InitedBoard, SampleQuestionsFillRoomsZeroToFour) {
+    ASSERT_EQ(result->status, 0) << result->err;
+    const char* sets[] = {"general.txt", "science.txt", "geography.txt", "history.txt", "computing.txt"};
+    for (int room = 0; room < 5; ++room) {
+        // The set's own line count says how many pairs it holds (no blank lines in the sets).
+        std::ifstream text(fs::path(DATA_DIR) / sets[room]);
+        int64_t lines = 0;
+        for (std::string line; std::getline(text, line);) ++lines;
+        int64_t stored = recordCount(board / questionFileName(room));
+        EXPECT_GE(stored, 60) << sets[room];
+        EXPECT_EQ(stored, lines / 2) << sets[room];
+    }
+    for (int room = 5; room < ROOM_COUNT; ++room) EXPECT_EQ(recordCount(board / questionFileName(room)), 0);
+    keyed::KeyedFile file = keyed::open((board / "QZMOOT02.DAT").string().c_str(), sizeof(QuestionRecord));
+    ASSERT_NE(file, nullptr);
+    QuestionRecord record{};
+    int16_t number = 1;
+    EXPECT_EQ(keyed::obtain(&record, &number, QUESTION_KEY_NUMBER, GET_EQUAL), 1) << "questions are numbered from 1";
+    keyed::close(file);
+}
+
+TEST_F(InitedBoard, SysopHoldsTheSysopKeyAndThePassword) {
+    ASSERT_EQ(result->status, 0) << result->err;
+    std::optional<server::Account> sysop = accountIn(board, "sysop");
+    ASSERT_TRUE(sysop);
+    EXPECT_EQ(sysop->userId, "Sysop");
+    EXPECT_EQ(sysop->keys, std::vector<std::string>{"SYSOP"});
+    EXPECT_TRUE(server::verifyPassword(sysop->passwordHash, PASSWORD));
+    EXPECT_FALSE(server::verifyPassword(sysop->passwordHash, PASSWORD + "x"));
+}
+
+TEST_F(InitedBoard, ConfigurationLoadsAndNamesTheBuiltModule) {
+    ASSERT_EQ(result->status, 0) << result->err;
+    server::BoardConfig config;
+    std::string cause;
+    ASSERT_TRUE(server::loadBoardConfig((board / "bbshost.toml").string(), config, cause)) << cause;
+    ASSERT_EQ(config.modules.size(), 1u);
+    EXPECT_TRUE(fs::path(config.modules[0]).is_absolute());
+    EXPECT_TRUE(fs::exists(config.modules[0])) << config.modules[0];
+    EXPECT_EQ(fs::path(config.modules[0]).filename(), "QZMOOT.so");
+}
+
+TEST_F(InitedBoard, SecondInitIsRefusedAndChangesNothing) {
+    ASSERT_EQ(result->status, 0) << result->err;
+    const std::string configBefore = accountstest::readFile(board / "bbshost.toml");
+    const std::string hashBefore = accountIn(board, "Sysop")->passwordHash;
+    CommandResult again = runBbshost({"init", board.string(), "--sysop-password", "another-password"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("already holds a board"), std::string::npos) << again.err;
+    EXPECT_EQ(accountstest::readFile(board / "bbshost.toml"), configBefore);
+    EXPECT_EQ(accountIn(board, "Sysop")->passwordHash, hashBefore);
+    EXPECT_GE(recordCount(board / "QZMOOT00.DAT"), 60);
+}
+
+TEST(InitCommand, PasswordFromTheEnvironmentAndAnotherSysopName) {
+    accountstest::TempDir temp;
+    const fs::path board = temp.path("b");
+    CommandResult result = runBbshost({"init", board.string(), "--sysop", "Boss"}, "", "from-the-environment");
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::optional<server::Account> boss = accountIn(board, "Boss");
+    ASSERT_TRUE(boss);
+    EXPECT_TRUE(server::verifyPassword(boss->passwordHash, "from-the-environment"));
+    EXPECT_FALSE(accountIn(board, "Sysop"));
+    EXPECT_EQ(result.out.find("from-the-environment"), std::string::npos);
+}
+
+TEST(InitCommand, WithoutAnyPasswordAndNoTerminalOneIsGeneratedAndShownOnce) {
+    accountstest::TempDir temp;
+    const fs::path board = temp.path("b");
+    CommandResult result = runBbshost({"init", board.string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Write this password down"), std::string::npos) << result.out;
+    // The password is the one indented line after "with the password".
+    size_t at = result.out.find("\n    ");
+    ASSERT_NE(at, std::string::npos) << result.out;
+    std::string password = result.out.substr(at + 5, 16);
+    EXPECT_EQ(result.out.find('\n', at + 1), at + 5 + 16) << result.out;
+    EXPECT_TRUE(server::verifyPassword(accountIn(board, "Sysop")->passwordHash, password)) << password;
+    EXPECT_EQ(result.out.find(password), result.out.rfind(password)) << "shown once";
+    EXPECT_EQ(accountstest::readFile(board / "bbshost.toml").find(password), std::string::npos);
+}
+
+TEST(InitCommand, BadArgumentsAreUsageErrors) {
+    accountstest::TempDir temp;
+    const std::string dir = temp.path("b").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"init"},
+        {"init", dir, "extra"},
+        {"init", dir, "--colour", "red"},
+        {"init", dir, "--sysop"},
+        {"init", dir, "--sysop", "no", "--sysop-password", PASSWORD},
+        {"init", dir, "--sysop", "has space", "--sysop-password", PASSWORD},
+        {"init", dir, "--sysop-password", ""},
+    };
+    for (const auto& words : cases) {
+        CommandResult result = runBbshost(words);
+        EXPECT_EQ(result.status, 2) << words.size() << " " << result.err;
+        EXPECT_NE(result.err.find("usage: bbshost init"), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(dir)) << "a usage error makes nothing";
+    }
+    CommandResult help = runBbshost({"init", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("BBSHOST_SYSOP_PASSWORD"), std::string::npos);
+}
+
+TEST(InitCommand, ShortPasswordIsRefusedBeforeAnythingIsMade) {
+    accountstest::TempDir temp;
+    const fs::path board = temp.path("b");
+    CommandResult result = runBbshost({"init", board.string(), "--sysop-password", "short"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("8 to 128"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(board));
+}
+
+TEST(InitCommand, FolderHoldingGameFilesIsRefusedAndKeepsThem) {
+    accountstest::TempDir temp;
+    std::ofstream(temp.path("QZMOOT.MCV")) << "# the sysop's own texts\n";
+    CommandResult result = runBbshost({"init", temp.root().string(), "--sysop-password", PASSWORD});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("QZMOOT.MCV"), std::string::npos) << result.err;
+    EXPECT_EQ(accountstest::readFile(temp.path("QZMOOT.MCV")), "# the sysop's own texts\n");
+    EXPECT_FALSE(fs::exists(temp.path("QZMOOT00.DAT")));
+}
+
+TEST(InitCommand, FailedInitRemovesWhatItMade) {
+    // The account database cannot be made (directories stand where SQLite's side files go), so
+    // init fails after the module files, the keyed files and the imports; all of them must go.
+    accountstest::TempDir temp;
+    const fs::path board = temp.root();
+    for (const char* blocker : {"accounts.db-journal", "accounts.db-wal"}) fs::create_directory(board / blocker);
+    CommandResult result = runBbshost({"init", board.string(), "--sysop-password", PASSWORD});
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_NE(result.err.find("accounts.db"), std::string::npos) << result.err;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(board)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"accounts.db-journal", "accounts.db-wal"}));
+}
+
+}  // namespace
