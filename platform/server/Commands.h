@@ -9,7 +9,7 @@ namespace server {
 int runInitCommand(int argc, char** argv);
 int runUserCommand(int argc, char** argv);
 
-// Usage lines for `bbshost --help`.
+// Usage lines for `bbshost --help`: indented two spaces, each command with a short note.
 const char* initUsage();
 const char* userUsage();
 

@@ -251,13 +251,22 @@ void showReady(const InitContext& context) {
 }  // namespace
 
 const char* initUsage() {
-    return "usage: bbshost init DIR [--sysop NAME] [--sysop-password PASSWORD]\n"
-           "  Makes a new board in DIR: bbshost.toml, QZMOOT.MCV, QZMOOT.MDF, the eleven keyed\n"
-           "  files, the sample questions in rooms 0 to 4 and the sysop account (default name\n"
-           "  Sysop) with the sysop key and every room key. The sysop password is taken from\n"
-           "  --sysop-password, else the environment variable BBSHOST_SYSOP_PASSWORD, else\n"
-           "  asked on the terminal; with no terminal one is generated and shown once.\n";
+    return "  bbshost init DIR [--sysop NAME] [--sysop-password PASSWORD]\n"
+           "                                           make a new board in DIR\n";
 }
+
+namespace {
+const char* const INIT_DETAILS =
+    "  Makes a new board in DIR: bbshost.toml, QZMOOT.MCV, QZMOOT.MDF, the eleven keyed\n"
+    "  files, the sample questions in rooms 0 to 4 and the sysop account (default name\n"
+    "  Sysop) with the sysop key and every room key. The sysop password is taken from\n"
+    "  --sysop-password, else the environment variable BBSHOST_SYSOP_PASSWORD, else\n"
+    "  asked on the terminal; with no terminal one is generated and shown once.\n";
+
+void printInitUsage(FILE* out, bool details) {
+    std::fprintf(out, "usage:\n%s%s", initUsage(), details ? INIT_DETAILS : "");
+}
+}  // namespace
 
 int runInitCommand(int argc, char** argv) {
     CommandArgs args;
@@ -265,11 +274,12 @@ int runInitCommand(int argc, char** argv) {
     if (!parseCommandArgs(argc, argv, 1, {"--sysop", "--sysop-password"}, args, why) ||
         (!args.help && args.positional.size() != 1)) {
         if (why.empty()) why = args.positional.empty() ? "no DIR given" : "one DIR only";
-        std::fprintf(stderr, "bbshost init: %s\n%s", why.c_str(), initUsage());
+        std::fprintf(stderr, "bbshost init: %s\n", why.c_str());
+        printInitUsage(stderr, false);
         return 2;
     }
     if (args.help) {
-        std::fputs(initUsage(), stdout);
+        printInitUsage(stdout, true);
         return 0;
     }
     InitContext context;
@@ -283,7 +293,8 @@ int runInitCommand(int argc, char** argv) {
     }
     if (std::string rule; why.empty() && !validUserId(context.sysopName, rule)) why = "--sysop: " + rule;
     if (!why.empty()) {
-        std::fprintf(stderr, "bbshost init: %s\n%s", why.c_str(), initUsage());
+        std::fprintf(stderr, "bbshost init: %s\n", why.c_str());
+        printInitUsage(stderr, false);
         return 2;
     }
     std::printf("Making a board in %s\n", context.dir.c_str());

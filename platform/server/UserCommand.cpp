@@ -160,28 +160,33 @@ const UserVerb* findVerb(const std::string& name) {
 }
 
 int usageError(const std::string& why) {
-    std::fprintf(stderr, "bbshost user: %s\n%s", why.c_str(), userUsage());
+    std::fprintf(stderr, "bbshost user: %s\nusage:\n%s", why.c_str(), userUsage());
     return BAD_ARGUMENTS;
 }
 
 }  // namespace
 
 const char* userUsage() {
-    return "usage: bbshost user add DIR USER-ID [--keys K1,K2] [--password PASSWORD]\n"
-           "       bbshost user passwd DIR USER-ID [--password PASSWORD]\n"
-           "       bbshost user keys DIR USER-ID K1,K2     (set the keys)\n"
-           "       bbshost user keys DIR USER-ID +K1 -K2   (add and remove keys)\n"
-           "       bbshost user list DIR\n"
-           "  Manages the accounts of the board in DIR. Without --password the password is\n"
-           "  asked twice on the terminal, or read as one line from standard input. User-IDs\n"
-           "  are 3 to 29 letters, digits, '.', '_' or '-'; key names at most 14 characters,\n"
-           "  kept in upper case. The list shows user-IDs, times and keys, never passwords.\n";
+    return "  bbshost user add DIR USER-ID [--keys K1,K2] [--password PASSWORD]\n"
+           "                                           add an account\n"
+           "  bbshost user passwd DIR USER-ID [--password PASSWORD]\n"
+           "                                           change a password\n"
+           "  bbshost user keys DIR USER-ID K1,K2      set the keys (or +KEY -KEY to add, remove)\n"
+           "  bbshost user list DIR                    list user-IDs, times and keys\n";
 }
+
+namespace {
+const char* const USER_DETAILS =
+    "  Manages the accounts of the board in DIR. Without --password the password is\n"
+    "  asked twice on the terminal, or read as one line from standard input. User-IDs\n"
+    "  are 3 to 29 letters, digits, '.', '_' or '-'; key names at most 14 characters,\n"
+    "  kept in upper case. The list never shows passwords or their hashes.\n";
+}  // namespace
 
 int runUserCommand(int argc, char** argv) {
     if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
         if (argc < 2) return usageError("which user command?");
-        std::fputs(userUsage(), stdout);
+        std::printf("usage:\n%s%s", userUsage(), USER_DETAILS);
         return DONE;
     }
     const UserVerb* verb = findVerb(argv[1]);
@@ -190,7 +195,7 @@ int runUserCommand(int argc, char** argv) {
     std::string why;
     if (!parseCommandArgs(argc, argv, 2, {"--keys", "--password"}, args, why)) return usageError(why);
     if (args.help) {
-        std::printf("usage: %s\n", verb->usage);
+        std::printf("usage:\n  %s\n%s", verb->usage, USER_DETAILS);
         return DONE;
     }
     for (const auto& [name, value] : args.options) {
@@ -198,7 +203,7 @@ int runUserCommand(int argc, char** argv) {
         if (!takes) return usageError(std::string("user ") + verb->name + " takes no " + name);
     }
     if (args.positional.size() < verb->minWords || args.positional.size() > verb->maxWords)
-        return usageError(std::string("usage: ") + verb->usage);
+        return usageError(std::string("wrong number of words for: ") + verb->usage);
     AccountStore store;
     if (!openBoardAccounts(args.positional[0], store, why)) return fail(why);
     return verb->run(store, args);

@@ -181,7 +181,7 @@ TEST(InitCommand, BadArgumentsAreUsageErrors) {
     for (const auto& words : cases) {
         CommandResult result = runBbshost(words);
         EXPECT_EQ(result.status, 2) << words.size() << " " << result.err;
-        EXPECT_NE(result.err.find("usage: bbshost init"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("usage:\n  bbshost init DIR"), std::string::npos) << result.err;
         EXPECT_FALSE(fs::exists(dir)) << "a usage error makes nothing";
     }
     CommandResult help = runBbshost({"init", "--help"});
