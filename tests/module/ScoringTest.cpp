@@ -39,6 +39,7 @@ TEST(Scoring, AFirstAwardCreatesTheRecordAndALaterOneUpdatesIt) {
     QuizBoard board(TIERS);
     board.host.addQuestions(3, {{"Three?", "three"}});
     board.host.addQuestions(4, {{"Four?", "four"}});
+    board.host.addQuestions(0, {{"Zero?", "zero"}});  // an empty room would be disabled
     board.start();
     board.toRoom(0, 3);
     EXPECT_FALSE(board.player("u0").has_value());
