@@ -87,7 +87,8 @@ bool readSysopKeys(InitContext& context, std::string& cause) {
     return sysopKeysFromMessageFile((context.programDir / MODULE_FILES[0]).string(), context.sysopKeys, cause);
 }
 
-// --sysop-password was taken before the steps; then the environment, the terminal, or a new one.
+// --sysop-password was taken before the steps; then the environment, the terminal (where Enter
+// alone asks for a made-up one), or a new one when there is no terminal.
 bool obtainPassword(InitContext& context, std::string& cause) {
     if (!context.password.empty()) return validPassword(context.password, cause);
     if (const char* fromEnvironment = std::getenv(PASSWORD_VARIABLE); fromEnvironment && *fromEnvironment) {
@@ -96,7 +97,10 @@ bool obtainPassword(InitContext& context, std::string& cause) {
         cause = std::string(PASSWORD_VARIABLE) + ": " + cause;
         return false;
     }
-    if (inputIsTerminal()) return askNewPassword(context.sysopName, context.password, cause);
+    if (inputIsTerminal()) {
+        if (!askNewPassword(context.sysopName, context.password, cause, true)) return false;
+        if (!context.password.empty()) return true;
+    }
     context.password = generatePassword(GENERATED_PASSWORD_LENGTH);
     context.passwordGenerated = true;
     if (context.password.empty()) cause = "no password could be generated";

@@ -22,10 +22,9 @@ extern "C" void restoreTerminalAndExit(int) {
     _exit(130);
 }
 
-// One line without echo; false when input ended.
+// One line without echo; false when input ended. Echo goes off before the prompt shows, so
+// nothing typed at the prompt is ever echoed.
 bool readHiddenLine(const std::string& prompt, std::string& line) {
-    std::fputs(prompt.c_str(), stderr);
-    std::fflush(stderr);
     termios quiet{};
     bool hidden = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
     struct sigaction restore {}, previous {};
@@ -37,6 +36,8 @@ bool readHiddenLine(const std::string& prompt, std::string& line) {
         quiet.c_lflag |= ECHONL;
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
     bool got = static_cast<bool>(std::getline(std::cin, line));
     if (hidden) {
         tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
@@ -50,10 +51,16 @@ bool readHiddenLine(const std::string& prompt, std::string& line) {
 
 bool inputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
-bool askNewPassword(const std::string& forWhom, std::string& password, std::string& why) {
+bool askNewPassword(const std::string& forWhom, std::string& password, std::string& why,
+                    bool emptyMeansGenerate) {
     std::string again;
-    if (!readHiddenLine("Password for " + forWhom + ": ", password) ||
-        !readHiddenLine("The same password again: ", again)) {
+    const std::string prompt = "Password for " + forWhom + (emptyMeansGenerate ? " (Enter: make one up): " : ": ");
+    if (!readHiddenLine(prompt, password)) {
+        why = "no password given";
+        return false;
+    }
+    if (password.empty() && emptyMeansGenerate) return true;
+    if (!readHiddenLine("The same password again: ", again)) {
         why = "no password given";
         wipe(password);
         wipe(again);

@@ -11,8 +11,10 @@ bool inputIsTerminal();
 
 // Asks on the terminal (standard input, prompts on standard error) twice without echo and
 // checks the password rules. True with `password`; false with `why` when the two differ, the
-// rules refuse it or input ended.
-bool askNewPassword(const std::string& forWhom, std::string& password, std::string& why);
+// rules refuse it or input ended. With `emptyMeansGenerate`, an empty first answer returns true
+// with an empty password: the caller then makes one.
+bool askNewPassword(const std::string& forWhom, std::string& password, std::string& why,
+                    bool emptyMeansGenerate = false);
 
 // Reads one line from standard input as the password (for scripts that pipe it in), without
 // the line end, and checks the password rules. False with `why` otherwise.

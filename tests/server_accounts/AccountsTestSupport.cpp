@@ -2,6 +2,8 @@
 #include "AccountsTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +92,38 @@ CommandResult runBbshost(const std::vector<std::string>& words, const std::strin
     CommandResult result;
     result.out = drain(out[0]);
     result.err = drain(err[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+CommandResult runOnTerminal(const std::vector<std::string>& words,
+                            const std::vector<std::pair<std::string, std::string>>& promptsAndLines) {
+    int terminal = -1;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        unsetenv("BBSHOST_SYSOP_PASSWORD");
+        becomeCommand(words);
+    }
+    CommandResult result;
+    size_t next = 0;
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 20000) <= 0) break;  // a hung child fails the test, not the run
+        ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0) break;  // EIO once the child has closed the terminal
+        result.out.append(buffer, static_cast<size_t>(got));
+        if (next < promptsAndLines.size() && result.out.ends_with(promptsAndLines[next].first)) {
+            std::string line = promptsAndLines[next].second + "\r";
+            if (write(terminal, line.data(), line.size()) < 0) break;
+            ++next;
+        }
+    }
+    close(terminal);
     int status = 0;
     waitpid(child, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

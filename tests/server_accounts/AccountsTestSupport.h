@@ -36,3 +36,12 @@ CommandResult runBbshost(const std::vector<std::string>& words, const std::strin
 std::string readFile(const std::filesystem::path& path);
 
 }  // namespace accountstest
+
+namespace accountstest {
+
+// Runs `bbshost WORDS...` on a pseudo-terminal, typing each of `lines` (with a line end) once
+// the output so far ends with the matching prompt text. Returns everything the terminal showed.
+CommandResult runOnTerminal(const std::vector<std::string>& words,
+                            const std::vector<std::pair<std::string, std::string>>& promptsAndLines);
+
+}  // namespace accountstest

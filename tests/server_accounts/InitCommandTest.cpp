@@ -224,3 +224,35 @@ TEST(InitCommand, FailedInitRemovesWhatItMade) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InitCommandOnTerminal, PasswordAskedTwiceWithoutEcho) {
+    accountstest::TempDir temp;
+    const fs::path board = temp.path("b");
+    CommandResult result = accountstest::runOnTerminal(
+        {"init", board.string()}, {{"make one up): ", "typed-on-tty"}, {"again: ", "typed-on-tty"}});
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.out.find("typed-on-tty"), std::string::npos) << "echo is off while typing: " << result.out;
+    EXPECT_TRUE(server::verifyPassword(accountIn(board, "Sysop")->passwordHash, "typed-on-tty"));
+}
+
+TEST(InitCommandOnTerminal, DifferentAnswersMakeNothing) {
+    accountstest::TempDir temp;
+    const fs::path board = temp.path("b");
+    CommandResult result = accountstest::runOnTerminal(
+        {"init", board.string()}, {{"make one up): ", "first-answer"}, {"again: ", "second-answer"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("differ"), std::string::npos) << result.out;
+    EXPECT_FALSE(fs::exists(board / "bbshost.toml"));
+}
+
+TEST(InitCommandOnTerminal, EnterAloneMakesUpAPassword) {
+    accountstest::TempDir temp;
+    const fs::path board = temp.path("b");
+    CommandResult result = accountstest::runOnTerminal({"init", board.string()}, {{"make one up): ", ""}});
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("Write this password down"), std::string::npos) << result.out;
+}
+
+}  // namespace
