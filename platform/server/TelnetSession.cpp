@@ -50,7 +50,8 @@ void TelnetSession::readNext() {
         [self = shared_from_this()](const asio::error_code& ec, size_t length) {
             if (self->finished_) return;
             if (ec) {
-                self->finishSoon(ec == asio::error::eof ? "hung up" : "connection lost: " + ec.message());
+                const bool hungUp = ec == asio::error::eof || ec == asio::error::connection_reset;
+                self->finishSoon(hungUp ? "hung up" : "connection lost: " + ec.message());
                 return;
             }
             if (!self->closing_) {

@@ -1,0 +1,138 @@
+// Runs the real bbshost binary for the end-to-end tests.
+#include "BoardProcess.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace servertest {
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+}  // namespace
+
+BoardProcess::BoardProcess() {
+    char pattern[] = "/tmp/bbshost-e2e-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) return;
+    const std::string root = made;
+    directory_ = root + "/board";
+    logPath_ = root + "/board.log";
+    ok_ = runTool("init " + directory_ + " --sysop-password " + SYSOP_PASSWORD) == 0;
+}
+
+BoardProcess::~BoardProcess() {
+    if (running()) stop();
+    if (!directory_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(directory_).parent_path(), ignored);
+    }
+}
+
+int BoardProcess::runTool(const std::string& words) {
+    const std::string command =
+        std::string(BBSHOST_PATH) + " " + words + " >>" + logPath_ + " 2>&1 </dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BoardProcess::setConfig(const std::string& key, const std::string& value) {
+    const std::string path = directory_ + "/bbshost.toml";
+    std::string text = readFile(path);
+    const std::regex line("^#?\\s*" + key + "\\s*=.*$", std::regex::multiline);
+    if (std::regex_search(text, line)) {
+        text = std::regex_replace(text, line, key + " = " + value,
+                                  std::regex_constants::format_first_only);
+    } else {
+        text = key + " = " + value + "\n" + text;
+    }
+    writeFile(path, text);
+}
+
+void BoardProcess::setOption(const std::string& name, const std::string& value) {
+    const std::string path = directory_ + "/QZMOOT.MCV";
+    const std::regex entry("(\\s" + name + "\\s[^{]*)\\{[^}]*\\}");
+    writeFile(path, std::regex_replace(readFile(path), entry, "$1{" + value + "}",
+                                       std::regex_constants::format_first_only));
+}
+
+bool BoardProcess::start() {
+    const std::string binary = BBSHOST_PATH;
+    pid_ = fork();
+    if (pid_ == 0) {
+        const int out = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        dup2(out, 1);
+        dup2(out, 2);
+        execl(binary.c_str(), binary.c_str(), "serve", directory_.c_str(), "--listen",
+              "127.0.0.1:0", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid_ < 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const std::regex listening("listening on 127\\.0\\.0\\.1:(\\d+)");
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::smatch match;
+        const std::string text = log();
+        if (std::regex_search(text, match, listening)) {
+            port_ = std::stoi(match[1]);
+            return true;
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int BoardProcess::stop() {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return -1;
+}
+
+std::string BoardProcess::log() const {
+    return readFile(logPath_);
+}
+
+bool BoardProcess::waitForLog(const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (log().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+}  // namespace servertest

@@ -1,0 +1,50 @@
+// The real bbshost for the end-to-end tests: a fresh data directory made with `bbshost init`,
+// settings adjusted per test, the board started on an ephemeral loopback port and stopped
+// with SIGTERM.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+
+namespace servertest {
+
+inline constexpr const char* SYSOP_PASSWORD = "sysop-secret-1";
+
+class BoardProcess {
+public:
+    BoardProcess();   // makes the data directory (bbshost init); ok() tells whether it worked
+    ~BoardProcess();  // stops the board if it still runs and removes the directory
+    BoardProcess(const BoardProcess&) = delete;
+    BoardProcess& operator=(const BoardProcess&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::string& directory() const { return directory_; }
+
+    // Replaces `key = ...` in bbshost.toml (the value in TOML syntax).
+    void setConfig(const std::string& key, const std::string& value);
+    // Replaces the value in braces of option `name` in the data directory's QZMOOT.MCV.
+    void setOption(const std::string& name, const std::string& value);
+    // Runs `bbshost` with the given words (e.g. "user add DIR ..."); returns the exit status.
+    int runTool(const std::string& words);
+
+    // Starts `bbshost serve DIR --listen 127.0.0.1:0` and waits for its "listening on" line.
+    bool start();
+    int port() const { return port_; }
+    bool running() const { return pid_ > 0; }
+    // SIGTERM and wait; returns the exit status, or -1 when it had to be killed.
+    int stop();
+
+    // The board's log so far, and waiting for a text to appear in it.
+    std::string log() const;
+    bool waitForLog(const std::string& text, std::chrono::milliseconds timeout);
+
+private:
+    std::string directory_;
+    std::string logPath_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    bool ok_ = false;
+};
+
+}  // namespace servertest

@@ -1,0 +1,308 @@
+// The real bbshost on an ephemeral loopback port with a fresh data directory, called over
+// telnet: logins, signup, the board full, a room of two, a question and its answer, the way
+// back to the board menu, and a hostile caller that must not disturb anyone else.
+#include "BoardProcess.h"
+#include "TelnetTestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace servertest {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* USER_ID_PROMPT = "User-ID (or NEW): ";
+constexpr const char* BOARD_PROMPT = "Your choice: ";
+constexpr const char* MODULE_PROMPT = "Quizmoot - your choice: ";
+
+class BoardTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(board_.ok()) << board_.log();
+        board_.setOption("TICKSECS", "5");
+    }
+
+    void TearDown() override {
+        if (!board_.running()) return;
+        EXPECT_EQ(board_.stop(), 0) << board_.log();
+        EXPECT_NE(board_.log().find("board stopped"), std::string::npos) << board_.log();
+    }
+
+    void startBoard() { ASSERT_TRUE(board_.start()) << board_.log(); }
+
+    // A new caller at the user-ID prompt.
+    std::unique_ptr<TelnetTestClient> call(TelnetTestClient::Options options = {}) {
+        auto client = std::make_unique<TelnetTestClient>(board_.port(), options);
+        EXPECT_TRUE(client->connected());
+        EXPECT_TRUE(client->waitFor(USER_ID_PROMPT)) << client->pendingText();
+        return client;
+    }
+
+    // From the user-ID prompt to the board menu.
+    void login(TelnetTestClient& client, const std::string& userId, const std::string& password) {
+        client.sendLine(userId);
+        ASSERT_TRUE(client.waitFor("Password: "));
+        client.sendLine(password);
+        ASSERT_TRUE(client.waitFor(BOARD_PROMPT)) << client.pendingText();
+    }
+
+    void signup(TelnetTestClient& client, const std::string& userId, const std::string& password) {
+        client.sendLine("NEW");
+        ASSERT_TRUE(client.waitFor("Choose a user-ID"));
+        client.sendLine(userId);
+        ASSERT_TRUE(client.waitFor("Choose a password"));
+        client.sendLine(password);
+        ASSERT_TRUE(client.waitFor("again: "));
+        client.sendLine(password);
+        ASSERT_TRUE(client.waitFor(BOARD_PROMPT)) << client.pendingText();
+    }
+
+    // From the board menu into room `room` of the game.
+    void enterRoom(TelnetTestClient& client, int room) {
+        client.sendLine("1");
+        ASSERT_TRUE(client.waitFor(MODULE_PROMPT)) << client.pendingText();
+        client.sendLine(std::to_string(room));
+        ASSERT_TRUE(client.waitFor("You are in room " + std::to_string(room)))
+            << client.pendingText();
+    }
+
+    // A caller signed up, logged in and sitting in room 0.
+    std::unique_ptr<TelnetTestClient> playerInRoom(const std::string& userId) {
+        auto client = call();
+        signup(*client, userId, userId + "-password");
+        enterRoom(*client, 0);
+        return client;
+    }
+
+    std::unique_ptr<TelnetTestClient> sysopInRoom() {
+        auto client = call();
+        login(*client, "Sysop", SYSOP_PASSWORD);
+        enterRoom(*client, 0);
+        return client;
+    }
+
+    BoardProcess board_;
+};
+
+TEST_F(BoardTest, SignupThenLogoffThenLoginAgain) {
+    startBoard();
+    {
+        auto client = call();
+        signup(*client, "alice", "alice-password");
+        EXPECT_NE(board_.log().find("signup channel 0 user alice"), std::string::npos);
+        client->sendLine("G");
+        EXPECT_TRUE(client->waitFor("Goodbye, alice"));
+        EXPECT_TRUE(client->waitForClose());
+    }
+    EXPECT_TRUE(board_.waitForLog("user alice (logoff)", 5s)) << board_.log();
+    auto again = call();
+    login(*again, "ALICE", "alice-password");  // the user-ID is found regardless of case
+    EXPECT_TRUE(board_.waitForLog("logon channel 0 user alice", 5s)) << board_.log();
+    // A second signup with the same user-ID in another case is refused.
+    auto other = call();
+    other->sendLine("NEW");
+    ASSERT_TRUE(other->waitFor("Choose a user-ID"));
+    other->sendLine("Alice");
+    EXPECT_TRUE(other->waitFor("taken"));
+}
+
+TEST_F(BoardTest, WrongPasswordAndUnknownUserAreRefusedAlikeAndTheThirdTryHangsUp) {
+    startBoard();
+    auto client = call();
+    client->sendLine("Sysop");
+    ASSERT_TRUE(client->waitFor("Password: "));
+    client->sendLine("not-the-password");
+    EXPECT_TRUE(client->waitFor("Wrong user-ID or password."));
+    ASSERT_TRUE(client->waitFor(USER_ID_PROMPT));
+    client->sendLine("nobody-here");
+    ASSERT_TRUE(client->waitFor("Password: "));
+    client->sendLine("whatever-1");
+    EXPECT_TRUE(client->waitFor("Wrong user-ID or password."));
+    ASSERT_TRUE(client->waitFor(USER_ID_PROMPT));
+    client->sendLine("Sysop");
+    ASSERT_TRUE(client->waitFor("Password: "));
+    client->sendLine("still-wrong");
+    EXPECT_TRUE(client->waitFor("Goodbye"));
+    EXPECT_TRUE(client->waitForClose());
+    const std::string log = board_.log();
+    EXPECT_NE(log.find("failed login channel 0 user Sysop"), std::string::npos) << log;
+    EXPECT_NE(log.find("failed login channel 0 user nobody-here"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not-the-password"), std::string::npos) << "a password reached the log";
+    // The right password still works on a new call.
+    auto sysop = call();
+    login(*sysop, "Sysop", SYSOP_PASSWORD);
+}
+
+TEST_F(BoardTest, PasswordIsNotEchoed) {
+    startBoard();
+    auto client = call();
+    client->sendLine("Sysop");
+    ASSERT_TRUE(client->waitFor("Password: "));
+    client->sendLine(SYSOP_PASSWORD);
+    ASSERT_TRUE(client->waitFor(BOARD_PROMPT));
+    EXPECT_EQ(client->rawBytes().find(SYSOP_PASSWORD), std::string::npos);
+    EXPECT_NE(client->rawBytes().find("**************"), std::string::npos);
+}
+
+TEST_F(BoardTest, CallerBeyondTheChannelsHearsTheLinesAreBusy) {
+    board_.setConfig("channels", "2");
+    startBoard();
+    auto first = call();
+    auto second = call();
+    TelnetTestClient third(board_.port());
+    ASSERT_TRUE(third.connected());
+    EXPECT_TRUE(third.waitFor("All lines are busy"));
+    EXPECT_TRUE(third.waitForClose());
+    EXPECT_NE(board_.log().find("all lines busy"), std::string::npos);
+    // A line that hangs up is free again.
+    first.reset();
+    ASSERT_TRUE(board_.waitForLog("disconnect channel 0", 5s)) << board_.log();
+    auto fourth = call();
+    login(*fourth, "Sysop", SYSOP_PASSWORD);
+}
+
+TEST_F(BoardTest, TwoCallersPlayAQuestionInOneRoomAndLeave) {
+    startBoard();
+    auto alice = playerInRoom("alice");
+    auto sysop = sysopInRoom();
+    EXPECT_TRUE(alice->waitFor("Sysop")) << "alice is told that the sysop joined";
+
+    // Talk reaches the other caller of the room.
+    alice->sendLine("hello there, sysop");
+    EXPECT_TRUE(sysop->waitFor("alice: hello there, sysop")) << sysop->pendingText();
+    sysop->sendLine("welcome alice");
+    EXPECT_TRUE(alice->waitFor("Sysop: welcome alice")) << alice->pendingText();
+
+    // A question comes with the next tick (every five seconds here).
+    ASSERT_TRUE(alice->waitFor(">>> Question #", 12s)) << alice->pendingText();
+    ASSERT_TRUE(sysop->waitFor(">>> Question #", 2s)) << sysop->pendingText();
+
+    // The sysop may look up the answer; alice gives it.
+    sysop->sendLine("cheat");
+    ASSERT_TRUE(sysop->waitFor("the answer is: "));
+    const auto answerLine = sysop->waitFor("\n");
+    ASSERT_TRUE(answerLine);
+    const std::string answer = answerLine->substr(0, answerLine->size() - 1);
+    ASSERT_FALSE(answer.empty());
+    alice->sendLine(answer);
+    EXPECT_TRUE(alice->waitFor("Right!  You win")) << alice->pendingText();
+    EXPECT_TRUE(sysop->waitFor("alice got it!  The answer was: " + answer)) << sysop->pendingText();
+
+    // Out of the room, out of the game, back at the board menu, and off.
+    alice->sendLine("x");
+    ASSERT_TRUE(alice->waitFor(MODULE_PROMPT)) << alice->pendingText();
+    EXPECT_TRUE(sysop->waitFor("alice has left the room"));
+    alice->sendLine("X");
+    ASSERT_TRUE(alice->waitFor("Board menu")) << alice->pendingText();
+    ASSERT_TRUE(alice->waitFor(BOARD_PROMPT));
+    EXPECT_TRUE(board_.waitForLog("leave module channel 0", 5s));
+    alice->sendLine("G");
+    EXPECT_TRUE(alice->waitForClose());
+    EXPECT_TRUE(board_.waitForLog("user alice (logoff)", 5s));
+}
+
+TEST_F(BoardTest, DroppedCallerIsHungUpAndTheRoomIsTold) {
+    startBoard();
+    auto alice = playerInRoom("alice");
+    auto sysop = sysopInRoom();
+    alice.reset();  // the line drops without a goodbye
+    EXPECT_TRUE(sysop->waitFor("alice has dropped carrier")) << sysop->pendingText();
+    EXPECT_TRUE(board_.waitForLog("user alice (hung up)", 5s)) << board_.log();
+}
+
+TEST_F(BoardTest, HostileCallerDisturbsNobody) {
+    startBoard();
+    auto alice = playerInRoom("alice");
+    auto sysop = sysopInRoom();
+    auto mallory = playerInRoom("mallory");
+    ASSERT_TRUE(alice->waitFor("mallory"));
+    ASSERT_TRUE(sysop->waitFor("mallory"));
+
+    // Negotiation garbage: options nobody asked for, bare commands, a stray SE, a
+    // subnegotiation of an unknown option, NUL bytes, ESC sequences and an OSC title string.
+    std::string garbage = "\xff\xfb\x27\xff\xfd\x2a\xff\xfd\x56\xff\xfb\x22\xff\xf1\xff\xf0"
+                          "\xff\xf6\xff\xfa\x63" "abc\xff\xf0";
+    garbage += std::string("\0\0\0", 3);
+    garbage += "\x1b[2J\x1b[31;1m\x1b]0;owned\x07\x1bOP\x1b[1;5A";
+    for (int i = 0; i < 50; ++i) garbage += "\xff\xfd\x01\xff\xfb\x03";
+    mallory->send(garbage);
+    mallory->send(std::string(10000, 'A') + "\r\n");
+    mallory->sendLine("still here");
+
+    // Mallory's long line reached the room capped, with no control codes in it.
+    ASSERT_TRUE(alice->waitFor("mallory: AAAA")) << alice->pendingText();
+    const auto longLine = alice->waitFor("\n");
+    ASSERT_TRUE(longLine);
+    EXPECT_LE(longLine->size(), 256u);
+    EXPECT_TRUE(alice->waitFor("mallory: still here"));
+    EXPECT_EQ(alice->rawBytes().find("owned"), std::string::npos);
+    EXPECT_EQ(alice->rawBytes().find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(alice->rawBytes().find(std::string("\0\0", 2)), std::string::npos);
+
+    // The others carry on as before.
+    sysop->sendLine("can you hear me");
+    EXPECT_TRUE(alice->waitFor("Sysop: can you hear me")) << alice->pendingText();
+    EXPECT_TRUE(mallory->waitFor("Sysop: can you hear me")) << mallory->pendingText();
+
+    // An endless subnegotiation ends mallory's call, and only mallory's.
+    mallory->send(std::string("\xff\xfa\x18") + std::string(400, 'z'));
+    EXPECT_TRUE(mallory->waitForClose());
+    EXPECT_TRUE(board_.waitForLog("subnegotiation too long", 5s)) << board_.log();
+    EXPECT_TRUE(alice->waitFor("mallory has dropped carrier"));
+    alice->sendLine("anyone else");
+    EXPECT_TRUE(sysop->waitFor("alice: anyone else"));
+    // The board still takes calls; a second logon of a user-ID already on is refused.
+    auto newcomer = call();
+    newcomer->sendLine("alice");
+    ASSERT_TRUE(newcomer->waitFor("Password: "));
+    newcomer->sendLine("alice-password");
+    EXPECT_TRUE(newcomer->waitFor("already logged on"));
+}
+
+TEST_F(BoardTest, CallerWhoDoesNotReadIsCutOffAtTheOutputBound) {
+    board_.setConfig("maxPendingOutputBytes", "8192");
+    startBoard();
+    TelnetTestClient::Options slow;
+    slow.receiveBuffer = 4096;
+    auto reader = call();
+    login(*reader, "Sysop", SYSOP_PASSWORD);
+    auto sleeper = call(slow);
+    signup(*sleeper, "sleepy", "sleepy-password");
+    // Every "?" brings the help and the menu; the caller asks and never reads.
+    std::string requests;
+    for (int i = 0; i < 3000; ++i) requests += "?\r";
+    sleeper->send(requests);
+    EXPECT_TRUE(board_.waitForLog("user sleepy (output backlog", 10s)) << board_.log();
+    // The board still serves the others at once.
+    reader->sendLine("?");
+    EXPECT_TRUE(reader->waitFor("Board menu", 2s));
+}
+
+TEST_F(BoardTest, LineModeClientGetsNoEcho) {
+    startBoard();
+    TelnetTestClient::Options refusing;
+    refusing.answerNegotiation = false;
+    auto client = call(refusing);
+    client->sendLine("Sysop");
+    ASSERT_TRUE(client->waitFor("Password: "));
+    EXPECT_EQ(client->rawBytes().find("Sysop\r\n"), std::string::npos);
+    EXPECT_EQ(client->rawBytes().find("\x7fSysop"), std::string::npos);
+    client->sendLine(SYSOP_PASSWORD);
+    ASSERT_TRUE(client->waitFor(BOARD_PROMPT));
+    EXPECT_EQ(client->rawBytes().find("*****"), std::string::npos);
+}
+
+TEST_F(BoardTest, SignupCanBeTurnedOff) {
+    board_.setConfig("signupEnabled", "false");
+    startBoard();
+    auto client = call();
+    client->sendLine("NEW");
+    EXPECT_TRUE(client->waitFor("signup is closed"));
+    EXPECT_TRUE(client->waitFor(USER_ID_PROMPT));
+}
+
+}  // namespace
+}  // namespace servertest
