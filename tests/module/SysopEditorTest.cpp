@@ -530,6 +530,24 @@ TEST_F(SysopEditorTest, NumberMissingFromAFileWithAGap) {
     EXPECT_EQ(say("5"), std::vector<Msg>{msg(100, {"5", "Question 5?"})});
 }
 
+TEST_F(SysopEditorTest, QuestionGoneBeforeTheAnswerIsReportedAndNothingIsWritten) {
+    sayAll({"M", "1", "5", "A text for a question that moves away?"});
+    // A tool renumbers question 5 while the sysop types the answer.
+    keyed::KeyedFile file = keyed::open(pathOf(ROOM_ONE).c_str(), QUESTION_RECORD_LENGTH);
+    ASSERT_NE(file, nullptr);
+    QuestionRecord record{};
+    Le16 key{};
+    key = 5;
+    ASSERT_EQ(keyed::obtain(&record, &key, QUESTION_KEY_NUMBER, GET_EQUAL), 1);
+    record.number = 500;
+    keyed::update(&record);
+    keyed::close(file);
+    const std::vector<StoredQuestion> before = storedQuestions(ROOM_ONE);
+
+    EXPECT_EQ(numbers(say("new answer")), concat({103}, SYSOP_MENU));
+    EXPECT_EQ(storedQuestions(ROOM_ONE), before);
+}
+
 TEST_F(SysopEditorTest, OverlongTextsOfAForeignRecordAreCutToTheEditBuffers) {
     // A file written outside the system: a question filling its field without a terminator,
     // and an answer of 197 characters.
