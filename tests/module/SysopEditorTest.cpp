@@ -131,7 +131,7 @@ std::vector<int> concat(std::vector<int> head, const std::vector<int>& tail) {
     return head;
 }
 
-std::vector<int> numbersOneTo(const std::vector<StoredQuestion>& stored) {
+std::vector<int> numbersOf(const std::vector<StoredQuestion>& stored) {
     std::vector<int> result;
     for (const StoredQuestion& q : stored) result.push_back(q.number);
     return result;
@@ -319,7 +319,7 @@ TEST_F(SysopEditorTest, NewQuestionsTakeTheNextNumbers) {
 
     const std::vector<StoredQuestion> stored = storedQuestions(ROOM_ONE);
     ASSERT_EQ(stored.size(), 14u);
-    EXPECT_EQ(numbersOneTo(stored), oneTo(14));
+    EXPECT_EQ(numbersOf(stored), oneTo(14));
     EXPECT_EQ(stored[12], (StoredQuestion{13, "Who wrote  Hamlet?", "Shakespeare"}));
     EXPECT_EQ(stored[13], (StoredQuestion{14, "What is x times 0?", "0"}));
     EXPECT_EQ(stored[11], (StoredQuestion{12, "Room 1 question 12?", "answer 12"}));
@@ -351,7 +351,7 @@ TEST_F(SysopEditorTest, NumberIsTakenFromTheFileWhenStoring) {
     sayAll({"Second question of the second sysop?", "again"}, SECOND_SYSOP);
 
     const std::vector<StoredQuestion> stored = storedQuestions(ROOM_ONE);
-    EXPECT_EQ(numbersOneTo(stored), oneTo(16));
+    EXPECT_EQ(numbersOf(stored), oneTo(16));
     ASSERT_EQ(stored.size(), 16u);
     EXPECT_EQ(stored[12], (StoredQuestion{13, "Second sysop's question?", "from the second"}));
     EXPECT_EQ(stored[13], (StoredQuestion{14, "Inserted by a tool?", "tool"}));
