@@ -27,6 +27,10 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
+// SQLite reads a name that starts with "file:" as a URI (Debian builds it so); "./" keeps such
+// a name a plain file name, the same file that stat() looked at.
+std::string plainFileName(const std::string& path) { return path.rfind("file:", 0) == 0 ? "./" + path : path; }
+
 std::string schemaSql(int16_t recordLength, const std::vector<KeySpec>& keys) {
     std::string sql = "PRAGMA application_id = " + std::to_string(KEYED_FILE_APPLICATION_ID) + ";\n";
     sql += "BEGIN;\n";
@@ -138,7 +142,7 @@ sqlite3* openDatabase(const std::string& path, int flags, std::string& cause) {
         return nullptr;
     }
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(plainFileName(path).c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         cause = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         return nullptr;
@@ -198,7 +202,7 @@ bool createFile(const std::string& path, int16_t recordLength, const std::vector
     const std::string temporary = path + ".creating-" + std::to_string(::getpid());
     removeDatabaseFiles(temporary);
     sqlite3* db = nullptr;
-    bool made = sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    bool made = sqlite3_open_v2(plainFileName(temporary).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
     if (!made) cause = db ? sqlite3_errmsg(db) : "out of memory";
     made = made && execute(db, schemaSql(recordLength, keys), cause) && execute(db, "PRAGMA journal_mode = WAL", cause);
     if (sqlite3_close(db) != SQLITE_OK && made) {

@@ -69,6 +69,29 @@ TEST(KeyedCreate, DescribeGivesBackTheKeys) {
     EXPECT_FALSE(keyed::describeFile(dir.path("NONE.DAT"), description, cause));
 }
 
+// A bare name that looks like an SQLite URI is still just a file name.
+TEST(KeyedCreate, NamesStartingWithFileColonAreFileNames) {
+    TempDir dir;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.root());
+    const std::string name = "file:ODD.DAT?mode=memory";
+    std::string cause;
+    EXPECT_TRUE(keyed::createFile(name, QUESTION_RECORD_LENGTH,
+                                  {std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS)}, cause))
+        << cause;
+    keyed::setFailureHandler(recordingHandler);
+    keyed::KeyedFile file = keyed::open(name.c_str(), QUESTION_RECORD_LENGTH);
+    if (file) {
+        QuestionRecord question = makeQuestion(1, "q", "a");
+        EXPECT_EQ(keyed::insert(&question), 1);
+        keyed::close(file);
+    }
+    keyed::FileDescription description{};
+    EXPECT_TRUE(keyed::describeFile(dir.path(name), description, cause)) << cause;
+    EXPECT_EQ(description.recordCount, 1);
+    std::filesystem::current_path(previous);
+}
+
 // A player file with three records, damaged afterwards by `damage` (SQL run on it directly).
 class DamagedFile : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
