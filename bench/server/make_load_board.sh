@@ -1,0 +1,22 @@
+#!/bin/sh
+# Makes a board for bbsload: a fresh data directory with room for many callers from loopback
+# and CALLERS accounts (PREFIX0001.., one password), made with `bbshost user add` in parallel.
+# Then, for example:
+#   build/bin/bbshost serve DIR --listen 127.0.0.1:2424 & 
+#   build/bin/bbsload --port 2424 --callers 1000 --rate 100 --seconds 30 --pid $!
+set -eu
+if [ $# -lt 3 ]; then
+  echo "usage: $0 BBSHOST DIR CALLERS [PREFIX] [PASSWORD]" >&2
+  exit 2
+fi
+BBSHOST=$1 DIR=$2 CALLERS=$3 PREFIX=${4:-load} PASSWORD=${5:-load-password}
+[ -e "$DIR" ] && { echo "$DIR exists; remove it first" >&2; exit 1; }
+"$BBSHOST" init "$DIR" --sysop-password "load-sysop-$(date +%s)" >/dev/null
+config="$DIR/bbshost.toml"
+sed -i -e 's/^channels = .*/channels = 1024/' \
+       -e 's/^maxConnectionsPerAddress = .*/maxConnectionsPerAddress = 1024/' \
+       -e 's/^idleMinutes = .*/idleMinutes = 120/' "$config"
+seq 1 "$CALLERS" | xargs -P "$(nproc)" -I{} sh -c \
+  'printf "%s%04d\n" "$1" "$2" | { read id; "$0" user add "$3" "$id" --password "$4" >/dev/null; }' \
+  "$BBSHOST" "$PREFIX" {} "$DIR" "$PASSWORD"
+echo "board in $DIR with $CALLERS accounts ${PREFIX}0001.. (password $PASSWORD)"
