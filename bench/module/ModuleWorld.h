@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,16 +64,27 @@ inline void fillQuestions(const char* fileName, int count) {
     keyed::close(file);
 }
 
-// Makes a fresh data folder below the system's temporary folder with the module's message and
-// definition files from `binDir`, ten question files of `questionsPerRoom` questions and an
-// empty player file, and makes it the working folder (the module passes bare file names).
+// Copies the module's message file, giving every room that it leaves unnamed a name, so that
+// all ten rooms play.
+inline void copyMessageFileWithTenRooms(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::regex unnamedRoom(R"(((?:^|\n)(?:13|16|19|22|25|28|31|34|37|40)\s+GAME(\d)\s+text\s+)\{\})");
+    std::ofstream(to, std::ios::binary) << std::regex_replace(text.str(), unnamedRoom, "$1{Room $2}");
+}
+
+// Makes a fresh data folder below the system's temporary folder with the module's message
+// file (all ten rooms named) and definition file from `binDir`, ten question files of
+// `questionsPerRoom` questions and an empty player file, and makes it the working folder (the
+// module passes bare file names).
 inline std::string makeDataFolder(const std::string& binDir, const std::string& tag, int questionsPerRoom) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("qzmoot-" + tag + "-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    for (const char* file : {"QZMOOT.MCV", "QZMOOT.MDF"})
-        fs::copy_file(fs::path(binDir) / file, folder / file, fs::copy_options::overwrite_existing);
+    copyMessageFileWithTenRooms(fs::path(binDir) / "QZMOOT.MCV", folder / "QZMOOT.MCV");
+    fs::copy_file(fs::path(binDir) / "QZMOOT.MDF", folder / "QZMOOT.MDF", fs::copy_options::overwrite_existing);
     failIf(::chdir(folder.c_str()) != 0, "cannot enter " + folder.string());
     for (int g = 0; g < ROOM_COUNT; ++g) {
         createKeyedFile(questionFileName(g), QUESTION_RECORD_LENGTH, QUESTION_FILE_KEYS, std::size(QUESTION_FILE_KEYS));
@@ -78,6 +92,13 @@ inline std::string makeDataFolder(const std::string& binDir, const std::string& 
     }
     createKeyedFile(PLAYER_FILE_NAME, PLAYER_RECORD_LENGTH, PLAYER_FILE_KEYS, std::size(PLAYER_FILE_KEYS));
     return folder.string();
+}
+
+// Leaves and removes a data folder made by makeDataFolder.
+inline void removeDataFolder(const std::string& folder) {
+    failIf(::chdir(std::filesystem::temp_directory_path().c_str()) != 0, "cannot leave " + folder);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 // Starts the core with `channels` channels and loads the module from `binDir`.
