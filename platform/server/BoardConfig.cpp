@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -195,11 +196,21 @@ const Setting* findSetting(std::string_view key) {
     return nullptr;
 }
 
+// A TOML basic string: quotes and backslashes escaped, control characters as \uXXXX.
 std::string quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 32 || byte == 127) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
     }
     return out + "\"";
 }

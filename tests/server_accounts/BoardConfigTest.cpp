@@ -45,6 +45,17 @@ TEST(BoardConfig, WrittenDefaultFileReadsBackWithTheModulePath) {
     }
 }
 
+TEST(BoardConfig, WrittenFileKeepsAnOddModulePathExactly) {
+    for (const std::string& path : {std::string("/with \"quotes\" and \\back\\slashes.so"),
+                                    std::string("/line\nbreak\tand\x7f.so"), std::string("/caf\xc3\xa9/QZMOOT.so")}) {
+        BoardConfig config;
+        std::string cause;
+        ASSERT_TRUE(server::parseBoardConfig(server::defaultBoardConfigText(path), "x.toml", config, cause))
+            << path << ": " << cause;
+        EXPECT_EQ(config.modules, std::vector<std::string>{path});
+    }
+}
+
 TEST(BoardConfig, ValuesAreTakenWithinBounds) {
     BoardConfig config;
     std::string cause;
