@@ -12,11 +12,13 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace server {
@@ -70,8 +72,24 @@ bool loadModules(const BoardConfig& config, std::string& cause) {
     return true;
 }
 
+// Each channel holds a socket, and callers beyond the channels need one while they are told
+// the board is full: the soft descriptor limit (often 1024) is raised toward the hard one.
+void raiseDescriptorLimit(int channels) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    const rlim_t wanted = static_cast<rlim_t>(channels) * 2 + 64;
+    if (limit.rlim_cur >= wanted) return;
+    limit.rlim_cur = std::min(wanted, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < wanted) {
+        logEvent("warning: " + std::to_string(limit.rlim_cur) + " file descriptors for " +
+                 std::to_string(channels) + " channels; raise the limit (ulimit -n)");
+    }
+}
+
 // Runs the board once the directory, configuration and accounts are in place.
 int serveBoard(const BoardConfig& config, AccountStore& accounts) {
+    raiseDescriptorLimit(config.channels);
     asio::io_context io(1);
     HostTransport transport;
     host::startHost(config.channels, transport);

@@ -1,0 +1,55 @@
+// Fuzz target: a caller's bytes through the board's whole input path without a socket (the
+// telnet protocol on libtelnet, charset conversion, the line editor and filter), with board
+// output shown in between. Checks that every line reaching the board is short and printable.
+#include "platform/server/CallerTerminal.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct Owner : server::CallerTerminal::Owner {
+    size_t wireBytes = 0;
+    void terminalWire(std::string_view bytes) override { wireBytes += bytes.size(); }
+    void terminalLine(std::string line) override {
+        if (line.size() > server::LineEditor::MAX_LINE) std::abort();
+        for (char c : line) {
+            if (!server::isPrintableCp437(static_cast<unsigned char>(c))) std::abort();
+        }
+    }
+    void terminalChanged() override {}
+};
+
+}  // namespace
+
+// The first byte picks the charset and whether input opens at once; then chunks follow, each
+// led by a byte: its low six bits are the chunk's length, its top bits an action between
+// chunks (board output, echo mode, charset switch).
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    Owner owner;
+    server::CallerTerminal terminal(owner, data[0] & 1 ? server::Charset::Cp437 : server::Charset::Utf8);
+    terminal.start();
+    if (data[0] & 2) terminal.openInput();
+    terminal.setMark('>');
+    size_t at = 1;
+    while (at < size && !terminal.failed()) {
+        const uint8_t lead = data[at++];
+        const size_t length = std::min<size_t>(lead & 0x3F, size - at);
+        terminal.receive({reinterpret_cast<const char*>(data + at), length});
+        at += length;
+        switch (lead >> 6) {
+        case 0: break;
+        case 1: terminal.show("board text\r with \xB3 and \x1b[1mcolour\x1b[0m\r"); break;
+        case 2: terminal.setEcho(server::LineEditor::Echo::Masked); break;
+        case 3:
+            terminal.openInput();
+            terminal.chooseCharset(terminal.charset() == server::Charset::Utf8 ? server::Charset::Cp437
+                                                                                : server::Charset::Utf8);
+            break;
+        }
+    }
+    return 0;
+}
