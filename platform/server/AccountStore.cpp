@@ -98,7 +98,10 @@ bool AccountStore::open(const std::string& path, std::string& cause, bool create
         return false;
     }
     char* error = nullptr;
-    std::string setup = std::string("PRAGMA journal_mode=WAL; PRAGMA application_id=") +
+    // WAL with synchronous=NORMAL: a committed change survives a killed process and the file
+    // never tears; only a power failure may lose the last changes (a logon time, most likely).
+    // It keeps a logon's write on the event loop short.
+    std::string setup = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA application_id=") +
                         std::to_string(APPLICATION_ID) + ";" + SCHEMA;
     if (sqlite3_exec(db_, setup.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         cause = path + ": " + (error ? error : "cannot be set up");

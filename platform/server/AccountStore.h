@@ -48,8 +48,9 @@ std::string hashPassword(std::string_view password);
 // True when `password` matches `hash`. Slow like hashPassword; a malformed hash is no match.
 bool verifyPassword(const std::string& hash, std::string_view password);
 
-// A hash of a random password, made once per process: verify against it for an unknown
-// user-ID, so that refusing one takes as long as refusing a wrong password.
+// A hash with a random salt and digest, made once per process and cheaply (no hashing on the
+// asking thread): verify against it for an unknown user-ID, so that refusing one takes as
+// long as refusing a wrong password. No password matches it.
 const std::string& dummyHash();
 
 class AccountStore {

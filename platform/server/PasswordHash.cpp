@@ -39,13 +39,32 @@ bool verifyPassword(const std::string& hash, std::string_view password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
+// The dummy hash is written out directly (random salt, random digest, our cost parameters)
+// instead of being computed, so that making it never stalls whoever asks first; verifying a
+// password against it still runs Argon2id in full and then fails. Should libsodium not read it
+// as a hash of our parameters, a real hash of a random password takes its place.
 const std::string& dummyHash() {
     static const std::string hash = [] {
         ensureSodium();
-        unsigned char secret[32];
-        randombytes_buf(secret, sizeof secret);
-        std::string made = hashPassword(std::string_view(reinterpret_cast<char*>(secret), sizeof secret));
-        sodium_memzero(secret, sizeof secret);
+        unsigned char salt[crypto_pwhash_SALTBYTES];
+        unsigned char digest[32];
+        randombytes_buf(salt, sizeof salt);
+        randombytes_buf(digest, sizeof digest);
+        char saltText[64];
+        char digestText[64];
+        sodium_bin2base64(saltText, sizeof saltText, salt, sizeof salt, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+        sodium_bin2base64(digestText, sizeof digestText, digest, sizeof digest,
+                          sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+        std::string made = "$argon2id$v=19$m=" + std::to_string(crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024) +
+                           ",t=" + std::to_string(crypto_pwhash_OPSLIMIT_INTERACTIVE) + ",p=1$" + saltText + "$" +
+                           digestText;
+        if (crypto_pwhash_str_needs_rehash(made.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                           crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0) {
+            return made;
+        }
+        randombytes_buf(digest, sizeof digest);
+        made = hashPassword(std::string_view(reinterpret_cast<char*>(digest), sizeof digest));
+        sodium_memzero(digest, sizeof digest);
         return made;
     }();
     return hash;

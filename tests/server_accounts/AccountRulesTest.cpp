@@ -1,6 +1,8 @@
 // The rules for user-IDs, passwords and key lists, as tables of cases.
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+
 #include "platform/server/AccountStore.h"
 
 namespace {
@@ -100,7 +102,12 @@ TEST(PasswordHash, MalformedHashesMatchNothing) {
 TEST(PasswordHash, DummyHashIsMadeOnceAndMatchesNoGuess) {
     const std::string& dummy = server::dummyHash();
     EXPECT_EQ(&dummy, &server::dummyHash());
-    EXPECT_EQ(dummy.rfind("$argon2id$", 0), 0u);
+    // The same algorithm and costs as a real hash, so a refusal costs the same work.
+    const std::string real = server::hashPassword("anything");
+    EXPECT_EQ(dummy.substr(0, dummy.find('$', 15)), real.substr(0, real.find('$', 15))) << dummy << " / " << real;
+    EXPECT_EQ(dummy.size(), real.size());
+    EXPECT_EQ(crypto_pwhash_str_needs_rehash(dummy.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                             crypto_pwhash_MEMLIMIT_INTERACTIVE), 0);
     for (const char* guess : {"", "password", "12345678"}) EXPECT_FALSE(server::verifyPassword(dummy, guess));
 }
 
