@@ -60,6 +60,29 @@ void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+// Steps a change statement once and resets it; false with `cause` when it fails (a user-ID
+// taken regardless of case breaks the unique index).
+bool runChange(sqlite3* db, sqlite3_stmt* statement, std::string& cause) {
+    int status = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (status == SQLITE_DONE) return true;
+    cause = status == SQLITE_CONSTRAINT ? "that user-ID is taken"
+                                        : std::string("account database: ") + sqlite3_errmsg(db);
+    return false;
+}
+
+// Runs an update keyed by user-ID; false with `cause` when no account has that user-ID.
+bool updateOne(sqlite3* db, sqlite3_stmt* statement, std::string_view userId, std::string& cause) {
+    bindText(statement, 1, userId);
+    if (!runChange(db, statement, cause)) return false;
+    if (sqlite3_changes(db) == 0) {
+        cause = "no account with the user-ID " + std::string(userId);
+        return false;
+    }
+    return true;
+}
+
 bool validKeys(const std::vector<std::string>& keys, std::string& cause) {
     std::vector<std::string> parsed;
     return parseKeyList(joinKeyList(keys), parsed, cause);
@@ -157,17 +180,6 @@ std::optional<Account> AccountStore::find(std::string_view userId) {
     return found;
 }
 
-// Steps a change statement once and resets it; false with `cause` when it fails.
-bool AccountStore::runChange(sqlite3_stmt* statement, std::string& cause) {
-    int status = sqlite3_step(statement);
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    if (status == SQLITE_DONE) return true;
-    cause = status == SQLITE_CONSTRAINT ? "that user-ID is taken"
-                                        : std::string("account database: ") + sqlite3_errmsg(db_);
-    return false;
-}
-
 bool AccountStore::create(std::string_view userId, const std::string& passwordHash,
                           const std::vector<std::string>& keys, std::string& cause) {
     if (db_ == nullptr) {
@@ -183,27 +195,8 @@ bool AccountStore::create(std::string_view userId, const std::string& passwordHa
     bindText(insertStatement_, 2, passwordHash);
     bindText(insertStatement_, 3, storedKeys(keys));
     sqlite3_bind_int64(insertStatement_, 4, static_cast<sqlite3_int64>(std::time(nullptr)));
-    return runChange(insertStatement_, cause);
+    return runChange(db_, insertStatement_, cause);
 }
-
-namespace {
-// Runs an update keyed by user-ID; false with `cause` when no account has that user-ID.
-bool updateOne(sqlite3* db, sqlite3_stmt* statement, std::string_view userId, std::string& cause) {
-    bindText(statement, 1, userId);
-    int status = sqlite3_step(statement);
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    if (status != SQLITE_DONE) {
-        cause = std::string("account database: ") + sqlite3_errmsg(db);
-        return false;
-    }
-    if (sqlite3_changes(db) == 0) {
-        cause = "no account with the user-ID " + std::string(userId);
-        return false;
-    }
-    return true;
-}
-}  // namespace
 
 bool AccountStore::setPassword(std::string_view userId, const std::string& passwordHash,
                                std::string& cause) {

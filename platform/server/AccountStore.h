@@ -88,7 +88,6 @@ public:
 
 private:
     bool prepareStatements(std::string& cause);
-    bool runChange(sqlite3_stmt* statement, std::string& cause);
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* findStatement_ = nullptr;
