@@ -46,7 +46,6 @@ void BoardMenu::line(std::string text) {
         }
         return;
     }
-    session_.show("\r");
     const size_t start = text.find_first_not_of(' ');
     if (start == std::string::npos) {
         prompt();

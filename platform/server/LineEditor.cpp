@@ -108,6 +108,7 @@ size_t LineEditor::feed(std::string_view bytes, std::string& echo, bool& lineDon
         if (swallowEscapeByte(byte)) continue;
         if (byte == CR || byte == LF) {
             afterCr_ = (byte == CR);
+            if (echo_ != Echo::None) echo += "\r\n";
             line = std::move(line_);
             clearLine();
             lineDone = true;

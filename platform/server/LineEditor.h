@@ -23,8 +23,8 @@ public:
     void setEcho(Echo echo) { echo_ = echo; }
     Echo echo() const { return echo_; }
 
-    // Feeds bytes until the end of the input or the first completed line. Echo (CP437 text and
-    // the controls "\b \b" and BEL) is appended to `echo`. Returns the number of bytes used; when
+    // Feeds bytes until the end of the input or the first completed line. Echo (CP437 text, the
+    // controls "\b \b" and BEL, and CR LF for the line end) is appended to `echo`. Returns the number of bytes used; when
     // a line was completed, `lineDone` is set and `line` holds it. The caller feeds the rest
     // after acting on the line, so a change of echo mode applies to what follows.
     size_t feed(std::string_view bytes, std::string& echo, bool& lineDone, std::string& line);

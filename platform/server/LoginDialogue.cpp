@@ -75,7 +75,6 @@ void LoginDialogue::promptPassword(const char* prompt, Step step) {
 void LoginDialogue::onBusy(std::string&) {}
 
 void LoginDialogue::onUserId(std::string& text) {
-    session_.show("\r");
     if (text.empty()) {
         promptUserId();
         return;
@@ -96,7 +95,6 @@ void LoginDialogue::onUserId(std::string& text) {
 
 void LoginDialogue::onPassword(std::string& text) {
     session_.setEcho(LineEditor::Echo::Plain);
-    session_.show("\r");
     Board& board = session_.board();
     if (!board.throttle().allowed(session_.address(), now())) {
         logEvent("login refused from " + session_.address() + ": throttled");
@@ -148,7 +146,6 @@ void LoginDialogue::refuse() {
 }
 
 void LoginDialogue::onNewUserId(std::string& text) {
-    session_.show("\r");
     if (text.empty()) {
         promptUserId();
         return;
@@ -167,7 +164,6 @@ void LoginDialogue::onNewUserId(std::string& text) {
 }
 
 void LoginDialogue::onNewPassword(std::string& text) {
-    session_.show("\r");
     std::string why;
     if (!validPassword(text, why)) {
         session_.show(why + "\r");
@@ -180,7 +176,6 @@ void LoginDialogue::onNewPassword(std::string& text) {
 
 void LoginDialogue::onNewPasswordAgain(std::string& text) {
     session_.setEcho(LineEditor::Echo::Plain);
-    session_.show("\r");
     if (text != password_) {
         wipe(password_);
         session_.show("The two passwords differ.\r");

@@ -64,21 +64,21 @@ TEST(LineEditor, BackspaceAndDeleteEraseWithEcho) {
     LineEditor editor;
     const Fed fed = feedChunks(editor, {"abc\b\x7f" "d\r"});
     ASSERT_EQ(fed.lines, std::vector<std::string>{"ad"});
-    EXPECT_EQ(fed.echo, "abc\b \b\b \bd");
+    EXPECT_EQ(fed.echo, "abc\b \b\b \bd\r\n");
 }
 
 TEST(LineEditor, EraseOnEmptyLineDoesNothing) {
     LineEditor editor;
     const Fed fed = feedChunks(editor, {"\b\x7fx\r"});
     EXPECT_EQ(fed.lines, std::vector<std::string>{"x"});
-    EXPECT_EQ(fed.echo, "x");
+    EXPECT_EQ(fed.echo, "x\r\n");
 }
 
 TEST(LineEditor, CtrlUErasesTheWholeLine) {
     LineEditor editor;
     const Fed fed = feedChunks(editor, {"abc\x15xy\r"});
     EXPECT_EQ(fed.lines, std::vector<std::string>{"xy"});
-    EXPECT_EQ(fed.echo, "abc\b \b\b \b\b \bxy");
+    EXPECT_EQ(fed.echo, "abc\b \b\b \b\b \bxy\r\n");
 }
 
 TEST(LineEditor, EscapeSequencesNeverReachTheLine) {
@@ -179,7 +179,7 @@ TEST(LineEditor, FeedStopsAtTheLineSoEchoChangesApplyToWhatFollows) {
     echo.clear();
     editor.feed(std::string_view(input).substr(used), echo, done, line);
     EXPECT_EQ(line, "secret");
-    EXPECT_EQ(echo, "******");
+    EXPECT_EQ(echo, "******\r\n");
 }
 
 }  // namespace

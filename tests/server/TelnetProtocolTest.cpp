@@ -231,7 +231,7 @@ TEST(CallerTerminal, OutputForATypingCallerRedrawsMarkAndPartialLine) {
     t.terminal.receive("lo\r");
     EXPECT_EQ(t.owner.lines, std::vector<std::string>{"hello"});
     t.terminal.show("next\r");  // no partial line: shown as it is
-    EXPECT_EQ(t.owner.wire, "lo" "next\r\n");
+    EXPECT_EQ(t.owner.wire, "lo\r\n" "next\r\n");
 }
 
 TEST(CallerTerminal, LineModeNeitherEchoesNorRedraws) {
@@ -286,7 +286,7 @@ TEST(CallerTerminal, Utf8InputReachesTheLineAsCp437) {
     Terminal t(true);
     t.terminal.receive("caf\xC3\xA9\r");
     EXPECT_EQ(t.owner.lines, std::vector<std::string>{"caf\x82"});
-    EXPECT_EQ(t.owner.wire, "caf\xC3\xA9");  // echoed in the caller's charset
+    EXPECT_EQ(t.owner.wire, "caf\xC3\xA9\r\n");  // echoed in the caller's charset
 }
 
 }  // namespace
