@@ -158,7 +158,7 @@ int64_t recordCount(const fs::path& path) {
     return keyed::describeFile(path.string(), description, cause) ? description.recordCount : -1;
 }
 
-// Shows QZLOAD's own report of a failed run, then removes the report.
+// Shows QZLOAD's own report of a failed run on standard error.
 void showImportLog(const fs::path& log) {
     std::ifstream text(log);
     for (std::string line; std::getline(text, line);) std::fprintf(stderr, "  QZLOAD: %s\n", line.c_str());
