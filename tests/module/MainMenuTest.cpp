@@ -2,6 +2,7 @@
 // the access checks for a room, joining it and leaving the module.
 #include <gtest/gtest.h>
 
+#include "platform/host/BbsHost.h"
 #include "tests/module/QuizBoard.h"
 
 namespace quiztest {
@@ -129,6 +130,18 @@ TEST(MainMenu, AJoinDoesNotEndTheLine) {
     board.start();
     board.toMenu(0);
     EXPECT_EQ(testhost::numbers(board.reply(0, "0 R")), (std::vector<int>{76, 106, 47}));
+}
+
+TEST(InputRoutine, AnUnknownSubStateDoesNothingAndKeepsTheCaller) {
+    QuizBoard board(THREE_ROOMS);
+    board.start();
+    board.toMenu(0);
+    board.toRoom(1, 0);
+    userTable[0].subState = 777;  // no handler has this value
+    EXPECT_TRUE(board.host.type(0, "X"));
+    EXPECT_TRUE(board.got(0).empty());
+    EXPECT_TRUE(board.got(1).empty());
+    EXPECT_EQ(board.host.moduleOf(0), board.host.moduleNumber());
 }
 
 }  // namespace
