@@ -51,7 +51,7 @@ bench: build
 	@ls $(BUILD)/bin/bench_* 2>/dev/null | sed 's/^/benchmark: /'
 
 run: build
-	@if [ ! -f $(VAR)/bbshost.toml ]; then $(BUILD)/bin/bbshost init $(VAR) || exit 1; fi
+	@if [ ! -f $(VAR)/bbshost.toml ]; then $(BUILD)/bin/bbshost init $(VAR) < /dev/null || exit 1; fi
 	cd $(VAR) && ../$(BUILD)/bin/bbshost serve . --listen 127.0.0.1:$(PORT)
 
 clean:

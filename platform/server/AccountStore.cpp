@@ -3,8 +3,12 @@
 #include "platform/server/AccountStore.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 namespace server {
@@ -96,6 +100,16 @@ std::string storedKeys(const std::vector<std::string>& keys) {
     return joinKeyList(parsed);
 }
 
+bool createOwnerOnlyFile(const std::string& path, std::string& cause) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        cause = path + ": " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 }  // namespace
 
 AccountStore::~AccountStore() { close(); }
@@ -107,7 +121,10 @@ bool AccountStore::open(const std::string& path, std::string& cause, bool create
         cause = path + ": no account database (make a board with `bbshost init`)";
         return false;
     }
-    int flags = SQLITE_OPEN_READWRITE | (createIfMissing ? SQLITE_OPEN_CREATE : 0);
+    // The file holds password hashes: a new one is made readable by its owner only (SQLite gives
+    // its -wal and -shm files the same permissions).
+    if (!existed && !createOwnerOnlyFile(path, cause)) return false;
+    int flags = SQLITE_OPEN_READWRITE;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         cause = path + ": " + (db_ ? sqlite3_errmsg(db_) : "cannot be opened");
         close();
