@@ -97,6 +97,7 @@ bool BoardProcess::start() {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
+            startExitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -34,6 +34,8 @@ public:
     bool running() const { return pid_ > 0; }
     // SIGTERM and wait; returns the exit status, or -1 when it had to be killed.
     int stop();
+    // The exit status of a board that ended during start(), else -1.
+    int startExitStatus() const { return startExitStatus_; }
 
     // The board's log so far, and waiting for a text to appear in it.
     std::string log() const;
@@ -44,6 +46,7 @@ private:
     std::string logPath_;
     pid_t pid_ = -1;
     int port_ = 0;
+    int startExitStatus_ = -1;
     bool ok_ = false;
 };
 

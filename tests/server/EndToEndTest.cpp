@@ -304,5 +304,44 @@ TEST_F(BoardTest, SignupCanBeTurnedOff) {
     EXPECT_TRUE(client->waitFor(USER_ID_PROMPT));
 }
 
+TEST_F(BoardTest, ConnectionsPerAddressAreCapped) {
+    board_.setConfig("maxConnectionsPerAddress", "1");
+    startBoard();
+    auto first = call();
+    TelnetTestClient second(board_.port());
+    EXPECT_TRUE(second.waitFor("Too many connections from your address"));
+    EXPECT_TRUE(second.waitForClose());
+    first.reset();
+    ASSERT_TRUE(board_.waitForLog("disconnect channel 0", 5s));
+    auto third = call();  // the address's count went down with the hang-up
+}
+
+TEST_F(BoardTest, FailedLoginsAreThrottledPerAddress) {
+    board_.setConfig("failedLoginsPerAddress", "2");
+    startBoard();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto client = call();
+        client->sendLine("Sysop");
+        ASSERT_TRUE(client->waitFor("Password: "));
+        client->sendLine("wrong-password");
+        ASSERT_TRUE(client->waitFor("Wrong user-ID or password."));
+    }
+    // Even the right password is refused from this address for a while.
+    auto client = call();
+    client->sendLine("Sysop");
+    ASSERT_TRUE(client->waitFor("Password: "));
+    client->sendLine(SYSOP_PASSWORD);
+    EXPECT_TRUE(client->waitFor("Too many failed logins"));
+    EXPECT_TRUE(client->waitForClose());
+    EXPECT_TRUE(board_.waitForLog("throttled", 5s));
+}
+
+TEST_F(BoardTest, ModuleThatCannotBeLoadedStopsTheStartWithItsReason) {
+    board_.setConfig("modules", "[\"NOSUCH.so\"]");
+    EXPECT_FALSE(board_.start());
+    EXPECT_EQ(board_.startExitStatus(), 1);
+    EXPECT_NE(board_.log().find("cannot load module NOSUCH.so"), std::string::npos) << board_.log();
+}
+
 }  // namespace
 }  // namespace servertest
