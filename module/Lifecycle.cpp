@@ -35,7 +35,10 @@ void openFiles() {
         copyText(slot.fileName, questionFileName(g));
         slot.file = keyed::open(slot.fileName, QUESTION_RECORD_LENGTH);
     }
+    // Without its player file the module could keep no score: a missing one stops start-up
+    // with its name rather than failing at the first right answer.
     playerFile = keyed::open(PLAYER_FILE_NAME, PLAYER_RECORD_LENGTH);
+    if (playerFile == nullptr) fatalError("QUIZMOOT: The player file %s cannot be opened", PLAYER_FILE_NAME);
 }
 
 void allocateChannelEntries() {

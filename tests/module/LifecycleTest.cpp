@@ -99,6 +99,18 @@ TEST(Lifecycle, OptionTextsLongerThanTheirFieldsAreCut) {
     EXPECT_EQ(lines.front(), msg(49, {"0", longName.substr(0, 14), "0", longDescription.substr(0, 29)}));
 }
 
+TEST(Lifecycle, MissingPlayerFileStopsStartUpWithItsName) {
+    testhost::Options options;
+    options.createFiles = false;  // no question files either: those only leave rooms without a file
+    testhost::TestHost host(options);
+    try {
+        host.start();
+        FAIL() << "start-up went on without the player file";
+    } catch (const testhost::FatalError& error) {
+        EXPECT_NE(std::string(error.what()).find("QZMOOTPL.DAT"), std::string::npos) << error.what();
+    }
+}
+
 TEST(Lifecycle, ModuleNameComesFromTheDefinitionFile) {
     QuizBoard board;
     board.start();
