@@ -87,40 +87,41 @@ void raiseDescriptorLimit(int channels) {
     }
 }
 
-// Runs the board once the directory, configuration and accounts are in place.
-int serveBoard(const BoardConfig& config, AccountStore& accounts) {
-    raiseDescriptorLimit(config.channels);
-    asio::io_context io(1);
-    HostTransport transport;
-    host::startHost(config.channels, transport);
-    std::string cause;
-    if (!loadModules(config, cause)) {
-        host::shutdownHost();
-        return failStart(cause);
-    }
-    Board board(io, config, accounts, transport);
-    if (!board.listen(config.listenAddress, config.port, cause)) {
-        host::shutdownHost();
-        return failStart(cause);
-    }
-    return board.run();
-}
-
 // A fatal stop: logged, then the shutdown routines close the files, once. A second fatal
-// error during that shutdown ends the process at once.
+// error during that shutdown only adds its line to the log.
 int fatalStop(const BoardFatal& fatal) {
-    static bool stopping = false;
     logEvent(std::string("fatal: ") + fatal.what());
     std::fprintf(stderr, "bbshost: fatal: %s\n", fatal.what());
-    if (!stopping) {
-        stopping = true;
-        try {
-            host::shutdownHost();
-        } catch (const BoardFatal& again) {
-            logEvent(std::string("fatal during shutdown: ") + again.what());
-        }
+    try {
+        host::shutdownHost();
+    } catch (const BoardFatal& again) {
+        logEvent(std::string("fatal during shutdown: ") + again.what());
     }
     return 1;
+}
+
+// Runs the board once the directory, configuration and accounts are in place. The transport
+// outlives everything the host core may still call during a fatal stop.
+int serveBoard(const BoardConfig& config, AccountStore& accounts) {
+    raiseDescriptorLimit(config.channels);
+    HostTransport transport;
+    try {
+        asio::io_context io(1);
+        host::startHost(config.channels, transport);
+        std::string cause;
+        if (!loadModules(config, cause)) {
+            host::shutdownHost();
+            return failStart(cause);
+        }
+        Board board(io, config, accounts, transport);
+        if (!board.listen(config.listenAddress, config.port, cause)) {
+            host::shutdownHost();
+            return failStart(cause);
+        }
+        return board.run();
+    } catch (const BoardFatal& fatal) {
+        return fatalStop(fatal);
+    }
 }
 
 }  // namespace
@@ -155,11 +156,7 @@ int runServeCommand(int argc, char** argv) {
     if (!accounts.open(config.accountsFile, cause)) return failStart(cause);
     logEvent("starting " + config.boardName + " in " + std::filesystem::current_path().string() +
              " with " + std::to_string(config.channels) + " channels");
-    try {
-        return serveBoard(config, accounts);
-    } catch (const BoardFatal& fatal) {
-        return fatalStop(fatal);
-    }
+    return serveBoard(config, accounts);
 }
 
 }  // namespace server

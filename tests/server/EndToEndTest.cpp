@@ -343,5 +343,14 @@ TEST_F(BoardTest, ModuleThatCannotBeLoadedStopsTheStartWithItsReason) {
     EXPECT_NE(board_.log().find("cannot load module NOSUCH.so"), std::string::npos) << board_.log();
 }
 
+TEST_F(BoardTest, FatalErrorAtStartStopsTheBoardWithTheReason) {
+    board_.setOption("TICKSECS", "500");  // outside its bounds: the module's start-up is fatal
+    EXPECT_FALSE(board_.start());
+    EXPECT_EQ(board_.startExitStatus(), 1);
+    const std::string log = board_.log();
+    EXPECT_NE(log.find("fatal: Message file error: QZMOOT.MCV line"), std::string::npos) << log;
+    EXPECT_NE(log.find("TICKSECS"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace servertest
