@@ -391,7 +391,7 @@ double percentile(std::vector<float>& values, double p) {
 }
 
 void LoadRun::report() {
-    const double seconds = std::chrono::duration<double>(Clock::now() - measureStart_).count();
+    const double seconds = options_.seconds;  // the sending period; the drain after it not counted
     std::printf("lines sent: %zu in %.1f s = %.1f lines/s\n", sentAt_.size(), seconds,
                 static_cast<double>(sentAt_.size()) / seconds);
     std::printf("deliveries timed: %zu = %.0f per second\n", latenciesUs_.size(),
