@@ -21,6 +21,16 @@ constexpr const char* PROMPT_NEW_USER_ID = "Choose a user-ID (3 to 29 letters, d
 constexpr const char* PROMPT_NEW_PASSWORD = "Choose a password (8 or more characters): ";
 constexpr const char* PROMPT_NEW_PASSWORD_AGAIN = "Type the password again: ";
 
+// User-IDs hold no spaces, so spaces typed around one are dropped.
+void trimSpaces(std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        text.clear();
+        return;
+    }
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 void wipe(std::string& secret) {
     if (!secret.empty()) sodium_memzero(secret.data(), secret.size());
     secret.clear();
@@ -75,6 +85,7 @@ void LoginDialogue::promptPassword(const char* prompt, Step step) {
 void LoginDialogue::onBusy(std::string&) {}
 
 void LoginDialogue::onUserId(std::string& text) {
+    trimSpaces(text);
     if (text.empty()) {
         promptUserId();
         return;
@@ -146,6 +157,7 @@ void LoginDialogue::refuse() {
 }
 
 void LoginDialogue::onNewUserId(std::string& text) {
+    trimSpaces(text);
     if (text.empty()) {
         promptUserId();
         return;

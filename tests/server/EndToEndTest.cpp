@@ -99,7 +99,7 @@ TEST_F(BoardTest, SignupThenLogoffThenLoginAgain) {
     }
     EXPECT_TRUE(board_.waitForLog("user alice (logoff)", 5s)) << board_.log();
     auto again = call();
-    login(*again, "ALICE", "alice-password");  // the user-ID is found regardless of case
+    login(*again, " ALICE ", "alice-password");  // found regardless of case and spaces
     EXPECT_TRUE(board_.waitForLog("logon channel 0 user alice", 5s)) << board_.log();
     // A second signup with the same user-ID in another case is refused.
     auto other = call();

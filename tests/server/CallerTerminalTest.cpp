@@ -1,0 +1,113 @@
+// The caller's terminal without sockets: output around a partly typed line, line mode, input
+// held before the dialogue, and charset conversion both ways.
+#include "platform/server/CallerTerminal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char IAC = '\xff', DONT = '\xfe', DO = '\xfd', WONT = '\xfc', WILL = '\xfb', SB = '\xfa',
+               SE = '\xf0';
+constexpr char ECHO = 1, SGA = 3, TTYPE = 24;
+
+std::string cmd(char verb, char option) {
+    return {IAC, verb, option};
+}
+
+struct TerminalRecorder : server::CallerTerminal::Owner {
+    std::string wire;
+    std::vector<std::string> lines;
+    void terminalWire(std::string_view bytes) override { wire.append(bytes); }
+    void terminalLine(std::string line) override { lines.push_back(std::move(line)); }
+    void terminalChanged() override {}
+};
+
+struct Terminal {
+    TerminalRecorder owner;
+    server::CallerTerminal terminal{owner, server::Charset::Utf8};
+    explicit Terminal(bool characterMode) {
+        terminal.start();
+        if (characterMode) {
+            terminal.receive(cmd(DO, ECHO) + cmd(DO, SGA) + cmd(WILL, SGA));
+        } else {
+            terminal.receive(cmd(DONT, ECHO) + cmd(DONT, SGA) + cmd(WONT, SGA));
+        }
+        terminal.openInput();
+        owner.wire.clear();
+    }
+};
+
+TEST(CallerTerminal, OutputForATypingCallerRedrawsMarkAndPartialLine) {
+    Terminal t(true);
+    t.terminal.setMark('>');
+    t.terminal.receive("hel");
+    EXPECT_EQ(t.owner.wire, "hel");
+    t.owner.wire.clear();
+    t.terminal.show("bob: hi\r");
+    EXPECT_EQ(t.owner.wire, "\r\x1b[Kbob: hi\r\n>hel");
+    t.owner.wire.clear();
+    t.terminal.receive("lo\r");
+    EXPECT_EQ(t.owner.lines, std::vector<std::string>{"hello"});
+    t.terminal.show("next\r");  // no partial line: shown as it is
+    EXPECT_EQ(t.owner.wire, "lo\r\n" "next\r\n");
+}
+
+TEST(CallerTerminal, LineModeNeitherEchoesNorRedraws) {
+    Terminal t(false);
+    t.terminal.setMark('>');
+    t.terminal.receive("hel");
+    EXPECT_EQ(t.owner.wire, "");
+    t.terminal.show("bob: hi\r");
+    EXPECT_EQ(t.owner.wire, "bob: hi\r\n");
+    t.terminal.receive("lo\r\n");
+    EXPECT_EQ(t.owner.lines, std::vector<std::string>{"hello"});
+}
+
+TEST(CallerTerminal, InputTypedBeforeTheDialogueIsKept) {
+    TerminalRecorder owner;
+    server::CallerTerminal terminal(owner, server::Charset::Utf8);
+    terminal.start();
+    terminal.receive("alice\r");
+    EXPECT_TRUE(owner.lines.empty());
+    terminal.receive(cmd(DO, ECHO) + cmd(DO, SGA));
+    terminal.openInput();
+    EXPECT_EQ(owner.lines, std::vector<std::string>{"alice"});
+}
+
+TEST(CallerTerminal, Cp437OutputConvertedForAUtf8Caller) {
+    Terminal t(true);
+    t.terminal.show("\xDA\xC4\xBF");
+    EXPECT_EQ(t.owner.wire, "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90");
+    t.owner.wire.clear();
+    t.terminal.chooseCharset(server::Charset::Cp437);
+    t.terminal.show("\xDA\xC4\xBF");
+    EXPECT_EQ(t.owner.wire, "\xDA\xC4\xBF");
+}
+
+TEST(CallerTerminal, TerminalTypeSetsCharsetUnlessTheCallerChose) {
+    {
+        Terminal t(true);
+        t.terminal.receive(cmd(WILL, TTYPE) + std::string{IAC, SB, TTYPE, 0} + "SyncTERM" +
+                           std::string{IAC, SE});
+        EXPECT_EQ(t.terminal.charset(), server::Charset::Cp437);
+    }
+    {
+        Terminal t(true);
+        t.terminal.chooseCharset(server::Charset::Utf8);
+        t.terminal.receive(cmd(WILL, TTYPE) + std::string{IAC, SB, TTYPE, 0} + "SyncTERM" +
+                           std::string{IAC, SE});
+        EXPECT_EQ(t.terminal.charset(), server::Charset::Utf8);
+    }
+}
+
+TEST(CallerTerminal, Utf8InputReachesTheLineAsCp437) {
+    Terminal t(true);
+    t.terminal.receive("caf\xC3\xA9\r");
+    EXPECT_EQ(t.owner.lines, std::vector<std::string>{"caf\x82"});
+    EXPECT_EQ(t.owner.wire, "caf\xC3\xA9\r\n");  // echoed in the caller's charset
+}
+
+}  // namespace
