@@ -343,6 +343,38 @@ TEST_F(BoardTest, ModuleThatCannotBeLoadedStopsTheStartWithItsReason) {
     EXPECT_NE(board_.log().find("cannot load module NOSUCH.so"), std::string::npos) << board_.log();
 }
 
+TEST_F(BoardTest, CharsetFollowsTheTerminalTypeAndTheCallersChoice) {
+    startBoard();
+    const std::string boxUtf8 = "\xE2\x94\x8C\xE2\x94\x80";  // the box corner and line in UTF-8
+    const std::string boxCp437 = "\xDA\xC4";
+    TelnetTestClient::Options bbsTerminal;
+    bbsTerminal.terminalType = "SyncTERM";
+    auto client = call(bbsTerminal);
+    login(*client, "Sysop", SYSOP_PASSWORD);
+    client->sendLine("C");  // CP437 (from the terminal type) -> UTF-8
+    ASSERT_TRUE(client->waitFor("Character set is now UTF-8"));
+    ASSERT_TRUE(client->waitFor(BOARD_PROMPT));
+    EXPECT_NE(client->rawBytes().find(boxUtf8), std::string::npos);
+    client->sendLine("C");  // and back
+    ASSERT_TRUE(client->waitFor("Character set is now CP437"));
+    ASSERT_TRUE(client->waitFor(BOARD_PROMPT));
+    EXPECT_NE(client->rawBytes().find(boxCp437), std::string::npos);
+}
+
+TEST_F(BoardTest, StopWithCallersOnHangsThemUpAndExitsCleanly) {
+    startBoard();
+    auto alice = playerInRoom("alice");
+    auto sysop = sysopInRoom();
+    EXPECT_EQ(board_.stop(), 0) << board_.log();
+    EXPECT_TRUE(alice->waitFor("The board is closing down"));
+    EXPECT_TRUE(alice->waitForClose());
+    EXPECT_TRUE(sysop->waitForClose());
+    const std::string log = board_.log();
+    EXPECT_NE(log.find("user alice (board shutdown)"), std::string::npos) << log;
+    EXPECT_NE(log.find("user Sysop (board shutdown)"), std::string::npos) << log;
+    EXPECT_NE(log.find("board stopped"), std::string::npos) << log;
+}
+
 TEST_F(BoardTest, FatalErrorAtStartStopsTheBoardWithTheReason) {
     board_.setOption("TICKSECS", "500");  // outside its bounds: the module's start-up is fatal
     EXPECT_FALSE(board_.start());
