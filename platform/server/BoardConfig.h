@@ -36,7 +36,8 @@ bool parseBoardConfig(const std::string& text, const std::string& origin, BoardC
                       std::string& cause);
 
 // Replaces the listen address and port from "ADDR:PORT" ("0.0.0.0:2323", "[::1]:2323") or a
-// bare port ("2323"); port 0 asks for any free port (the log shows which). False with `why` when the text is not a numeric address and a port.
+// bare port ("2323"); port 0 asks for any free port (the log shows which). False with `why`
+// when the text is not a numeric address and a port.
 bool applyListenOption(const std::string& text, BoardConfig& config, std::string& why);
 
 // True when `address` is a numeric IPv4 or IPv6 address (no name lookups on the board).
