@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,11 @@ struct HostState {
     uint64_t nextTimerSequence = 0;
     uint32_t randomState = 1;
     std::vector<void*> allocations;                 // allocZeroed blocks, freed when the modules are unloaded
+
+    // At process exit the blocks still held go with the state, so a leak checker sees none.
+    ~HostState() {
+        for (void* block : allocations) std::free(block);
+    }
 };
 
 HostState& state();
