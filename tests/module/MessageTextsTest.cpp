@@ -1,0 +1,86 @@
+// The default texts of QZMOOT.MCV as a caller sees them on an 80-column ANSI terminal: every
+// line of every message, filled with the widest values its arguments take, fits in 79 columns
+// (a line of 80 makes many terminals wrap and leave an empty line behind it).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/host/Formatter.h"
+#include "platform/host/MessageFile.h"
+#include "tests/testhost/MessageSignatures.h"
+
+namespace {
+
+constexpr std::size_t SCREEN_COLUMNS = 79;
+
+// The widest value of each kind of argument, by a letter: U a user-ID (29 characters), N a room
+// name (14), D a room description (29), R a room number, C a count or score (32767), H a hint
+// count, P points (100), T a total (ten room scores of 32767), Q a text without a bound (a
+// question, an answer or a typed line; given empty, so that only the message's own part counts).
+FormatArg widest(char letter) {
+    static const std::string userId(29, 'W');
+    static const std::string roomName(14, 'N');
+    static const std::string description(29, 'D');
+    switch (letter) {
+        case 'U': return {FormatArg::Text, 0, userId.c_str()};
+        case 'N': return {FormatArg::Text, 0, roomName.c_str()};
+        case 'D': return {FormatArg::Text, 0, description.c_str()};
+        case 'T': return {FormatArg::Text, 0, "327670"};
+        case 'Q': return {FormatArg::Text, 0, ""};
+        case 'R': return {FormatArg::Number, 9, nullptr};
+        case 'H': return {FormatArg::Number, 10, nullptr};
+        case 'P': return {FormatArg::Number, 100, nullptr};
+        default: return {FormatArg::Number, 32767, nullptr};
+    }
+}
+
+// The arguments of the messages that take any, in the order the module passes them.
+const std::map<int, std::string> ARGUMENTS = {
+    {46, "PPPP"}, {49, "RNCD"}, {50, "RNCD"}, {54, "R"}, {55, "R"}, {56, "R"}, {57, "R"},
+    {58, "C"}, {61, "N"}, {62, "N"}, {68, "U"}, {70, "UQ"}, {71, "P"}, {72, "UQ"}, {74, "U"},
+    {76, "RD"}, {77, "U"}, {79, "CQQ"}, {80, "CQQ"}, {81, "CHQQ"}, {82, "CQQ"},
+    {84, "UCCCCCCCCCCT"}, {86, "CT"}, {88, "Q"}, {89, "R"}, {90, "RD"}, {92, "QQ"},
+    {100, "CQ"}, {101, "CQ"}, {107, "U"}, {108, "U"}, {109, "U"}, {113, "URN"}, {115, "UQ"},
+};
+
+// The lines of a rendered text as the terminal shows them: colour sequences take no column.
+std::vector<std::string> visibleLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            i += 2;
+            while (i < text.size() && !std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+        } else if (text[i] == '\r' || text[i] == '\n') {
+            lines.emplace_back();
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    return lines;
+}
+
+TEST(MessageTexts, EveryLineFitsAnEightyColumnScreenWithItsWidestArguments) {
+    MessageFile file;
+    host::MessageFileError error;
+    ASSERT_TRUE(host::loadMessageFile(QZMOOT_MCV_PATH, file, error)) << error.text();
+    for (const auto& [number, signature] : testhost::messageSignatures()) {
+        const auto entry = file.entries.find(static_cast<int16_t>(number));
+        ASSERT_NE(entry, file.entries.end()) << "message " << number;
+        const auto given = ARGUMENTS.find(number);
+        const std::string letters = given == ARGUMENTS.end() ? "" : given->second;
+        ASSERT_EQ(letters.size(), signature.size()) << "message " << number << ": arguments of the table";
+        std::vector<FormatArg> args;
+        for (char letter : letters) args.push_back(widest(letter));
+        std::vector<char> rendered(4096);
+        host::TextSink sink(rendered.data(), rendered.size());
+        host::renderFormat(entry->second.value.c_str(), args.data(), static_cast<int>(args.size()), sink);
+        for (const std::string& line : visibleLines(std::string(rendered.data(), sink.length())))
+            EXPECT_LE(line.size(), SCREEN_COLUMNS) << "message " << number << " (" << entry->second.name
+                                                   << "): \"" << line << "\"";
+    }
+}
+
+}  // namespace
