@@ -12,10 +12,6 @@ namespace {
 
 constexpr char CHANNEL_MARK_IN_GAME = 62;  // '>' before a player's redrawn input line
 
-void showInstructions() {
-    formatMessage(MSG_INSTRUCTIONS, pointsTier[0], pointsTier[1], pointsTier[2], pointsTier[3]);
-}
-
 void menuDigit() {
     const int16_t n = textToInt(inputWords[0]);
     if (checkGameAccess(n)) {
@@ -87,6 +83,10 @@ void runMenuCommand(char c) {
 }
 
 }  // namespace
+
+void showInstructions() {
+    formatMessage(MSG_INSTRUCTIONS, pointsTier[0], pointsTier[1], pointsTier[2], pointsTier[3]);
+}
 
 void showMainMenu() {
     formatMessage(MSG_MENU_HEAD);

@@ -8,7 +8,10 @@
 // Appends the main menu and sets the caller's sub-state to SUB_MAIN_MENU.
 void showMainMenu();
 
-// Appends one line per configured game: name, description, question count, or "not available".
+// Appends the instructions with the points of the four tiers (main menu I, in-room help).
+void showInstructions();
+
+// Appends one line per configured game: name, question count, description, open to the caller or not.
 void listGames();
 
 // 1 when the caller may enter game n; 0 when not, with the refusal message appended.

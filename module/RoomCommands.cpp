@@ -28,10 +28,6 @@ void roomExit() {
     showMainMenu();
 }
 
-void roomHelp() {
-    formatMessage(MSG_INSTRUCTIONS, pointsTier[0], pointsTier[1], pointsTier[2], pointsTier[3]);
-}
-
 void roomCheat() {
     if (hasKeyOption(OPT_SYSOP_KEY))
         formatMessage(MSG_CHEAT_ANSWER, currentRoom().answer);
@@ -78,7 +74,7 @@ struct RoomCommand {
 constexpr RoomCommand ROOM_COMMANDS[] = {
     {"exit", "x", roomExit},
     {"scan", nullptr, scanPlayers},
-    {"help", "?", roomHelp},
+    {"help", "?", showInstructions},
     {"cheat", nullptr, roomCheat},
     {"display", nullptr, roomDisplay},
     {"force", nullptr, forceAnswer},
