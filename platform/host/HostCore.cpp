@@ -39,10 +39,12 @@ void keyedFailure(const char* operation, int16_t status, const char* fileName) {
     detail::reportFatal(text);
 }
 
-// Prepares a call into a module: the channel current, the output buffer empty.
+// Prepares a call into a module: the channel current, the output buffer empty, no input line
+// (serveLine then sets the caller's line).
 void beginRoutine(int16_t channel) {
     detail::setCurrentChannel(channel);
     clearOutput();
+    detail::resetInput();
 }
 
 void unloadModules() {
@@ -128,7 +130,6 @@ int loadModule(const std::string& path, std::string& cause) {
     s.libraries.push_back(library);
     std::size_t before = s.modules.size();
     beginRoutine(NO_CHANNEL);
-    detail::resetInput();
     init();
     clearOutput();
     return static_cast<int>(s.modules.size() - before);
@@ -153,7 +154,6 @@ void logon(int channel, const std::string& userId, const std::vector<std::string
     for (std::size_t m = 0; m < s.modules.size(); ++m) {
         if (s.modules[m]->logon == nullptr) continue;
         beginRoutine(static_cast<int16_t>(channel));
-        detail::resetInput();
         s.modules[m]->logon();
     }
     clearOutput();
@@ -191,7 +191,6 @@ void hangup(int channel) {
         for (ModuleRecord* module : s.modules) {
             if (module->hangup == nullptr) continue;
             beginRoutine(static_cast<int16_t>(channel));
-            detail::resetInput();
             module->hangup();
         }
     }
@@ -237,7 +236,6 @@ void runDueTimers() {
     });
     for (const detail::Timer& timer : due) {
         beginRoutine(NO_CHANNEL);
-        detail::resetInput();
         timer.routine();
     }
     clearOutput();

@@ -1,5 +1,6 @@
 // Module registration: the menu name from a module definition file, the module table, and the
 // host's default status routine.
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -14,12 +15,10 @@ std::string trimmedLine(const std::string& line) {
     return line.substr(first, last - first + 1);
 }
 
+// True when the line begins with `field`, regardless of letter case.
 bool startsWithField(const std::string& line, const char* field) {
-    std::size_t i = 0;
-    for (; field[i] != '\0'; ++i)
-        if (i >= line.size() || sameText(std::string(1, line[i]).c_str(), std::string(1, field[i]).c_str()) == 0)
-            return false;
-    return true;
+    const std::size_t length = std::strlen(field);
+    return line.size() >= length && sameText(line.substr(0, length).c_str(), field) != 0;
 }
 
 }  // namespace
