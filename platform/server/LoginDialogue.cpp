@@ -1,5 +1,6 @@
 // The login and signup dialogue. Password checks and hashes run on the board's worker threads;
-// the result comes back to the loop, where the session may have gone in the meantime.
+// the result comes back to the loop, where the caller may have hung up in the meantime. The
+// session holds its channel until then, so hung-up callers cannot pile up work for the workers.
 #include "platform/server/LoginDialogue.h"
 
 #include "platform/server/AccountStore.h"
@@ -122,21 +123,23 @@ void LoginDialogue::onPassword(std::string& text) {
             wipe(password);
             return match;
         },
-        [weak = session_.weak_from_this(), account = std::move(account)](bool match) {
-            auto session = weak.lock();
-            if (session && !session->closing()) session->loginDialogue().verified(match, account);
+        [session = session_.shared_from_this(), account = std::move(account)](bool match) {
+            session->loginDialogue().verified(match, account);
+            session->loginWorkDone();
         });
 }
 
 void LoginDialogue::verified(bool match, const std::optional<Account>& account) {
     Board& board = session_.board();
+    step_ = Step::UserId;
     if (!match || !account) {
         board.throttle().failed(session_.address(), now());
         logEvent("failed login channel " + std::to_string(session_.channel()) + " user " +
                  logSafe(userId_) + " from " + session_.address());
-        refuse();
+        if (!session_.closing()) refuse();
         return;
     }
+    if (session_.closing()) return;
     if (board.userOnline(account->userId)) {
         session_.show("That user-ID is already logged on.\r\r");
         promptUserId();
@@ -201,14 +204,16 @@ void LoginDialogue::onNewPasswordAgain(std::string& text) {
             wipe(password);
             return hash;
         },
-        [weak = session_.weak_from_this()](std::string hash) {
-            auto session = weak.lock();
-            if (session && !session->closing()) session->loginDialogue().hashed(std::move(hash));
+        [session = session_.shared_from_this()](std::string hash) {
+            session->loginDialogue().hashed(std::move(hash));
+            session->loginWorkDone();
         });
     password_.clear();
 }
 
 void LoginDialogue::hashed(std::string hash) {
+    step_ = Step::UserId;
+    if (session_.closing()) return;  // no account for a caller who is gone
     std::string cause = "the password could not be stored";
     if (hash.empty() || !session_.board().accounts().create(userId_, hash, {}, cause)) {
         session_.show("Sorry, the account could not be made: " + cause + ".\r\r");

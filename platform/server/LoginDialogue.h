@@ -25,9 +25,12 @@ public:
     // A line the caller typed while logging in.
     void line(std::string text);
 
-    // Results from the worker threads, back on the loop.
+    // Results from the worker threads, back on the loop. They also come for a caller who has
+    // hung up meanwhile: a failed password still counts against the address, nothing else is done.
     void verified(bool match, const std::optional<Account>& account);
     void hashed(std::string hash);
+    // A password is being checked or hashed on a worker thread; its result is still to come.
+    bool working() const { return step_ == Step::Verifying || step_ == Step::Creating; }
 
 private:
     enum class Step : uint8_t {

@@ -205,6 +205,14 @@ void TelnetSession::finish() {
     negotiationTimer_.cancel();
     idleTimer_.cancel();
     closeTimer_.cancel();
+    if (!login_.working()) release();
+}
+
+void TelnetSession::loginWorkDone() {
+    if (finished_) release();
+}
+
+void TelnetSession::release() {
     auto keepAlive = shared_from_this();
     board_.sessionEnded(*this, endReason_.empty() ? "closed" : endReason_);
 }

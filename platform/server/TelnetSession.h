@@ -44,6 +44,10 @@ public:
     // Tries to send `goodbye` at once and ends the session now (board shutdown).
     void closeNow(std::string_view goodbye, const std::string& reason);
 
+    // A password check or hash of the login dialogue has come back; a session that finished
+    // while it ran gives up its channel now.
+    void loginWorkDone();
+
     // The caller has logged in: the logon routines run, then the board menu.
     void logon(const std::string& userId, const std::vector<std::string>& keys);
 
@@ -70,6 +74,7 @@ private:
     void watchIdle();
     void finishSoon(const std::string& reason);
     void finish();
+    void release();
 
     Board& board_;
     asio::ip::tcp::socket socket_;
@@ -89,7 +94,8 @@ private:
     std::string inflight_;             // bytes of the write in progress
     bool writing_ = false;
     bool closing_ = false;             // no more input is served; the end follows
-    bool finished_ = false;            // the socket is closed and the channel released
+    bool finished_ = false;            // the socket is closed; the channel is released at once,
+                                       // or when the login dialogue's work has come back
     std::string endReason_;            // why the session ends, for the log
     std::chrono::steady_clock::time_point lastInput_;
 };

@@ -336,6 +336,25 @@ TEST_F(BoardTest, FailedLoginsAreThrottledPerAddress) {
     EXPECT_TRUE(board_.waitForLog("throttled", 5s));
 }
 
+TEST_F(BoardTest, FailedLoginsOfCallersWhoHangUpBeforeTheAnswerAreThrottledToo) {
+    board_.setConfig("failedLoginsPerAddress", "2");
+    startBoard();
+    // Each caller types a wrong password and hangs up before the check comes back.
+    for (const char* userId : {"Sysop", "SYSOP"}) {
+        auto client = call();
+        client->send(std::string(userId) + "\r\nwrong-password\r\n");
+        client.reset();
+        EXPECT_TRUE(board_.waitForLog(std::string("failed login channel 0 user ") + userId, 5s))
+            << board_.log();
+    }
+    auto client = call();
+    client->sendLine("Sysop");
+    ASSERT_TRUE(client->waitFor("Password: "));
+    client->sendLine(SYSOP_PASSWORD);
+    EXPECT_TRUE(client->waitFor("Too many failed logins")) << client->pendingText();
+    EXPECT_TRUE(client->waitForClose());
+}
+
 TEST_F(BoardTest, ModuleThatCannotBeLoadedStopsTheStartWithItsReason) {
     board_.setConfig("modules", "[\"NOSUCH.so\"]");
     EXPECT_FALSE(board_.start());
