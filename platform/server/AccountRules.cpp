@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <strings.h>
+
 namespace server {
 namespace {
 
@@ -36,6 +38,11 @@ bool validUserId(std::string_view id, std::string& why) {
     }
     if (!asciiLetterOrDigit(static_cast<unsigned char>(id.front()))) {
         why = "a user-ID begins with a letter or a digit";
+        return false;
+    }
+    // NEW at the user-ID prompt starts a signup, so an account of that name could never log in.
+    if (id.size() == 3 && strncasecmp(id.data(), "NEW", 3) == 0) {
+        why = "NEW is the word for signing up and cannot be a user-ID";
         return false;
     }
     return true;

@@ -30,6 +30,9 @@ TEST(AccountRules, UserIds) {
         {"bell\a", false},
         {"esc\x1b[31m", false},
         {"caf\xc3\xa9", false},                 // only ASCII letters
+        {"new", false},                         // NEW at the prompt means signup
+        {"NeW", false},
+        {"news", true},
         {"", false},
     };
     for (const Case& c : cases) {
