@@ -46,8 +46,8 @@ constexpr int16_t HIGHEST_QUESTION_NUMBER = 32767;
 
 // Said instead of message 99 when the room's file cannot number another question.
 constexpr char FILE_FULL_TEXT[] =
-    "\r\x1b[1;31mThis room's file already holds question 32767, the highest number a question "
-    "can\rcarry; nothing was stored.\x1b[0m\r";
+    "\r\x1b[1;31mThis room's file already holds question 32767, the highest number a question\r"
+    "can carry; nothing was stored.\x1b[0m\r";
 
 constexpr char ESCAPE_WORD[] = "x";
 

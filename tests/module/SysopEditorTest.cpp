@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -408,6 +409,14 @@ TEST_F(SysopEditorTest, FullFileStoresNothing) {
     ASSERT_FALSE(reply.empty());
     EXPECT_TRUE(reply[0].isText());
     EXPECT_NE(reply[0].text.find("32767"), std::string::npos);
+    std::string visible;  // the text without its colour sequences
+    for (std::size_t i = 0; i < reply[0].text.size(); ++i) {
+        if (reply[0].text[i] == '\x1b') i = reply[0].text.find('m', i);
+        else visible += reply[0].text[i];
+    }
+    std::istringstream lines(visible);
+    for (std::string line; std::getline(lines, line, '\r');)
+        EXPECT_LE(line.size(), 79u) << "wider than an 80-column screen takes without wrapping: " << line;
     EXPECT_EQ(numbers(reply), SYSOP_MENU);
     EXPECT_EQ(storedQuestions(ROOM_TWO), (std::vector<StoredQuestion>{{32767, "The last number?", "yes"}}));
 }
