@@ -6,9 +6,9 @@
 #include "platform/server/AccountStore.h"
 #include "platform/server/Board.h"
 #include "platform/server/EventLog.h"
+#include "platform/server/PasswordInput.h"
 #include "platform/server/TelnetSession.h"
 
-#include <sodium.h>
 #include <strings.h>
 
 #include <ctime>
@@ -30,11 +30,6 @@ void trimSpaces(std::string& text) {
         return;
     }
     text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-void wipe(std::string& secret) {
-    if (!secret.empty()) sodium_memzero(secret.data(), secret.size());
-    secret.clear();
 }
 
 }  // namespace

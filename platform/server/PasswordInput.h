@@ -1,5 +1,6 @@
 // Passwords for the administration commands: asked on the terminal without echo, read from a
-// pipe, or generated. Nothing here logs or keeps a password.
+// pipe, or generated; and the wiping of a password's text, for them and the login dialogue.
+// Nothing here logs or keeps a password.
 #pragma once
 
 #include <string>
