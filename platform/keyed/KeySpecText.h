@@ -11,7 +11,7 @@ namespace keyfile {
 // (duplicates allowed) and fold (text compared without regard to case), in any order.
 bool parseKeySpec(const std::string& text, keyed::KeySpec& key, std::string& cause);
 
-// The spec text of a key, as parseKeySpec reads it.
+// The text form of a key (offset:length:type[:dup][:fold]), as parseKeySpec reads it.
 std::string keySpecText(const keyed::KeySpec& key);
 
 // Reads a whole decimal number within [low, high]; false when the text is anything else.
