@@ -12,6 +12,7 @@
 
 #include "platform/keyed/KeyedFile.h"
 #include "records/QuizFiles.h"
+#include "tests/support/TempFolder.h"
 
 namespace importtest {
 
@@ -34,9 +35,7 @@ bool zeroBehindText(const char* field, std::size_t size) {
 
 void ImportFixture::SetUp() {
     keyed::setFailureHandler(keepGoing);
-    std::string pattern = (fs::temp_directory_path() / "qzload-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    dir_ = pattern;
+    dir_ = testsupport::makeTempFolder("qzload-test");
 }
 
 void ImportFixture::TearDown() {

@@ -1,5 +1,6 @@
 // Helpers shared by the keyed-file tests.
 #include "tests/keyed/KeyedTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -20,10 +21,7 @@ void recordingHandler(const char* operation, int16_t status, const char* fileNam
 }
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "keyed-test-XXXXXX").string();
-    const char* made = ::mkdtemp(pattern.data());
-    if (!made) throw std::runtime_error("mkdtemp failed");
-    dir = made;
+    dir = testsupport::makeTempFolder("keyed-test");
 }
 
 TempDir::~TempDir() {

@@ -1,5 +1,6 @@
 // Runs the real bbshost binary for the end-to-end tests.
 #include "BoardProcess.h"
+#include "tests/support/TempFolder.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -29,10 +30,7 @@ void writeFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 BoardProcess::BoardProcess() {
-    char pattern[] = "/tmp/bbshost-e2e-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) return;
-    const std::string root = made;
+    const std::string root = testsupport::makeTempFolder("bbshost-e2e");
     directory_ = root + "/board";
     logPath_ = root + "/board.log";
     ok_ = runTool("init " + directory_ + " --sysop-password " + SYSOP_PASSWORD) == 0;

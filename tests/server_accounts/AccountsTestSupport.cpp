@@ -13,13 +13,12 @@
 #include <sstream>
 
 #include "platform/server/Commands.h"
+#include "tests/support/TempFolder.h"
 
 namespace accountstest {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qz-accounts-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
+    dir_ = testsupport::makeTempFolder("qz-accounts");
 }
 
 TempDir::~TempDir() {

@@ -14,6 +14,7 @@
 #include "records/QuizFiles.h"
 #include "tests/testhost/MessageSignatures.h"
 #include "tests/testhost/NumberedMessageFile.h"
+#include "tests/support/TempFolder.h"
 
 #ifndef QZ_TESTHOST_MODULE
 #define QZ_TESTHOST_MODULE ""
@@ -119,12 +120,6 @@ void writeFile(const fs::path& path, const std::string& content) {
     if (!out) throw std::runtime_error("test host: cannot write " + path.string());
 }
 
-std::string makeTempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "qztesthost-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("test host: cannot make a temporary folder");
-    return pattern;
-}
-
 void createKeyedFile(const fs::path& path, int16_t recordLength, const std::vector<keyed::KeySpec>& keys) {
     std::string cause;
     if (!keyed::createFile(path.string(), recordLength, keys, cause))
@@ -148,7 +143,7 @@ TestHost::TestHost(Options options) : impl_(new Impl) {
     if (impl_->options.modulePath.empty())
         throw std::runtime_error("test host: no module built (the QZMOOT target is missing)");
     impl_->moduleStem = fs::path(impl_->options.modulePath).stem().string();
-    impl_->folder = makeTempFolder();
+    impl_->folder = testsupport::makeTempFolder("qztesthost");
     if (!impl_->options.createFiles) return;
     fs::path folder(impl_->folder);
     std::vector<keyed::KeySpec> questionKeys(std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS));
