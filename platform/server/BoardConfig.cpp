@@ -70,6 +70,9 @@ const Setting SETTINGS[] = {
      "How many callers may be on at once; one more hears that all lines are busy."},
     {"idleMinutes", &BoardConfig::idleMinutes, 1, 1440, nullptr,
      "A caller who sends nothing for this many minutes is logged off."},
+    {"loginSeconds", &BoardConfig::loginSeconds, 5, 3600, nullptr,
+     "A caller who has not logged on (or signed up) this many seconds after connecting\n"
+     "is disconnected, so idle login prompts cannot hold the channels."},
     {"signupEnabled", &BoardConfig::signupEnabled, 0, 1, nullptr,
      "Whether new callers may make their own account (false: the sysop adds accounts\n"
      "with `bbshost user add`)."},

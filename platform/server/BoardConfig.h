@@ -14,6 +14,7 @@ struct BoardConfig {
     int port = 2323;                           // TCP port, 1..65535
     int channels = 32;                         // callers at once, 1..1024
     int idleMinutes = 15;                      // idle logoff after this many minutes, 1..1440
+    int loginSeconds = 180;                    // time from connecting to being logged on, 5..3600
     bool signupEnabled = true;                 // new callers may make an account
     int maxConnectionsPerAddress = 4;          // connections from one address at once, 1..1024
     int failedLoginsPerAddress = 5;            // failed logins within the window before throttling, 1..100

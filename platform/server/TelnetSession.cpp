@@ -24,6 +24,7 @@ TelnetSession::TelnetSession(Board& board, asio::ip::tcp::socket socket, int cha
       socket_(std::move(socket)),
       negotiationTimer_(board.io()),
       idleTimer_(board.io()),
+      loginTimer_(board.io()),
       closeTimer_(board.io()),
       channel_(channel),
       address_(std::move(address)),
@@ -41,6 +42,7 @@ void TelnetSession::start() {
         if (!ec) self->beginDialogue();
     });
     watchIdle();
+    watchLogin();
     readNext();
 }
 
@@ -105,6 +107,7 @@ void TelnetSession::logon(const std::string& userId, const std::vector<std::stri
     loggedOn_ = true;
     userId_ = userId;
     phase_ = Phase::Menu;
+    loginTimer_.cancel();
     logEvent("logon channel " + std::to_string(channel_) + " user " + logSafe(userId) + " from " +
              address_);
     host::logon(channel_, userId, keys);
@@ -165,6 +168,16 @@ void TelnetSession::watchIdle() {
     });
 }
 
+// A caller who has not logged on within loginSeconds of connecting is let go, so idle login
+// prompts cannot hold the board's channels for the whole idle time.
+void TelnetSession::watchLogin() {
+    loginTimer_.expires_after(std::chrono::seconds(board_.config().loginSeconds));
+    loginTimer_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+        if (ec || self->closing_ || self->phase_ == Phase::Menu) return;
+        self->close("\rThe time to log in is up. Goodbye!\r", "login time up");
+    });
+}
+
 void TelnetSession::close(std::string_view goodbye, const std::string& reason) {
     if (closing_) return;
     terminal_.show(goodbye);
@@ -204,6 +217,7 @@ void TelnetSession::finish() {
     socket_.close(ignored);
     negotiationTimer_.cancel();
     idleTimer_.cancel();
+    loginTimer_.cancel();
     closeTimer_.cancel();
     if (!login_.working()) release();
 }

@@ -72,6 +72,7 @@ private:
     void beginDialogue();
     void writeNext();
     void watchIdle();
+    void watchLogin();
     void finishSoon(const std::string& reason);
     void finish();
     void release();
@@ -80,6 +81,7 @@ private:
     asio::ip::tcp::socket socket_;
     asio::steady_timer negotiationTimer_;
     asio::steady_timer idleTimer_;
+    asio::steady_timer loginTimer_;    // ends a call that has not logged on in time
     asio::steady_timer closeTimer_;
     int channel_;                      // the board channel, 0..channels-1
     std::string address_;              // the caller's numeric address

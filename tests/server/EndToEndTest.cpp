@@ -304,6 +304,20 @@ TEST_F(BoardTest, SignupCanBeTurnedOff) {
     EXPECT_TRUE(client->waitFor(USER_ID_PROMPT));
 }
 
+TEST_F(BoardTest, CallerWhoDoesNotLogOnInTimeIsLetGo) {
+    board_.setConfig("loginSeconds", "5");
+    startBoard();
+    auto waiting = call();
+    auto player = call();
+    login(*player, "Sysop", SYSOP_PASSWORD);
+    EXPECT_TRUE(waiting->waitFor("The time to log in is up", 10s));
+    EXPECT_TRUE(waiting->waitForClose());
+    EXPECT_TRUE(board_.waitForLog("login time up", 5s));
+    // The caller who logged on in time stays on.
+    player->sendLine("?");
+    EXPECT_TRUE(player->waitFor(BOARD_PROMPT)) << player->pendingText();
+}
+
 TEST_F(BoardTest, ConnectionsPerAddressAreCapped) {
     board_.setConfig("maxConnectionsPerAddress", "1");
     startBoard();
