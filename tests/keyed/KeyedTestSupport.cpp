@@ -1,6 +1,5 @@
 // Helpers shared by the keyed-file tests.
 #include "tests/keyed/KeyedTestSupport.h"
-#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -18,15 +17,6 @@ void clearFailures() { failures().clear(); }
 
 void recordingHandler(const char* operation, int16_t status, const char* fileName) {
     failures().push_back({operation, status, fileName});
-}
-
-TempDir::TempDir() {
-    dir = testsupport::makeTempFolder("keyed-test");
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 PlayerRecord makePlayer(const char* userId, int32_t total) {

@@ -9,6 +9,7 @@
 
 #include "platform/keyed/KeyedFile.h"
 #include "records/QuizFiles.h"
+#include "tests/support/TempFolder.h"
 
 namespace keyedtest {
 
@@ -25,17 +26,9 @@ void clearFailures();
 void recordingHandler(const char* operation, int16_t status, const char* fileName);
 
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
-class TempDir {
+class TempDir : public testsupport::TempFolder {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    const std::string& root() const { return dir; }
-
-private:
-    std::string dir;
+    TempDir() : TempFolder("keyed-test") {}
 };
 
 PlayerRecord makePlayer(const char* userId, int32_t total);

@@ -13,18 +13,8 @@
 #include <sstream>
 
 #include "platform/server/Commands.h"
-#include "tests/support/TempFolder.h"
 
 namespace accountstest {
-
-TempDir::TempDir() {
-    dir_ = testsupport::makeTempFolder("qz-accounts");
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-}
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);

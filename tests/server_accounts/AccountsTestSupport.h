@@ -6,19 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace accountstest {
 
-class TempDir {
+class TempDir : public testsupport::TempFolder {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::filesystem::path path(const std::string& name) const { return dir_ / name; }
-    const std::filesystem::path& root() const { return dir_; }
-
-private:
-    std::filesystem::path dir_;
+    TempDir() : TempFolder("qz-accounts") {}
 };
 
 struct CommandResult {
