@@ -10,32 +10,24 @@ TextSink::TextSink(char* data, std::size_t capacity) : data_(data), capacity_(ca
     data_[0] = '\0';
 }
 
-void TextSink::put(char c) {
-    if (length_ + 1 >= capacity_) {
-        truncated_ = true;
-        return;
-    }
-    data_[length_++] = c;
-    data_[length_] = '\0';
+std::size_t TextSink::fit(std::size_t wanted) {
+    const std::size_t room = capacity_ - 1 - length_;
+    if (wanted <= room) return wanted;
+    truncated_ = true;
+    return room;
 }
 
+void TextSink::put(char c) { put(&c, 1); }
+
 void TextSink::put(const char* text, std::size_t length) {
-    std::size_t room = capacity_ - 1 - length_;
-    if (length > room) {
-        truncated_ = true;
-        length = room;
-    }
+    length = fit(length);
     std::memcpy(data_ + length_, text, length);
     length_ += length;
     data_[length_] = '\0';
 }
 
 void TextSink::repeat(char c, std::size_t count) {
-    std::size_t room = capacity_ - 1 - length_;
-    if (count > room) {
-        truncated_ = true;
-        count = room;
-    }
+    count = fit(count);
     std::memset(data_ + length_, c, count);
     length_ += count;
     data_[length_] = '\0';

@@ -27,6 +27,8 @@ public:
     void setLength(std::size_t length);  // cuts back to an earlier length
 
 private:
+    std::size_t fit(std::size_t wanted);  // how much of `wanted` still fits; marks a cut
+
     char* data_;
     std::size_t capacity_;
     std::size_t length_ = 0;
