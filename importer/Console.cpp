@@ -41,15 +41,21 @@ void clearScreenIfTerminal() {
     if (isatty(STDOUT_FILENO)) std::fputs("\x1b[H\x1b[2J", stdout);
 }
 
-void printBanner() { printLines(BANNER); }
+void printBanner() {
+    printLines(BANNER);
+}
 
-void printUsage() { printLines(USAGE); }
+void printUsage() {
+    printLines(USAGE);
+}
 
 void printOpening(const std::string& textFile, const std::string& questionFile) {
     std::printf("Importing questions from %s into %s\n", textFile.c_str(), questionFile.c_str());
 }
 
-void printImporting(int number) { std::printf("Importing question #%d\n", number); }
+void printImporting(int number) {
+    std::printf("Importing question #%d\n", number);
+}
 
 void warnNotImported(const std::string& reason) {
     std::fprintf(errorStream(), "QZLOAD: warning: %s; not imported\n", reason.c_str());

@@ -49,6 +49,8 @@ std::vector<std::string> pairFaults(const LinePair& pair) {
     return faults;
 }
 
-bool isTrailingBlank(const LinePair& pair) { return !pair.complete && pair.question.length == 0; }
+bool isTrailingBlank(const LinePair& pair) {
+    return !pair.complete && pair.question.length == 0;
+}
 
 }  // namespace qzload

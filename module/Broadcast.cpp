@@ -86,7 +86,8 @@ void scanPlayers() {
     for (startCursor(); otherChannel < channelCount; advanceCursor()) {
         if (!cursorIsPlayer()) continue;
         const ChannelEntry& entry = channelEntries[otherChannel];
-        const char* roomName = (entry.game >= 0 && entry.game < ROOM_COUNT) ? gameSlots[entry.game].name : "";
+        const char* roomName =
+            (entry.game >= 0 && entry.game < ROOM_COUNT) ? gameSlots[entry.game].name : "";
         formatMessage(MSG_SCAN_LINE, entry.userId, entry.game, roomName);
     }
     formatMessage(MSG_SCAN_FOOT);

@@ -13,7 +13,8 @@ constexpr int16_t OPTIONS_PER_GAME = 3;  // name, description, key name
 
 void registerTheModule() {
     fillBytes(&moduleRecord, 0, sizeof moduleRecord);
-    copyTextBounded(moduleRecord.description, moduleNameFromMdf("QZMOOT.MDF"), sizeof moduleRecord.description);
+    copyTextBounded(moduleRecord.description, moduleNameFromMdf("QZMOOT.MDF"),
+                    sizeof moduleRecord.description);
     moduleRecord.logon = logonRoutine;
     moduleRecord.input = inputRoutine;
     moduleRecord.status = defaultStatusRoutine;
@@ -25,7 +26,8 @@ void registerTheModule() {
 void readOptions() {
     tickSeconds = numericOption(OPT_TICK_SECONDS, 5, 60);
     maxHints = numericOption(OPT_MAX_HINTS, 1, 10);
-    for (int16_t i = 0; i < 4; ++i) pointsTier[i] = numericOption(static_cast<int16_t>(OPT_POINTS_TIER_0 + i), 1, 100);
+    for (int16_t i = 0; i < 4; ++i)
+        pointsTier[i] = numericOption(static_cast<int16_t>(OPT_POINTS_TIER_0 + i), 1, 100);
     forceAllowed = yesNoOption(OPT_FORCE_ALLOWED);
 }
 
@@ -38,11 +40,13 @@ void openFiles() {
     // Without its player file the module could keep no score: a missing one stops start-up
     // with its name rather than failing at the first right answer.
     playerFile = keyed::open(PLAYER_FILE_NAME, PLAYER_RECORD_LENGTH);
-    if (playerFile == nullptr) fatalError("QUIZMOOT: The player file %s cannot be opened", PLAYER_FILE_NAME);
+    if (playerFile == nullptr)
+        fatalError("QUIZMOOT: The player file %s cannot be opened", PLAYER_FILE_NAME);
 }
 
 void allocateChannelEntries() {
-    channelEntries = static_cast<ChannelEntry*>(allocZeroed(sizeof(ChannelEntry) * static_cast<std::size_t>(channelCount)));
+    channelEntries = static_cast<ChannelEntry*>(
+        allocZeroed(sizeof(ChannelEntry) * static_cast<std::size_t>(channelCount)));
     if (channelEntries == nullptr)
         fatalError("QUIZMOOT: Cannot allocate the records of %d channels", channelCount);
     for (int16_t c = 0; c < channelCount; ++c) channelEntries[c].game = NO_GAME;
@@ -71,7 +75,8 @@ void initialise() {
     seedRandom(static_cast<uint16_t>(currentTime() & 0xFFFF));
     loadGameTable();
     questionTick();
-    consoleStatus(formatScratch("Quizmoot%s Active", ""), "Quizmoot quiz module - ten rooms of questions for this board.");
+    consoleStatus(formatScratch("Quizmoot%s Active", ""),
+                  "Quizmoot quiz module - ten rooms of questions for this board.");
 }
 
 void loadGameTable() {
@@ -82,8 +87,10 @@ void loadGameTable() {
         const char* name = stringOption(option);
         if (name[0] != '\0') {
             copyTextBounded(slot.name, name, sizeof slot.name);
-            copyTextBounded(slot.description, stringOption(static_cast<int16_t>(option + 1)), sizeof slot.description);
-            copyTextBounded(slot.keyName, stringOption(static_cast<int16_t>(option + 2)), sizeof slot.keyName);
+            copyTextBounded(slot.description, stringOption(static_cast<int16_t>(option + 1)),
+                            sizeof slot.description);
+            copyTextBounded(slot.keyName, stringOption(static_cast<int16_t>(option + 2)),
+                            sizeof slot.keyName);
             slot.enabled = 1;
             ++gameCount;
         } else {
@@ -122,4 +129,6 @@ void shutdownRoutine() {
     closeMessageFile(messageBlock);
 }
 
-extern "C" __attribute__((visibility("default"))) void _INIT__QZMOOTMOD() { initialise(); }
+extern "C" __attribute__((visibility("default"))) void _INIT__QZMOOTMOD() {
+    initialise();
+}

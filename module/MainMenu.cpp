@@ -57,7 +57,7 @@ void leaveModule() {
 }
 
 struct MenuCommand {
-    char character;     // as nextCommandChar gives it (upper case)
+    char character;  // as nextCommandChar gives it (upper case)
     void (*run)();
 };
 
@@ -103,7 +103,8 @@ void listGames() {
         questionBuffer.number = 0;
         if (slot.file != nullptr) {
             keyed::select(slot.file);
-            if (!keyed::obtain(&questionBuffer, nullptr, QUESTION_KEY_NUMBER, GET_LAST)) questionBuffer.number = 0;
+            if (!keyed::obtain(&questionBuffer, nullptr, QUESTION_KEY_NUMBER, GET_LAST))
+                questionBuffer.number = 0;
         }
         const int16_t available = slot.enabled && hasKey(slot.keyName);
         formatMessage(available ? MSG_GAME_LINE : MSG_GAME_LINE_UNAVAILABLE, s, slot.name,

@@ -20,5 +20,6 @@ int16_t checkGameAccess(int16_t n);
 // Puts the caller into room g (already validated): announces it to the room, shows who is here.
 void joinGame(int16_t g);
 
-void handleEntry();     // SUB_ENTRY: a caller has just selected the module
-int16_t handleMainMenu();  // SUB_MAIN_MENU: 1 the caller stays, 0 the caller leaves (X, output sent)
+void handleEntry();  // SUB_ENTRY: a caller has just selected the module
+int16_t
+handleMainMenu();  // SUB_MAIN_MENU: 1 the caller stays, 0 the caller leaves (X, output sent)

@@ -12,7 +12,8 @@ namespace {
 
 int16_t countPlayers() {
     int16_t count = 0;
-    for (otherChannel = 0, otherUser = userTable; otherChannel < channelCount; ++otherChannel, ++otherUser) {
+    for (otherChannel = 0, otherUser = userTable; otherChannel < channelCount;
+         ++otherChannel, ++otherUser) {
         if (cursorIsPlayer()) ++count;
     }
     return count;
@@ -42,7 +43,8 @@ void hintStep(int16_t g) {
 
 void buildHintMask(GameSlot& slot) {
     int16_t i = 0;
-    for (; slot.answer[i] != '\0'; ++i) slot.hintMask[i] = isMaskedByStar(slot.answer[i]) ? '*' : ' ';
+    for (; slot.answer[i] != '\0'; ++i)
+        slot.hintMask[i] = isMaskedByStar(slot.answer[i]) ? '*' : ' ';
     slot.hintMask[i] = '\0';
 }
 
@@ -57,7 +59,8 @@ void disableEmptyRoom(int16_t g) {
 // Puts a new question to room g, whose question file is current.
 void putQuestion(int16_t g) {
     GameSlot& slot = gameSlots[g];
-    if (!keyed::obtain(&questionBuffer, nullptr, QUESTION_KEY_NUMBER, GET_LAST) || questionBuffer.number < 1) {
+    if (!keyed::obtain(&questionBuffer, nullptr, QUESTION_KEY_NUMBER, GET_LAST) ||
+        questionBuffer.number < 1) {
         disableEmptyRoom(g);
         return;
     }

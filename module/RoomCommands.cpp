@@ -12,7 +12,9 @@ namespace {
 
 constexpr int TIER_COUNT = 4;
 
-GameSlot& currentRoom() { return gameSlots[currentEntry->game]; }
+GameSlot& currentRoom() {
+    return gameSlots[currentEntry->game];
+}
 
 void roomWhoIsHere() {
     showWhoIsHere();
@@ -53,7 +55,9 @@ void roomYell() {
     }
 }
 
-void roomScore() { showOwnScore(*currentEntry); }
+void roomScore() {
+    showOwnScore(*currentEntry);
+}
 
 void roomGame() {
     if (inputWordCount != 2) {
@@ -72,29 +76,26 @@ struct RoomCommand {
 
 // In the order in which the first word is compared with them.
 constexpr RoomCommand ROOM_COMMANDS[] = {
-    {"exit", "x", roomExit},
-    {"scan", nullptr, scanPlayers},
-    {"help", "?", showInstructions},
-    {"cheat", nullptr, roomCheat},
-    {"display", nullptr, roomDisplay},
-    {"force", nullptr, forceAnswer},
-    {"yell", nullptr, roomYell},
-    {"score", nullptr, roomScore},
-    {"best", nullptr, showBestList},
-    {"game", nullptr, roomGame},
+    {"exit", "x", roomExit},           {"scan", nullptr, scanPlayers},
+    {"help", "?", showInstructions},   {"cheat", nullptr, roomCheat},
+    {"display", nullptr, roomDisplay}, {"force", nullptr, forceAnswer},
+    {"yell", nullptr, roomYell},       {"score", nullptr, roomScore},
+    {"best", nullptr, showBestList},   {"game", nullptr, roomGame},
     {"list", nullptr, listGames},
 };
 
 const RoomCommand* findCommand(const char* word) {
     for (const RoomCommand& command : ROOM_COMMANDS) {
-        if (sameText(word, command.word) || (command.alias != nullptr && sameText(word, command.alias)))
+        if (sameText(word, command.word) ||
+            (command.alias != nullptr && sameText(word, command.alias)))
             return &command;
     }
     return nullptr;
 }
 
 int16_t pointsForHints(int16_t hintsShown) {
-    return (hintsShown >= 0 && hintsShown < TIER_COUNT - 1) ? pointsTier[hintsShown] : pointsTier[TIER_COUNT - 1];
+    return (hintsShown >= 0 && hintsShown < TIER_COUNT - 1) ? pointsTier[hintsShown]
+                                                            : pointsTier[TIER_COUNT - 1];
 }
 
 // 1 when the whole line (already rejoined) was the first right answer to the open question.

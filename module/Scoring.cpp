@@ -60,7 +60,8 @@ void showOwnScore(const ChannelEntry& entry) {
     PlayerRecord record;
     if (findPlayer(record, entry)) {
         const bool inRoom = entry.game >= 0 && entry.game < ROOM_COUNT;
-        const int16_t roomScore = inRoom ? static_cast<int16_t>(record.gameScores[entry.game]) : int16_t{0};
+        const int16_t roomScore =
+            inRoom ? static_cast<int16_t>(record.gameScores[entry.game]) : int16_t{0};
         formatMessage(MSG_OWN_SCORE, roomScore, longToText(record.total));
     } else {
         formatMessage(MSG_NO_SCORE_YET);
@@ -78,7 +79,8 @@ void showBestList() {
         formatBestLine(record);
         for (int step = 1; step < BEST_LIST_LENGTH; ++step) {
             if (!keyed::query(GET_PREVIOUS_KEY_ONLY)) continue;
-            if (keyed::getAtPosition(&record, keyed::currentPosition(), PLAYER_KEY_TOTAL)) formatBestLine(record);
+            if (keyed::getAtPosition(&record, keyed::currentPosition(), PLAYER_KEY_TOTAL))
+                formatBestLine(record);
         }
         formatMessage(MSG_BEST_FOOT);
     }

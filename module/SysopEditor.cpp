@@ -13,24 +13,24 @@ namespace {
 // The messages of the sysop menu and the editor in QZMOOT.MCV. The prompts carry the number of
 // the sub-state they lead into.
 enum SysopMessage : int16_t {
-    MSG_SYSOP_PROMPT = 53,            // sysop-menu prompt
-    MSG_DISABLE_PROMPT = 54,          // room to disable; highest room number
-    MSG_ENABLE_PROMPT = 55,           // room to enable; highest room number
-    MSG_ADD_ROOM_PROMPT = 56,         // room to add questions to; highest room number
-    MSG_EDIT_ROOM_PROMPT = 57,        // room whose question to modify; highest room number
-    MSG_EDIT_NUMBER_PROMPT = 58,      // question number to modify; highest question number
+    MSG_SYSOP_PROMPT = 53,        // sysop-menu prompt
+    MSG_DISABLE_PROMPT = 54,      // room to disable; highest room number
+    MSG_ENABLE_PROMPT = 55,       // room to enable; highest room number
+    MSG_ADD_ROOM_PROMPT = 56,     // room to add questions to; highest room number
+    MSG_EDIT_ROOM_PROMPT = 57,    // room whose question to modify; highest room number
+    MSG_EDIT_NUMBER_PROMPT = 58,  // question number to modify; highest question number
     MSG_ALREADY_DISABLED = 59,
     MSG_ALREADY_ENABLED = 60,
-    MSG_ROOM_DISABLED = 61,           // room name
-    MSG_ROOM_ENABLED = 62,            // room name
+    MSG_ROOM_DISABLED = 61,  // room name
+    MSG_ROOM_ENABLED = 62,   // room name
     MSG_ROOM_OUT_OF_RANGE = 63,
     MSG_NEW_QUESTION_PROMPT = 95,
     MSG_NEW_ANSWER_PROMPT = 96,
     MSG_ANSWER_TOO_LONG = 97,
     MSG_QUESTION_TOO_LONG = 98,
     MSG_QUESTION_STORED = 99,
-    MSG_EDIT_QUESTION_PROMPT = 100,   // question number, question in force
-    MSG_EDIT_ANSWER_PROMPT = 101,     // question number, answer in force
+    MSG_EDIT_QUESTION_PROMPT = 100,  // question number, question in force
+    MSG_EDIT_ANSWER_PROMPT = 101,    // question number, answer in force
     MSG_QUESTION_REWRITTEN = 102,
     MSG_QUESTION_NOT_FOUND = 103,
     MSG_QUESTION_NUMBER_OUT_OF_RANGE = 104,
@@ -51,12 +51,18 @@ constexpr char FILE_FULL_TEXT[] =
 
 constexpr char ESCAPE_WORD[] = "x";
 
-int16_t highestRoom() { return static_cast<int16_t>(gameCount - 1); }
+int16_t highestRoom() {
+    return static_cast<int16_t>(gameCount - 1);
+}
 
-bool lineIsEmpty() { return inputWordCount == 0; }
+bool lineIsEmpty() {
+    return inputWordCount == 0;
+}
 
 // The escape word of the editor's prompts: the line's first word is "x", whatever follows.
-bool lineIsEscape() { return sameText(inputWords[0], ESCAPE_WORD) != 0; }
+bool lineIsEscape() {
+    return sameText(inputWords[0], ESCAPE_WORD) != 0;
+}
 
 // The room of the caller's editor session, or NO_GAME when ChannelEntry.game holds none.
 int16_t editedRoom() {
@@ -85,14 +91,18 @@ int16_t highestNumberOf(keyed::KeyedFile file) {
     return highest;
 }
 
-void promptEditNumber(int16_t highest) { formatMessage(MSG_EDIT_NUMBER_PROMPT, highest); }
+void promptEditNumber(int16_t highest) {
+    formatMessage(MSG_EDIT_NUMBER_PROMPT, highest);
+}
 
 void promptEditQuestion() {
-    formatMessage(MSG_EDIT_QUESTION_PROMPT, currentEntry->editQuestionNumber, currentEntry->editQuestion);
+    formatMessage(MSG_EDIT_QUESTION_PROMPT, currentEntry->editQuestionNumber,
+                  currentEntry->editQuestion);
 }
 
 void promptEditAnswer() {
-    formatMessage(MSG_EDIT_ANSWER_PROMPT, currentEntry->editQuestionNumber, currentEntry->editAnswer);
+    formatMessage(MSG_EDIT_ANSWER_PROMPT, currentEntry->editQuestionNumber,
+                  currentEntry->editAnswer);
 }
 
 // Moves the caller to a sub-state and appends its prompt, which carries the highest room number.
@@ -103,10 +113,18 @@ void enterRoomPrompt(int16_t subState) {
 
 // --- The sysop menu ------------------------------------------------------------------------
 
-void menuAdd() { enterRoomPrompt(SUB_ADD_PICK_GAME); }
-void menuDisable() { enterRoomPrompt(SUB_DISABLE_GAME); }
-void menuEnable() { enterRoomPrompt(SUB_ENABLE_GAME); }
-void menuModify() { enterRoomPrompt(SUB_EDIT_PICK_GAME); }
+void menuAdd() {
+    enterRoomPrompt(SUB_ADD_PICK_GAME);
+}
+void menuDisable() {
+    enterRoomPrompt(SUB_DISABLE_GAME);
+}
+void menuEnable() {
+    enterRoomPrompt(SUB_ENABLE_GAME);
+}
+void menuModify() {
+    enterRoomPrompt(SUB_EDIT_PICK_GAME);
+}
 
 struct SysopCommand {
     char character;  // as nextCommandChar gives it (upper case)
@@ -114,11 +132,7 @@ struct SysopCommand {
 };
 
 constexpr SysopCommand SYSOP_COMMANDS[] = {
-    {'A', menuAdd},
-    {'D', menuDisable},
-    {'E', menuEnable},
-    {'M', menuModify},
-    {'X', showMainMenu},
+    {'A', menuAdd}, {'D', menuDisable}, {'E', menuEnable}, {'M', menuModify}, {'X', showMainMenu},
 };
 
 void runSysopCommand(char c) {
@@ -135,13 +149,14 @@ void runSysopCommand(char c) {
 
 // One of the two switches of a room's enabled flag.
 struct RoomSwitch {
-    int16_t prompt;        // the prompt and sub-state
-    int16_t newFlag;       // the value GameSlot.enabled takes
-    int16_t alreadyDone;   // the room already holds newFlag
-    int16_t done;          // the flag was changed; takes the room's name
+    int16_t prompt;       // the prompt and sub-state
+    int16_t newFlag;      // the value GameSlot.enabled takes
+    int16_t alreadyDone;  // the room already holds newFlag
+    int16_t done;         // the flag was changed; takes the room's name
 };
 
-constexpr RoomSwitch DISABLE_SWITCH = {MSG_DISABLE_PROMPT, 0, MSG_ALREADY_DISABLED, MSG_ROOM_DISABLED};
+constexpr RoomSwitch DISABLE_SWITCH = {MSG_DISABLE_PROMPT, 0, MSG_ALREADY_DISABLED,
+                                       MSG_ROOM_DISABLED};
 constexpr RoomSwitch ENABLE_SWITCH = {MSG_ENABLE_PROMPT, 1, MSG_ALREADY_ENABLED, MSG_ROOM_ENABLED};
 
 // A word without digits reads as room 0; these prompts have no escape word.
@@ -244,9 +259,13 @@ void handleSysopMenu() {
     } while (!commandCharsDone());
 }
 
-void handleDisableGame() { switchRoom(DISABLE_SWITCH); }
+void handleDisableGame() {
+    switchRoom(DISABLE_SWITCH);
+}
 
-void handleEnableGame() { switchRoom(ENABLE_SWITCH); }
+void handleEnableGame() {
+    switchRoom(ENABLE_SWITCH);
+}
 
 void handleAddPickGame() {
     if (lineIsEscape()) {
@@ -311,7 +330,8 @@ void handleAddQuestionText() {
     } else if (!takeLine(QUESTION_LENGTH_LIMIT, MSG_QUESTION_TOO_LONG)) {
         formatMessage(MSG_NEW_QUESTION_PROMPT);
     } else {
-        copyTextBounded(currentEntry->editQuestion, inputWords[0], sizeof currentEntry->editQuestion);
+        copyTextBounded(currentEntry->editQuestion, inputWords[0],
+                        sizeof currentEntry->editQuestion);
         currentUser->subState = SUB_ADD_ANSWER_TEXT;
         formatMessage(MSG_NEW_ANSWER_PROMPT);
     }
@@ -340,7 +360,8 @@ void handleEditQuestionText() {
             promptEditQuestion();
             return;
         }
-        copyTextBounded(currentEntry->editQuestion, inputWords[0], sizeof currentEntry->editQuestion);
+        copyTextBounded(currentEntry->editQuestion, inputWords[0],
+                        sizeof currentEntry->editQuestion);
     }
     currentUser->subState = SUB_EDIT_ANSWER_TEXT;
     promptEditAnswer();

@@ -7,10 +7,12 @@
 
 // Copies the text of `source` (a field of sourceSize bytes, terminated or not) into `target`
 // (targetSize bytes): at most targetSize - 1 characters, always terminated.
-inline void copyField(char* target, std::size_t targetSize, const char* source, std::size_t sourceSize) {
+inline void copyField(char* target, std::size_t targetSize, const char* source,
+                      std::size_t sourceSize) {
     if (targetSize == 0) return;
     const void* end = std::memchr(source, '\0', sourceSize);
-    std::size_t length = end ? static_cast<std::size_t>(static_cast<const char*>(end) - source) : sourceSize;
+    std::size_t length =
+        end ? static_cast<std::size_t>(static_cast<const char*>(end) - source) : sourceSize;
     if (length > targetSize - 1) length = targetSize - 1;
     std::memcpy(target, source, length);
     target[length] = '\0';

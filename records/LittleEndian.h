@@ -25,7 +25,8 @@ struct Le32 {
 
     constexpr operator int32_t() const {
         const uint32_t u = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+                           static_cast<uint32_t>(bytes[2]) << 16 |
+                           static_cast<uint32_t>(bytes[3]) << 24;
         return static_cast<int32_t>(u);
     }
     constexpr Le32& operator=(int32_t value) {

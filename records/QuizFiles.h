@@ -13,18 +13,21 @@ inline constexpr int16_t ROOM_COUNT = 10;
 inline constexpr char QUESTION_FILE_NAMES[ROOM_COUNT][13] = {
     "QZMOOT00.DAT", "QZMOOT01.DAT", "QZMOOT02.DAT", "QZMOOT03.DAT", "QZMOOT04.DAT",
     "QZMOOT05.DAT", "QZMOOT06.DAT", "QZMOOT07.DAT", "QZMOOT08.DAT", "QZMOOT09.DAT"};
-inline constexpr const char* questionFileName(int room) { return QUESTION_FILE_NAMES[room]; }
+inline constexpr const char* questionFileName(int room) {
+    return QUESTION_FILE_NAMES[room];
+}
 
 inline constexpr char PLAYER_FILE_NAME[] = "QZMOOTPL.DAT";
 
 // Key numbers.
 inline constexpr int16_t QUESTION_KEY_NUMBER = 0;  // QuestionRecord.number, unique
 inline constexpr int16_t PLAYER_KEY_USER_ID = 0;   // PlayerRecord.userId, unique
-inline constexpr int16_t PLAYER_KEY_TOTAL = 1;     // PlayerRecord.total, duplicates ordered by position
+inline constexpr int16_t PLAYER_KEY_TOTAL =
+    1;  // PlayerRecord.total, duplicates ordered by position
 
 // The record-manager operations the quiz uses.
-inline constexpr int16_t GET_EQUAL = keyed::OP_GET_EQUAL;                          // 5
-inline constexpr int16_t GET_LAST = keyed::OP_GET_LAST;                            // 13
+inline constexpr int16_t GET_EQUAL = keyed::OP_GET_EQUAL;                                      // 5
+inline constexpr int16_t GET_LAST = keyed::OP_GET_LAST;                                        // 13
 inline constexpr int16_t GET_PREVIOUS_KEY_ONLY = keyed::OP_GET_PREVIOUS + keyed::OP_KEY_ONLY;  // 57
 
 static_assert(GET_EQUAL == 5 && GET_LAST == 13 && GET_PREVIOUS_KEY_ONLY == 57);

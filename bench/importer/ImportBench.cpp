@@ -22,8 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string questionText(int i) { return "Question number " + std::to_string(i) + ": what comes after it?"; }
-std::string answerText(int i) { return "Answer " + std::to_string(i + 1); }
+std::string questionText(int i) {
+    return "Question number " + std::to_string(i) + ": what comes after it?";
+}
+std::string answerText(int i) {
+    return "Answer " + std::to_string(i + 1);
+}
 
 void writeImportText(const fs::path& file, int pairs) {
     std::ofstream out(file, std::ios::binary);
@@ -34,7 +38,8 @@ void writeImportText(const fs::path& file, int pairs) {
 void writeShellScript(const fs::path& file, int pairs) {
     std::ofstream out(file, std::ios::binary);
     out << "PRAGMA journal_mode = WAL;\nPRAGMA synchronous = NORMAL;\n"
-           "CREATE TABLE records (position INTEGER PRIMARY KEY, data BLOB NOT NULL, k0 INTEGER NOT NULL);\n"
+           "CREATE TABLE records (position INTEGER PRIMARY KEY, data BLOB NOT NULL, k0 INTEGER NOT "
+           "NULL);\n"
            "CREATE UNIQUE INDEX key0 ON records (k0);\n";
     static const char HEX[] = "0123456789ABCDEF";
     for (int i = 1; i <= pairs; ++i) {
@@ -44,7 +49,8 @@ void writeShellScript(const fs::path& file, int pairs) {
         std::strcpy(record.question, questionText(i).c_str());
         std::strcpy(record.answer, answerText(i).c_str());
         std::string hex;
-        for (unsigned char byte : std::string_view(reinterpret_cast<const char*>(&record), sizeof record)) {
+        for (unsigned char byte :
+             std::string_view(reinterpret_cast<const char*>(&record), sizeof record)) {
             hex.push_back(HEX[byte >> 4]);
             hex.push_back(HEX[byte & 15]);
         }
@@ -54,7 +60,8 @@ void writeShellScript(const fs::path& file, int pairs) {
 
 // Runs a program with stdin from `input` (or /dev/null) and stdout to /dev/null; returns the
 // seconds it took, or a negative value when it failed.
-double timedRun(const std::vector<std::string>& command, const fs::path& directory, const char* input) {
+double timedRun(const std::vector<std::string>& command, const fs::path& directory,
+                const char* input) {
     std::vector<char*> argv;
     for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
     argv.push_back(nullptr);
@@ -99,7 +106,8 @@ int main(int argc, char** argv) {
         removeDatabase(dir / "QZMOOT00.DAT");
         std::string cause;
         if (!keyed::createFile((dir / "QZMOOT00.DAT").string(), QUESTION_RECORD_LENGTH,
-                               {std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS)}, cause)) {
+                               {std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS)},
+                               cause)) {
             std::fprintf(stderr, "cannot create the question file: %s\n", cause.c_str());
             return 1;
         }
@@ -110,14 +118,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "a run failed (QZLOAD %.3f, sqlite3 %.3f)\n", q, s);
             return 1;
         }
-        std::printf("round %d: QZLOAD %.3f s, sqlite3 shell %.3f s, ratio %.3f\n", round, q, s, q / s);
+        std::printf("round %d: QZLOAD %.3f s, sqlite3 shell %.3f s, ratio %.3f\n", round, q, s,
+                    q / s);
         qzload.push_back(q);
         shell.push_back(s);
     }
     const double q = median(qzload), s = median(shell);
-    std::printf("%d rows, median of %d: QZLOAD %.3f s (%.0f rows/s), sqlite3 shell %.3f s (%.0f rows/s), "
-                "ratio %.3f (goal <= 1.2)\n",
-                pairs, rounds, q, pairs / q, s, pairs / s, q / s);
+    std::printf(
+        "%d rows, median of %d: QZLOAD %.3f s (%.0f rows/s), sqlite3 shell %.3f s (%.0f rows/s), "
+        "ratio %.3f (goal <= 1.2)\n",
+        pairs, rounds, q, pairs / q, s, pairs / s, q / s);
     fs::remove_all(dir);
     return 0;
 }

@@ -20,9 +20,13 @@ namespace {
 constexpr int WALK_LENGTH = 10;
 
 // Totals repeat (about ten players share each), so the walk passes duplicates.
-int32_t totalOf(int n) { return (n * 7919) % (1 + n / 10 + 1); }
+int32_t totalOf(int n) {
+    return (n * 7919) % (1 + n / 10 + 1);
+}
 
-std::string userIdOf(int n) { return "player" + std::to_string(n); }
+std::string userIdOf(int n) {
+    return "player" + std::to_string(n);
+}
 
 PlayerRecord playerOf(int n) {
     PlayerRecord player;
@@ -33,8 +37,9 @@ PlayerRecord playerOf(int n) {
 }
 
 std::string folderFor(const char* kind, int records) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("keyed-bench-" + std::to_string(::getpid()) + "-" + kind + "-" + std::to_string(records));
+    const auto dir =
+        std::filesystem::temp_directory_path() /
+        ("keyed-bench-" + std::to_string(::getpid()) + "-" + kind + "-" + std::to_string(records));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
@@ -52,8 +57,8 @@ struct LayerFile {
         keyed::setFailureHandler(failed);
         std::string cause;
         const std::string path = dir + "/" + PLAYER_FILE_NAME;
-        if (!keyed::createFile(path, PLAYER_RECORD_LENGTH, {std::begin(PLAYER_FILE_KEYS), std::end(PLAYER_FILE_KEYS)},
-                               cause))
+        if (!keyed::createFile(path, PLAYER_RECORD_LENGTH,
+                               {std::begin(PLAYER_FILE_KEYS), std::end(PLAYER_FILE_KEYS)}, cause))
             failed("CREATE", 0, cause.c_str());
         file = keyed::open(path.c_str(), PLAYER_RECORD_LENGTH);
         for (int n = 0; n < records; ++n) {
@@ -83,7 +88,8 @@ void layerGetEqual(benchmark::State& state) {
 void layerGetLast(benchmark::State& state) {
     LayerFile players(static_cast<int>(state.range(0)));
     PlayerRecord record;
-    for (auto _ : state) benchmark::DoNotOptimize(keyed::obtain(&record, nullptr, PLAYER_KEY_TOTAL, GET_LAST));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(keyed::obtain(&record, nullptr, PLAYER_KEY_TOTAL, GET_LAST));
 }
 
 void layerInsert(benchmark::State& state) {
@@ -149,7 +155,8 @@ struct BareFile {
         std::string folded = player.userId;
         for (char& c : folded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         sqlite3_bind_blob(insert, 1, &player, sizeof player, SQLITE_TRANSIENT);
-        sqlite3_bind_blob(insert, 2, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(insert, 2, folded.data(), static_cast<int>(folded.size()),
+                          SQLITE_TRANSIENT);
         sqlite3_bind_int64(insert, 3, player.total);
         const int rc = sqlite3_step(insert);
         sqlite3_reset(insert);
@@ -164,7 +171,8 @@ struct BareFile {
 // Steps a statement once, copying column `dataColumn` (if >= 0) into `record`.
 bool stepOnce(sqlite3_stmt* statement, void* record, int dataColumn) {
     const bool row = sqlite3_step(statement) == SQLITE_ROW;
-    if (row && dataColumn >= 0) std::memcpy(record, sqlite3_column_blob(statement, dataColumn), PLAYER_RECORD_LENGTH);
+    if (row && dataColumn >= 0)
+        std::memcpy(record, sqlite3_column_blob(statement, dataColumn), PLAYER_RECORD_LENGTH);
     sqlite3_reset(statement);
     return row;
 }
@@ -185,7 +193,8 @@ void bareGetEqual(benchmark::State& state) {
 
 void bareGetLast(benchmark::State& state) {
     BareFile players(static_cast<int>(state.range(0)));
-    sqlite3_stmt* last = players.prepare("SELECT position, data FROM players ORDER BY total DESC, position DESC LIMIT 1");
+    sqlite3_stmt* last = players.prepare(
+        "SELECT position, data FROM players ORDER BY total DESC, position DESC LIMIT 1");
     PlayerRecord record;
     for (auto _ : state) benchmark::DoNotOptimize(stepOnce(last, &record, 1));
     sqlite3_finalize(last);
@@ -199,7 +208,8 @@ void bareInsert(benchmark::State& state) {
 
 void bareUpdate(benchmark::State& state) {
     BareFile players(static_cast<int>(state.range(0)));
-    sqlite3_stmt* update = players.prepare("UPDATE players SET data = ?1, user_id = ?2, total = ?3 WHERE position = ?4");
+    sqlite3_stmt* update = players.prepare(
+        "UPDATE players SET data = ?1, user_id = ?2, total = ?3 WHERE position = ?4");
     PlayerRecord record = playerOf(players.count / 2);
     const std::string folded = "PLAYER" + std::to_string(players.count / 2);
     int32_t total = 0;
@@ -218,11 +228,14 @@ void bareUpdate(benchmark::State& state) {
 // only and a read of its record by position.
 void bareWalk(benchmark::State& state) {
     BareFile players(static_cast<int>(state.range(0)));
-    sqlite3_stmt* last = players.prepare("SELECT position, total, data FROM players ORDER BY total DESC, position DESC LIMIT 1");
+    sqlite3_stmt* last = players.prepare(
+        "SELECT position, total, data FROM players ORDER BY total DESC, position DESC LIMIT 1");
     sqlite3_stmt* same = players.prepare(
-        "SELECT position FROM players WHERE total = ?1 AND position < ?2 ORDER BY position DESC LIMIT 1");
+        "SELECT position FROM players WHERE total = ?1 AND position < ?2 ORDER BY position DESC "
+        "LIMIT 1");
     sqlite3_stmt* lower = players.prepare(
-        "SELECT position, total FROM players WHERE total < ?1 ORDER BY total DESC, position DESC LIMIT 1");
+        "SELECT position, total FROM players WHERE total < ?1 ORDER BY total DESC, position DESC "
+        "LIMIT 1");
     sqlite3_stmt* read = players.prepare("SELECT data FROM players WHERE position = ?1");
     PlayerRecord record;
     for (auto _ : state) {

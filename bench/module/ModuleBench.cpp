@@ -35,8 +35,8 @@ void BM_QuestionTickTenRoomsThousandPlayers(benchmark::State& state) {
     }
     const int tick = static_cast<int>(host::secondsUntilNextTimer());
     for (auto _ : state) moduleworld::advance(transport, tick);
-    state.counters["bytes_per_tick"] =
-        benchmark::Counter(static_cast<double>(transport.deliveredBytes), benchmark::Counter::kAvgIterations);
+    state.counters["bytes_per_tick"] = benchmark::Counter(
+        static_cast<double>(transport.deliveredBytes), benchmark::Counter::kAvgIterations);
     host::shutdownHost();
     moduleworld::removeDataFolder(folder);
 }

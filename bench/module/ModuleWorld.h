@@ -44,10 +44,12 @@ inline void failIf(bool failed, const std::string& what) {
     std::exit(2);
 }
 
-inline void createKeyedFile(const std::string& name, int16_t length, const keyed::KeySpec* keys, std::size_t count) {
+inline void createKeyedFile(const std::string& name, int16_t length, const keyed::KeySpec* keys,
+                            std::size_t count) {
     std::string cause;
     std::filesystem::remove(name);
-    failIf(!keyed::createFile(name, length, std::vector<keyed::KeySpec>(keys, keys + count), cause), name + ": " + cause);
+    failIf(!keyed::createFile(name, length, std::vector<keyed::KeySpec>(keys, keys + count), cause),
+           name + ": " + cause);
 }
 
 // Fills a question file with questions 1..count whose answers are "answer<n>".
@@ -57,7 +59,8 @@ inline void fillQuestions(const char* fileName, int count) {
     for (int n = 1; n <= count; ++n) {
         QuestionRecord record{};
         record.number = static_cast<int16_t>(n);
-        std::snprintf(record.question, sizeof record.question, "Question number %d of %s?", n, fileName);
+        std::snprintf(record.question, sizeof record.question, "Question number %d of %s?", n,
+                      fileName);
         std::snprintf(record.answer, sizeof record.answer, "answer %d", n);
         keyed::insert(&record);
     }
@@ -66,31 +69,39 @@ inline void fillQuestions(const char* fileName, int count) {
 
 // Copies the module's message file, giving every room that it leaves unnamed a name, so that
 // all ten rooms play.
-inline void copyMessageFileWithTenRooms(const std::filesystem::path& from, const std::filesystem::path& to) {
+inline void copyMessageFileWithTenRooms(const std::filesystem::path& from,
+                                        const std::filesystem::path& to) {
     std::ifstream in(from, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    const std::regex unnamedRoom(R"(((?:^|\n)(?:13|16|19|22|25|28|31|34|37|40)\s+GAME(\d)\s+text\s+)\{\})");
-    std::ofstream(to, std::ios::binary) << std::regex_replace(text.str(), unnamedRoom, "$1{Room $2}");
+    const std::regex unnamedRoom(
+        R"(((?:^|\n)(?:13|16|19|22|25|28|31|34|37|40)\s+GAME(\d)\s+text\s+)\{\})");
+    std::ofstream(to, std::ios::binary)
+        << std::regex_replace(text.str(), unnamedRoom, "$1{Room $2}");
 }
 
 // Makes a fresh data folder below the system's temporary folder with the module's message
 // file (all ten rooms named) and definition file from `binDir`, ten question files of
 // `questionsPerRoom` questions and an empty player file, and makes it the working folder (the
 // module passes bare file names).
-inline std::string makeDataFolder(const std::string& binDir, const std::string& tag, int questionsPerRoom) {
+inline std::string makeDataFolder(const std::string& binDir, const std::string& tag,
+                                  int questionsPerRoom) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("qzmoot-" + tag + "-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("qzmoot-" + tag + "-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     copyMessageFileWithTenRooms(fs::path(binDir) / "QZMOOT.MCV", folder / "QZMOOT.MCV");
-    fs::copy_file(fs::path(binDir) / "QZMOOT.MDF", folder / "QZMOOT.MDF", fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(binDir) / "QZMOOT.MDF", folder / "QZMOOT.MDF",
+                  fs::copy_options::overwrite_existing);
     failIf(::chdir(folder.c_str()) != 0, "cannot enter " + folder.string());
     for (int g = 0; g < ROOM_COUNT; ++g) {
-        createKeyedFile(questionFileName(g), QUESTION_RECORD_LENGTH, QUESTION_FILE_KEYS, std::size(QUESTION_FILE_KEYS));
+        createKeyedFile(questionFileName(g), QUESTION_RECORD_LENGTH, QUESTION_FILE_KEYS,
+                        std::size(QUESTION_FILE_KEYS));
         fillQuestions(questionFileName(g), questionsPerRoom);
     }
-    createKeyedFile(PLAYER_FILE_NAME, PLAYER_RECORD_LENGTH, PLAYER_FILE_KEYS, std::size(PLAYER_FILE_KEYS));
+    createKeyedFile(PLAYER_FILE_NAME, PLAYER_RECORD_LENGTH, PLAYER_FILE_KEYS,
+                    std::size(PLAYER_FILE_KEYS));
     return folder.string();
 }
 
@@ -109,7 +120,8 @@ inline void startBoard(CountingTransport& transport, int channels, const std::st
 }
 
 // Logs a caller on at `channel` and brings them into the module's main menu.
-inline void enterQuiz(int channel, const std::string& userId, const std::vector<std::string>& keys) {
+inline void enterQuiz(int channel, const std::string& userId,
+                      const std::vector<std::string>& keys) {
     host::logon(channel, userId, keys);
     host::enterModule(channel, 0);
 }

@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +35,8 @@ struct Options {
     int pid = 0;                  // the board's pid, for VmRSS; 0: not measured
     std::string prefix = "load";  // user-IDs are PREFIX0001..
     std::string password = "load-password";
-    int loginsAtOnce = 32;        // callers logging in at the same time
-    int loginTimeout = 180;       // seconds for every caller to be seated
+    int loginsAtOnce = 32;   // callers logging in at the same time
+    int loginTimeout = 180;  // seconds for every caller to be seated
 };
 
 const char* kUsage =
@@ -51,18 +51,30 @@ bool parseOptions(int argc, char** argv, Options& o) {
         const std::string word = argv[i];
         if (i + 1 >= argc) return false;
         const std::string value = argv[++i];
-        if (word == "--port") o.port = std::atoi(value.c_str());
-        else if (word == "--address") o.address = value;
-        else if (word == "--callers") o.callers = std::atoi(value.c_str());
-        else if (word == "--rooms") o.rooms = std::atoi(value.c_str());
-        else if (word == "--talk-share") o.talkShare = std::atof(value.c_str());
-        else if (word == "--rate") o.linesPerSecond = std::atof(value.c_str());
-        else if (word == "--seconds") o.seconds = std::atoi(value.c_str());
-        else if (word == "--pid") o.pid = std::atoi(value.c_str());
-        else if (word == "--prefix") o.prefix = value;
-        else if (word == "--password") o.password = value;
-        else if (word == "--logins-at-once") o.loginsAtOnce = std::atoi(value.c_str());
-        else return false;
+        if (word == "--port")
+            o.port = std::atoi(value.c_str());
+        else if (word == "--address")
+            o.address = value;
+        else if (word == "--callers")
+            o.callers = std::atoi(value.c_str());
+        else if (word == "--rooms")
+            o.rooms = std::atoi(value.c_str());
+        else if (word == "--talk-share")
+            o.talkShare = std::atof(value.c_str());
+        else if (word == "--rate")
+            o.linesPerSecond = std::atof(value.c_str());
+        else if (word == "--seconds")
+            o.seconds = std::atoi(value.c_str());
+        else if (word == "--pid")
+            o.pid = std::atoi(value.c_str());
+        else if (word == "--prefix")
+            o.prefix = value;
+        else if (word == "--password")
+            o.password = value;
+        else if (word == "--logins-at-once")
+            o.loginsAtOnce = std::atoi(value.c_str());
+        else
+            return false;
     }
     const bool loopback = o.address.rfind("127.", 0) == 0 || o.address == "::1";
     return loopback && o.callers > 0 && o.callers <= 2000 && o.rooms > 0 && o.rooms <= 10 &&
@@ -127,8 +139,14 @@ public:
         return id;
     }
     int roomOf(int index) const { return index % options_.rooms; }
-    void seated() { ++seated_; startMoreLogins(); }
-    void failed() { ++failed_; startMoreLogins(); }
+    void seated() {
+        ++seated_;
+        startMoreLogins();
+    }
+    void failed() {
+        ++failed_;
+        startMoreLogins();
+    }
     void delivered(long sequence) {
         if (sequence < 0 || static_cast<size_t>(sequence) >= sentAt_.size()) return;
         const auto latency = Clock::now() - sentAt_[static_cast<size_t>(sequence)];
@@ -168,13 +186,13 @@ void Caller::start(const asio::ip::tcp::endpoint& endpoint) {
 }
 
 void Caller::readNext() {
-    socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](
-                                                       const asio::error_code& ec, size_t n) {
-        if (ec) return self->fail();
-        self->parse(self->buffer_.data(), n);
-        self->advance();
-        self->readNext();
-    });
+    socket_.async_read_some(asio::buffer(buffer_),
+                            [self = shared_from_this()](const asio::error_code& ec, size_t n) {
+                                if (ec) return self->fail();
+                                self->parse(self->buffer_.data(), n);
+                                self->advance();
+                                self->readNext();
+                            });
 }
 
 void Caller::fail() {
@@ -223,31 +241,44 @@ void Caller::parse(const char* data, size_t size) {
         const auto b = static_cast<unsigned char>(data[i]);
         switch (tn_) {
         case Tn::Data:
-            if (b == IAC) tn_ = Tn::Iac;
-            else screenByte(b);
+            if (b == IAC)
+                tn_ = Tn::Iac;
+            else
+                screenByte(b);
             break;
         case Tn::Iac:
-            if (b == IAC) { screenByte(b); tn_ = Tn::Data; }
-            else if (b >= WILL && b <= DONT) { verb_ = b; tn_ = Tn::Verb; }
-            else if (b == SB) { sb_.clear(); tn_ = Tn::Sb; }
-            else tn_ = Tn::Data;
+            if (b == IAC) {
+                screenByte(b);
+                tn_ = Tn::Data;
+            } else if (b >= WILL && b <= DONT) {
+                verb_ = b;
+                tn_ = Tn::Verb;
+            } else if (b == SB) {
+                sb_.clear();
+                tn_ = Tn::Sb;
+            } else
+                tn_ = Tn::Data;
             break;
         case Tn::Verb: {
             const bool wanted = b == 1 || b == 3 || b == 24 || b == 31;
             if (verb_ == WILL) send({char(IAC), char(wanted ? DO : DONT), char(b)});
             if (verb_ == DO) send({char(IAC), char(wanted && b != 1 ? WILL : WONT), char(b)});
-            if (verb_ == DO && b == 31) send({char(IAC), char(SB), 31, 0, 80, 0, 24, char(IAC), char(SE)});
+            if (verb_ == DO && b == 31)
+                send({char(IAC), char(SB), 31, 0, 80, 0, 24, char(IAC), char(SE)});
             tn_ = Tn::Data;
             break;
         }
         case Tn::Sb:
-            if (b == IAC) tn_ = Tn::SbIac;
-            else if (sb_.size() < 64) sb_ += char(b);
+            if (b == IAC)
+                tn_ = Tn::SbIac;
+            else if (sb_.size() < 64)
+                sb_ += char(b);
             break;
         case Tn::SbIac:
             if (b == SE) {
                 if (sb_.size() >= 2 && sb_[0] == 24 && sb_[1] == 1) {
-                    send(std::string{char(IAC), char(SB), 24, 0} + "xterm" + std::string{char(IAC), char(SE)});
+                    send(std::string{char(IAC), char(SB), 24, 0} + "xterm" +
+                         std::string{char(IAC), char(SE)});
                 }
                 tn_ = Tn::Data;
             } else {
@@ -259,9 +290,18 @@ void Caller::parse(const char* data, size_t size) {
 }
 
 void Caller::screenByte(unsigned char b) {
-    if (ansi_ == Ansi::Esc) { ansi_ = b == '[' ? Ansi::Csi : Ansi::None; return; }
-    if (ansi_ == Ansi::Csi) { if (b >= 0x40 && b <= 0x7E) ansi_ = Ansi::None; return; }
-    if (b == 0x1B) { ansi_ = Ansi::Esc; return; }
+    if (ansi_ == Ansi::Esc) {
+        ansi_ = b == '[' ? Ansi::Csi : Ansi::None;
+        return;
+    }
+    if (ansi_ == Ansi::Csi) {
+        if (b >= 0x40 && b <= 0x7E) ansi_ = Ansi::None;
+        return;
+    }
+    if (b == 0x1B) {
+        ansi_ = Ansi::Esc;
+        return;
+    }
     if (b >= 32 || b == '\n') screen_ += char(b);
 }
 
@@ -315,7 +355,8 @@ int LoadRun::run() {
     rssBefore_ = vmRssKiB(options_.pid);
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options_.address),
                                            static_cast<unsigned short>(options_.port));
-    for (int i = 0; i < options_.callers; ++i) callers_.push_back(std::make_shared<Caller>(*this, io_, i));
+    for (int i = 0; i < options_.callers; ++i)
+        callers_.push_back(std::make_shared<Caller>(*this, io_, i));
     const int talkers = std::max(1, static_cast<int>(options_.callers * options_.talkShare));
     for (int i = 0; i < talkers; ++i) talkers_.push_back(i * options_.callers / talkers);
     loginStart_ = Clock::now();
@@ -341,7 +382,8 @@ void LoadRun::waitForSeats() {
     pacer_.expires_after(std::chrono::milliseconds(200));
     pacer_.async_wait([this](const asio::error_code&) {
         const auto waited = Clock::now() - loginStart_;
-        if (seated_ + failed_ < options_.callers && waited < std::chrono::seconds(options_.loginTimeout)) {
+        if (seated_ + failed_ < options_.callers &&
+            waited < std::chrono::seconds(options_.loginTimeout)) {
             return waitForSeats();
         }
         const double seconds = std::chrono::duration<double>(waited).count();
@@ -376,7 +418,8 @@ void LoadRun::pace() {
         const long sequence = static_cast<long>(sentAt_.size());
         sentAt_.push_back(Clock::now());
         // Every fourth line is a guess at the answer; to the room it is talk all the same.
-        caller.say((sequence % 4 == 0 ? "paris ~L" : "hello room ~L") + std::to_string(sequence) + "~");
+        caller.say((sequence % 4 == 0 ? "paris ~L" : "hello room ~L") + std::to_string(sequence) +
+                   "~");
     }
     rssPeak_ = std::max(rssPeak_, vmRssKiB(options_.pid));
     pacer_.expires_after(std::chrono::milliseconds(10));
@@ -385,7 +428,8 @@ void LoadRun::pace() {
 
 double percentile(std::vector<float>& values, double p) {
     if (values.empty()) return 0;
-    const size_t k = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
+    const size_t k =
+        std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
     std::nth_element(values.begin(), values.begin() + static_cast<long>(k), values.end());
     return values[k] / 1000.0;
 }

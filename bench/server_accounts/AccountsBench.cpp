@@ -10,13 +10,15 @@
 namespace {
 
 void hashNewPassword(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(server::hashPassword("a password of some length"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(server::hashPassword("a password of some length"));
 }
 BENCHMARK(hashNewPassword)->Unit(benchmark::kMillisecond);
 
 void verifyRightPassword(benchmark::State& state) {
     const std::string hash = server::hashPassword("the right password");
-    for (auto _ : state) benchmark::DoNotOptimize(server::verifyPassword(hash, "the right password"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(server::verifyPassword(hash, "the right password"));
 }
 BENCHMARK(verifyRightPassword)->Unit(benchmark::kMillisecond);
 
@@ -28,14 +30,15 @@ BENCHMARK(verifyWrongPassword)->Unit(benchmark::kMillisecond);
 
 void verifyUnknownUserAgainstDummy(benchmark::State& state) {
     const std::string& hash = server::dummyHash();
-    for (auto _ : state) benchmark::DoNotOptimize(server::verifyPassword(hash, "a guessed password"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(server::verifyPassword(hash, "a guessed password"));
 }
 BENCHMARK(verifyUnknownUserAgainstDummy)->Unit(benchmark::kMillisecond);
 
 // A board with `state.range(0)` accounts: finding one and recording its logon, as each login does.
 void findAndRecordLogon(benchmark::State& state) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("bench-accounts-" + std::to_string(getpid()) + ".db");
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("bench-accounts-" + std::to_string(getpid()) + ".db");
     {
         server::AccountStore store;
         std::string cause;

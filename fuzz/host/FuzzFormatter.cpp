@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> texts;
     std::vector<FormatArg> args;
     texts.reserve(size);
-    for (size_t pos = formatEnd != nullptr ? formatEnd - bytes + 1 : size; pos < size && args.size() < 32;) {
+    for (size_t pos = formatEnd != nullptr ? formatEnd - bytes + 1 : size;
+         pos < size && args.size() < 32;) {
         uint8_t kind = data[pos++];
         if (kind & 1) {
             const char* start = bytes + pos;

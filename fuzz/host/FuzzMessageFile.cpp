@@ -19,10 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [number, entry] : file.entries) {
         if (number != entry.number || number < 0) std::abort();
         if (entry.kind == host::EntryKind::Number &&
-            (entry.min > entry.max || entry.numberValue < entry.min || entry.numberValue > entry.max))
+            (entry.min > entry.max || entry.numberValue < entry.min ||
+             entry.numberValue > entry.max))
             std::abort();
-        if (entry.kind == host::EntryKind::YesNo && entry.numberValue != 0 && entry.numberValue != 1) std::abort();
-        if (entry.value.find('\n') != std::string::npos || entry.value.find('\0') != std::string::npos) std::abort();
+        if (entry.kind == host::EntryKind::YesNo && entry.numberValue != 0 &&
+            entry.numberValue != 1)
+            std::abort();
+        if (entry.value.find('\n') != std::string::npos ||
+            entry.value.find('\0') != std::string::npos)
+            std::abort();
     }
     return 0;
 }

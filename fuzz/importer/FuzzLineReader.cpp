@@ -49,7 +49,8 @@ std::vector<qzload::TextLine> readLines(std::string_view bytes, std::size_t chun
     return lines;
 }
 
-void requireMatches(const std::vector<qzload::TextLine>& lines, const std::vector<std::string>& reference) {
+void requireMatches(const std::vector<qzload::TextLine>& lines,
+                    const std::vector<std::string>& reference) {
     require(lines.size() == reference.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         require(lines[i].number == static_cast<long>(i + 1));
@@ -105,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     requireMatches(readLines(bytes, chunk), reference);
     const std::string crlf = rejoined(bytes);
     requireMatches(readLines(crlf, chunk), reference);
-    const std::string withTail = std::string(bytes) + "\x1A" "Q\nA\n";
+    const std::string withTail = std::string(bytes) +
+                                 "\x1A"
+                                 "Q\nA\n";
     requireMatches(readLines(withTail, 4096), reference);
     requirePairsInStep(bytes, reference);
     return 0;

@@ -18,11 +18,14 @@ constexpr std::size_t LINE_LIMIT = 300;
 
 moduleworld::CountingTransport* transport = nullptr;
 
-std::string userIdOf(int channel) { return "Fuzzer" + std::to_string(channel); }
+std::string userIdOf(int channel) {
+    return "Fuzzer" + std::to_string(channel);
+}
 
 void logonAndEnter(int channel) {
-    moduleworld::enterQuiz(channel, userIdOf(channel), channel == 0 ? std::vector<std::string>{"SYSOP"}
-                                                                     : std::vector<std::string>{});
+    moduleworld::enterQuiz(
+        channel, userIdOf(channel),
+        channel == 0 ? std::vector<std::string>{"SYSOP"} : std::vector<std::string>{});
 }
 
 void runRecord(std::string_view record) {
@@ -31,11 +34,15 @@ void runRecord(std::string_view record) {
     const int channel = head & 3;
     const std::string_view line = record.substr(1, LINE_LIMIT);
     switch ((head >> 2) % 8) {
-    case 0: case 1: case 2: case 3:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
         if (host::moduleOf(channel) < 0) host::enterModule(channel, 0);
         host::inputLine(channel, line);
         break;
-    case 4: case 5:
+    case 4:
+    case 5:
         moduleworld::advance(*transport, 1 + head % 20);
         break;
     case 6:

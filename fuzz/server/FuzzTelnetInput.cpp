@@ -30,7 +30,8 @@ struct Owner : server::CallerTerminal::Owner {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     Owner owner;
-    server::CallerTerminal terminal(owner, data[0] & 1 ? server::Charset::Cp437 : server::Charset::Utf8);
+    server::CallerTerminal terminal(owner,
+                                    data[0] & 1 ? server::Charset::Cp437 : server::Charset::Utf8);
     terminal.start();
     if (data[0] & 2) terminal.openInput();
     terminal.setMark('>');
@@ -41,13 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         terminal.receive({reinterpret_cast<const char*>(data + at), length});
         at += length;
         switch (lead >> 6) {
-        case 0: break;
-        case 1: terminal.show("board text\r with \xB3 and \x1b[1mcolour\x1b[0m\r"); break;
-        case 2: terminal.setEcho(server::LineEditor::Echo::Masked); break;
+        case 0:
+            break;
+        case 1:
+            terminal.show("board text\r with \xB3 and \x1b[1mcolour\x1b[0m\r");
+            break;
+        case 2:
+            terminal.setEcho(server::LineEditor::Echo::Masked);
+            break;
         case 3:
             terminal.openInput();
-            terminal.chooseCharset(terminal.charset() == server::Charset::Utf8 ? server::Charset::Cp437
-                                                                                : server::Charset::Utf8);
+            terminal.chooseCharset(terminal.charset() == server::Charset::Utf8
+                                       ? server::Charset::Cp437
+                                       : server::Charset::Utf8);
             break;
         }
     }

@@ -25,14 +25,16 @@ void checkConfig(const std::string& text) {
     require(config.port >= 1 && config.port <= 65535);
     require(config.channels >= 1 && config.channels <= 1024);
     require(config.idleMinutes >= 1 && config.idleMinutes <= 1440);
-    require(config.maxPendingOutputBytes >= 4096 && config.maxPendingOutputBytes <= 64u * 1024 * 1024);
+    require(config.maxPendingOutputBytes >= 4096 &&
+            config.maxPendingOutputBytes <= 64u * 1024 * 1024);
     require(!config.modules.empty() && config.modules.size() <= 16);
     for (const std::string& module : config.modules) require(!module.empty());
     require(config.defaultCharset == "utf-8" || config.defaultCharset == "cp437");
     require(server::numericAddress(config.listenAddress));
     // What was accepted can be written out and read back.
     server::BoardConfig again;
-    require(server::parseBoardConfig(server::defaultBoardConfigText(config.modules[0]), "again", again, cause));
+    require(server::parseBoardConfig(server::defaultBoardConfigText(config.modules[0]), "again",
+                                     again, cause));
 }
 
 void checkRules(const std::string& text) {
@@ -51,7 +53,8 @@ void checkRules(const std::string& text) {
         require(text.find(' ') == std::string::npos);
     }
     server::BoardConfig config;
-    if (server::applyListenOption(text, config, why)) require(server::numericAddress(config.listenAddress));
+    if (server::applyListenOption(text, config, why))
+        require(server::numericAddress(config.listenAddress));
 }
 
 }  // namespace

@@ -14,16 +14,16 @@
 
 // The record a module registers: its menu name and nine routine slots in the host's order.
 struct ModuleRecord {
-    char description[25];        // menu name, at most 24 characters
-    int16_t (*logon)();          // slot 1: every caller's logon; returns 0
-    int16_t (*input)();          // slot 2: a line of a caller inside the module; 0 lets them leave
-    void (*status)();            // slot 3: status change; modules put defaultStatusRoutine here
-    void (*slot4)();             // slot 4: unused
-    void (*slot5)();             // slot 5: unused
-    void (*hangup)();            // slot 6: a caller's line dropped
-    void (*slot7)();             // slot 7: unused
-    void (*slot8)();             // slot 8: unused
-    void (*shutdown)();          // slot 9: the host stops
+    char description[25];  // menu name, at most 24 characters
+    int16_t (*logon)();    // slot 1: every caller's logon; returns 0
+    int16_t (*input)();    // slot 2: a line of a caller inside the module; 0 lets them leave
+    void (*status)();      // slot 3: status change; modules put defaultStatusRoutine here
+    void (*slot4)();       // slot 4: unused
+    void (*slot5)();       // slot 5: unused
+    void (*hangup)();      // slot 6: a caller's line dropped
+    void (*slot7)();       // slot 7: unused
+    void (*slot8)();       // slot 8: unused
+    void (*shutdown)();    // slot 9: the host stops
 };
 
 // The menu name in a module definition file (a line "Name: <menu name>"); an empty text when
@@ -38,7 +38,7 @@ void defaultStatusRoutine();
 
 // --- Message blocks and options ------------------------------------------------------------
 
-struct MessageFile;                  // a parsed, checked message file; owned by the host
+struct MessageFile;  // a parsed, checked message file; owned by the host
 using MessageBlock = MessageFile*;
 
 // Opens and checks a message file and makes it current. A file that is missing or malformed
@@ -68,8 +68,8 @@ namespace hostdetail {
 template <typename T>
 inline constexpr bool isFormatNumber = std::is_same_v<std::remove_cvref_t<T>, int16_t>;
 template <typename T>
-inline constexpr bool isFormatText = std::is_same_v<std::decay_t<T>, const char*> ||
-                                     std::is_same_v<std::decay_t<T>, char*>;
+inline constexpr bool isFormatText =
+    std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>;
 template <typename T>
 constexpr FormatArg toFormatArg(const T& value) {
     static_assert(isFormatNumber<T> || isFormatText<T>,
@@ -160,11 +160,11 @@ struct AccountRecord {
     char userId[30];  // NUL-terminated, at most 29 characters
 };
 
-extern int16_t channelCount;     // number of channels, fixed at start-up
-extern int16_t currentChannel;   // the channel being served, NO_CHANNEL in timer routines
-extern UserRecord* currentUser;  // userTable entry of currentChannel (channel 0's in timers)
-extern UserRecord* userTable;    // channelCount records, indexed by channel
-extern AccountRecord* currentAccount;           // account of currentChannel
+extern int16_t channelCount;           // number of channels, fixed at start-up
+extern int16_t currentChannel;         // the channel being served, NO_CHANNEL in timer routines
+extern UserRecord* currentUser;        // userTable entry of currentChannel (channel 0's in timers)
+extern UserRecord* userTable;          // channelCount records, indexed by channel
+extern AccountRecord* currentAccount;  // account of currentChannel
 AccountRecord* accountOfChannel(int16_t channel);  // accounts are one array by channel
 
 // The channel cursor, for walks over all channels: otherChannel from 0 to channelCount, and
@@ -175,7 +175,7 @@ extern AccountRecord* otherAccount;
 
 // --- Keys ---------------------------------------------------------------------------------
 
-int16_t hasKey(const char* keyName);      // 1 when the served caller holds the key; "" is held by all
+int16_t hasKey(const char* keyName);  // 1 when the served caller holds the key; "" is held by all
 int16_t hasKeyOption(int16_t optionNumber);  // hasKey of the key named by a text option
 
 // --- Timer, random numbers, time, memory --------------------------------------------------
@@ -183,20 +183,22 @@ int16_t hasKeyOption(int16_t optionNumber);  // hasKey of the key named by a tex
 // Calls the routine once, `seconds` from now, with currentChannel NO_CHANNEL.
 void scheduleRoutine(int16_t seconds, void (*routine)());
 void seedRandom(uint16_t seed);
-int16_t randomNumber();            // 0 .. 32767
-int32_t currentTime();             // seconds since the epoch (the test host's clock in tests)
+int16_t randomNumber();                // 0 .. 32767
+int32_t currentTime();                 // seconds since the epoch (the test host's clock in tests)
 void* allocZeroed(std::size_t bytes);  // zero-filled, never freed; null when it cannot be had
 
 // --- Text helpers -------------------------------------------------------------------------
 
-int16_t sameText(const char* a, const char* b);      // 1 when equal regardless of letter case
-const char* longToText(int32_t value);               // decimal; valid until the next call
+int16_t sameText(const char* a, const char* b);  // 1 when equal regardless of letter case
+const char* longToText(int32_t value);           // decimal; valid until the next call
 void copyText(char* target, const char* source);
-void copyTextBounded(char* target, const char* source, std::size_t bound);  // at most bound-1 characters and a NUL
+void copyTextBounded(char* target, const char* source,
+                     std::size_t bound);  // at most bound-1 characters and a NUL
 void appendText(char* target, const char* source);
-int16_t textLength(const char* text);                // saturates at 32767
+int16_t textLength(const char* text);  // saturates at 32767
 void fillBytes(void* target, uint8_t value, std::size_t count);
-int16_t textToInt(const char* text);  // value of the leading digits (after an optional '-'); 0 if none; saturates
+int16_t textToInt(
+    const char* text);  // value of the leading digits (after an optional '-'); 0 if none; saturates
 
 // --- Terminal -----------------------------------------------------------------------------
 

@@ -19,7 +19,9 @@ HostState& state() {
     return hostState;
 }
 
-bool validChannel(int channel) { return channel >= 0 && channel < channelCount; }
+bool validChannel(int channel) {
+    return channel >= 0 && channel < channelCount;
+}
 
 void setCurrentChannel(int16_t channel) {
     HostState& s = state();
@@ -39,12 +41,15 @@ AccountRecord* accountOfChannel(int16_t channel) {
 int16_t hasKey(const char* keyName) {
     if (keyName == nullptr || keyName[0] == '\0') return 1;
     if (!host::detail::validChannel(currentChannel)) return 0;
-    for (const std::string& key : host::detail::state().keys[static_cast<std::size_t>(currentChannel)])
+    for (const std::string& key :
+         host::detail::state().keys[static_cast<std::size_t>(currentChannel)])
         if (sameText(key.c_str(), keyName)) return 1;
     return 0;
 }
 
-int16_t hasKeyOption(int16_t optionNumber) { return hasKey(stringOption(optionNumber)); }
+int16_t hasKeyOption(int16_t optionNumber) {
+    return hasKey(stringOption(optionNumber));
+}
 
 void setChannelMark(int16_t channel, char mark) {
     host::detail::HostState& s = host::detail::state();

@@ -17,7 +17,9 @@ std::size_t TextSink::fit(std::size_t wanted) {
     return room;
 }
 
-void TextSink::put(char c) { put(&c, 1); }
+void TextSink::put(char c) {
+    put(&c, 1);
+}
 
 void TextSink::put(const char* text, std::size_t length) {
     length = fit(length);
@@ -56,7 +58,9 @@ struct Conversion {
     char type = 0;       // d i u x X c s; 0 when the conversion is incomplete or unknown
 };
 
-bool isConversionType(char c) { return std::strchr("diuxXcs", c) != nullptr && c != '\0'; }
+bool isConversionType(char c) {
+    return std::strchr("diuxXcs", c) != nullptr && c != '\0';
+}
 
 int readField(const char*& p) {
     int value = 0;
@@ -71,12 +75,18 @@ int readField(const char*& p) {
 Conversion parseConversion(const char*& p) {
     Conversion c;
     for (;; ++p) {
-        if (*p == '-') c.leftAlign = true;
-        else if (*p == '+') c.plusSign = true;
-        else if (*p == ' ') c.spaceSign = true;
-        else if (*p == '0') c.zeroPad = true;
-        else if (*p == '#') c.alternate = true;
-        else break;
+        if (*p == '-')
+            c.leftAlign = true;
+        else if (*p == '+')
+            c.plusSign = true;
+        else if (*p == ' ')
+            c.spaceSign = true;
+        else if (*p == '0')
+            c.zeroPad = true;
+        else if (*p == '#')
+            c.alternate = true;
+        else
+            break;
     }
     c.width = readField(p);
     if (*p == '.') {
@@ -101,8 +111,8 @@ void renderPlaceholder(TextSink& sink, const Conversion& c) {
 }
 
 void renderText(TextSink& sink, const Conversion& c, const char* text) {
-    std::size_t length = c.precision >= 0 ? strnlen(text, static_cast<std::size_t>(c.precision))
-                                          : std::strlen(text);
+    std::size_t length =
+        c.precision >= 0 ? strnlen(text, static_cast<std::size_t>(c.precision)) : std::strlen(text);
     padded(sink, c, text, length);
 }
 
@@ -127,9 +137,12 @@ void renderNumber(TextSink& sink, const Conversion& c, int16_t number) {
 
     char prefix[3] = {};
     std::size_t prefixLength = 0;
-    if (negative) prefix[prefixLength++] = '-';
-    else if (isSigned && c.plusSign) prefix[prefixLength++] = '+';
-    else if (isSigned && c.spaceSign) prefix[prefixLength++] = ' ';
+    if (negative)
+        prefix[prefixLength++] = '-';
+    else if (isSigned && c.plusSign)
+        prefix[prefixLength++] = '+';
+    else if (isSigned && c.spaceSign)
+        prefix[prefixLength++] = ' ';
     if (base == 16 && c.alternate && magnitude != 0) {
         prefix[prefixLength++] = '0';
         prefix[prefixLength++] = c.type;

@@ -28,7 +28,9 @@ namespace detail {
 
 }  // namespace detail
 
-void Transport::fatal(std::string_view text) { detail::defaultFatal(text, this); }
+void Transport::fatal(std::string_view text) {
+    detail::defaultFatal(text, this);
+}
 
 namespace {
 
@@ -73,7 +75,8 @@ std::string initSymbolOf(const std::string& path) {
 }
 
 bool inModule(int channel) {
-    return detail::validChannel(channel) && state().users[static_cast<std::size_t>(channel)].moduleInEffect != NO_MODULE;
+    return detail::validChannel(channel) &&
+           state().users[static_cast<std::size_t>(channel)].moduleInEffect != NO_MODULE;
 }
 
 // Serves one line of a caller inside a module; result 0 takes the caller to the board menu.
@@ -135,7 +138,9 @@ int loadModule(const std::string& path, std::string& cause) {
     return static_cast<int>(s.modules.size() - before);
 }
 
-int moduleCount() { return static_cast<int>(state().modules.size()); }
+int moduleCount() {
+    return static_cast<int>(state().modules.size());
+}
 
 const char* moduleName(int module) {
     const std::vector<ModuleRecord*>& modules = state().modules;
@@ -161,7 +166,9 @@ void logon(int channel, const std::string& userId, const std::vector<std::string
 
 bool enterModule(int channel, int module) {
     HostState& s = state();
-    if (!detail::validChannel(channel) || module < 0 || module >= static_cast<int>(s.modules.size())) return false;
+    if (!detail::validChannel(channel) || module < 0 ||
+        module >= static_cast<int>(s.modules.size()))
+        return false;
     UserRecord& user = s.users[static_cast<std::size_t>(channel)];
     if (user.online == 0) return false;
     user.moduleInEffect = static_cast<int16_t>(module);
@@ -212,8 +219,9 @@ void shutdownHost() {
 int64_t secondsUntilNextTimer() {
     HostState& s = state();
     if (s.timers.empty() || s.transport == nullptr) return -1;
-    auto earliest = std::min_element(s.timers.begin(), s.timers.end(),
-                                     [](const detail::Timer& a, const detail::Timer& b) { return a.due < b.due; });
+    auto earliest = std::min_element(
+        s.timers.begin(), s.timers.end(),
+        [](const detail::Timer& a, const detail::Timer& b) { return a.due < b.due; });
     return std::max<int64_t>(0, earliest->due - s.transport->now());
 }
 

@@ -15,23 +15,23 @@ namespace host::detail {
 
 // A one-shot timer set by scheduleRoutine.
 struct Timer {
-    int64_t due;         // the clock's second at which it runs
-    uint64_t sequence;   // order of scheduling; timers due together run in this order
+    int64_t due;        // the clock's second at which it runs
+    uint64_t sequence;  // order of scheduling; timers due together run in this order
     void (*routine)();
 };
 
 // Everything the host keeps between calls, reset by startHost.
 struct HostState {
-    Transport* transport = nullptr;                 // null before startHost
-    std::vector<UserRecord> users;                  // one per channel
-    std::vector<AccountRecord> accounts;            // one per channel
-    std::vector<std::vector<std::string>> keys;     // keys held by the caller of each channel
-    std::vector<ModuleRecord*> modules;             // by module number
-    std::vector<void*> libraries;                   // dlopen handles, in load order
-    std::vector<Timer> timers;                      // pending, in no particular order
+    Transport* transport = nullptr;              // null before startHost
+    std::vector<UserRecord> users;               // one per channel
+    std::vector<AccountRecord> accounts;         // one per channel
+    std::vector<std::vector<std::string>> keys;  // keys held by the caller of each channel
+    std::vector<ModuleRecord*> modules;          // by module number
+    std::vector<void*> libraries;                // dlopen handles, in load order
+    std::vector<Timer> timers;                   // pending, in no particular order
     uint64_t nextTimerSequence = 0;
     uint32_t randomState = 1;
-    std::vector<void*> allocations;                 // allocZeroed blocks, freed when the modules are unloaded
+    std::vector<void*> allocations;  // allocZeroed blocks, freed when the modules are unloaded
 
     // At process exit the blocks still held go with the state, so a leak checker sees none.
     ~HostState() {

@@ -61,7 +61,9 @@ void rejoinInput() {
     inputWords[0] = joinedLine.data();
 }
 
-void beginCommandChars() { commandCursor = 0; }
+void beginCommandChars() {
+    commandCursor = 0;
+}
 
 char nextCommandChar() {
     while (commandCursor < typedLine.size() && typedLine[commandCursor] == ' ') ++commandCursor;

@@ -16,16 +16,20 @@ MessageFile* currentBlock = nullptr;
 std::vector<MessageFile*> earlierBlocks;  // the blocks current before, most recent last
 
 std::string describe(int16_t number) {
-    std::string file = currentBlock != nullptr ? currentBlock->fileName : std::string("(no message file)");
+    std::string file =
+        currentBlock != nullptr ? currentBlock->fileName : std::string("(no message file)");
     return file + ": entry " + std::to_string(number);
 }
 
-[[noreturn]] void optionFault(const std::string& text) { host::detail::reportFatal(text); }
+[[noreturn]] void optionFault(const std::string& text) {
+    host::detail::reportFatal(text);
+}
 
 // The entry `number` of the current block, of kind `kind`; anything else ends the board.
 const host::MessageEntry& entryOfKind(int16_t number, host::EntryKind kind) {
     if (currentBlock == nullptr)
-        optionFault("no message file is current when entry " + std::to_string(number) + " is asked for");
+        optionFault("no message file is current when entry " + std::to_string(number) +
+                    " is asked for");
     auto found = currentBlock->entries.find(number);
     if (found == currentBlock->entries.end())
         optionFault(describe(number) + " is missing (the module needs it as " +
@@ -33,8 +37,9 @@ const host::MessageEntry& entryOfKind(int16_t number, host::EntryKind kind) {
     const host::MessageEntry& entry = found->second;
     if (entry.kind != kind)
         optionFault(currentBlock->fileName + " line " + std::to_string(entry.line) + ": entry " +
-                    std::to_string(number) + " (" + entry.name + ") is " + host::entryKindWord(entry.kind) +
-                    ", but the module reads it as " + host::entryKindWord(kind));
+                    std::to_string(number) + " (" + entry.name + ") is " +
+                    host::entryKindWord(entry.kind) + ", but the module reads it as " +
+                    host::entryKindWord(kind));
     return entry;
 }
 
@@ -49,7 +54,9 @@ void resetMessageBlocks() {
 }
 
 // The text of message `number` of the current block, for formatMessage.
-const char* messageText(int16_t number) { return entryOfKind(number, EntryKind::Message).value.c_str(); }
+const char* messageText(int16_t number) {
+    return entryOfKind(number, EntryKind::Message).value.c_str();
+}
 
 }  // namespace host::detail
 
@@ -81,19 +88,24 @@ void closeMessageFile(MessageBlock block) {
     if (block == nullptr) return;
     if (currentBlock == block) currentBlock = nullptr;
     std::erase(earlierBlocks, block);
-    std::erase_if(openBlocks, [block](const std::unique_ptr<MessageFile>& f) { return f.get() == block; });
+    std::erase_if(openBlocks,
+                  [block](const std::unique_ptr<MessageFile>& f) { return f.get() == block; });
 }
 
 int16_t numericOption(int16_t number, int16_t min, int16_t max) {
     const host::MessageEntry& entry = entryOfKind(number, host::EntryKind::Number);
     if (entry.numberValue < min || entry.numberValue > max)
         optionFault(currentBlock->fileName + " line " + std::to_string(entry.line) + ": entry " +
-                    std::to_string(number) + " (" + entry.name + ") is " + std::to_string(entry.numberValue) +
-                    ", but the module needs a value from " + std::to_string(min) + " to " +
-                    std::to_string(max));
+                    std::to_string(number) + " (" + entry.name + ") is " +
+                    std::to_string(entry.numberValue) + ", but the module needs a value from " +
+                    std::to_string(min) + " to " + std::to_string(max));
     return entry.numberValue;
 }
 
-int16_t yesNoOption(int16_t number) { return entryOfKind(number, host::EntryKind::YesNo).numberValue; }
+int16_t yesNoOption(int16_t number) {
+    return entryOfKind(number, host::EntryKind::YesNo).numberValue;
+}
 
-const char* stringOption(int16_t number) { return entryOfKind(number, host::EntryKind::Text).value.c_str(); }
+const char* stringOption(int16_t number) {
+    return entryOfKind(number, host::EntryKind::Text).value.c_str();
+}

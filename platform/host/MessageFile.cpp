@@ -140,7 +140,8 @@ private:
                                    : "bad entry number \"" + std::string(numberWord) +
                                          "\" (a number from 0 to 32767)");
         std::string_view name = headerWord();
-        if (name.empty()) return fail(line_, "entry " + std::to_string(entry.number) + " has no name");
+        if (name.empty())
+            return fail(line_, "entry " + std::to_string(entry.number) + " has no name");
         entry.name = std::string(name);
         if (!parseKind(entry)) return false;
         skipSpacesOnLine();
@@ -186,7 +187,9 @@ private:
                 advance();
                 return true;
             }
-            if (c == '\0') return fail(line_, "NUL byte inside the value of entry " + std::to_string(entry.number));
+            if (c == '\0')
+                return fail(line_,
+                            "NUL byte inside the value of entry " + std::to_string(entry.number));
             if (c == '{')
                 return fail(line_, "unescaped { inside the value of entry " +
                                        std::to_string(entry.number) + " (write \\{)");
@@ -216,16 +219,20 @@ private:
         advance();  // the backslash
         char c = peek();
         switch (c) {
-            case 'e':
-            case 'E': entry.value += ESC; break;
-            case '{':
-            case '}':
-            case '\\': entry.value += c; break;
-            default: {
-                std::string shown = atLineEnd() ? std::string("a line end") : "\\" + std::string(1, c);
-                return fail(line_, "unknown escape " + shown + " in the value of entry " +
-                                       std::to_string(entry.number) + " (use \\e, \\{, \\} or \\\\)");
-            }
+        case 'e':
+        case 'E':
+            entry.value += ESC;
+            break;
+        case '{':
+        case '}':
+        case '\\':
+            entry.value += c;
+            break;
+        default: {
+            std::string shown = atLineEnd() ? std::string("a line end") : "\\" + std::string(1, c);
+            return fail(line_, "unknown escape " + shown + " in the value of entry " +
+                                   std::to_string(entry.number) + " (use \\e, \\{, \\} or \\\\)");
+        }
         }
         advance();
         return true;
@@ -235,7 +242,8 @@ private:
     bool parseLineTail(const MessageEntry& entry) {
         skipSpacesOnLine();
         if (atLineEnd() || peek() == '#') return true;
-        return fail(line_, "unexpected text after the value of entry " + std::to_string(entry.number));
+        return fail(line_,
+                    "unexpected text after the value of entry " + std::to_string(entry.number));
     }
 
     bool checkValue(MessageEntry& entry) {
@@ -243,15 +251,20 @@ private:
         std::string_view value = trimmed(entry.value);
         if (entry.kind == EntryKind::Number) {
             if (!parseInt16(value, entry.numberValue))
-                return fail(entry.line, what + ": value \"" + std::string(value) + "\" is not a number");
+                return fail(entry.line,
+                            what + ": value \"" + std::string(value) + "\" is not a number");
             if (entry.numberValue < entry.min || entry.numberValue > entry.max)
                 return fail(entry.line, what + ": value " + std::to_string(entry.numberValue) +
                                             " is outside its bounds " + std::to_string(entry.min) +
                                             " to " + std::to_string(entry.max));
         } else if (entry.kind == EntryKind::YesNo) {
-            if (sameWord(value, "YES")) entry.numberValue = 1;
-            else if (sameWord(value, "NO")) entry.numberValue = 0;
-            else return fail(entry.line, what + ": value \"" + std::string(value) + "\" is not YES or NO");
+            if (sameWord(value, "YES"))
+                entry.numberValue = 1;
+            else if (sameWord(value, "NO"))
+                entry.numberValue = 0;
+            else
+                return fail(entry.line,
+                            what + ": value \"" + std::string(value) + "\" is not YES or NO");
         }
         return true;
     }
@@ -259,7 +272,8 @@ private:
     bool addEntry(MessageEntry entry) {
         auto [at, added] = file_.entries.emplace(entry.number, entry);
         if (added) return true;
-        return fail(entry.line, "entry " + std::to_string(entry.number) + " is defined twice (first on line " +
+        return fail(entry.line, "entry " + std::to_string(entry.number) +
+                                    " is defined twice (first on line " +
                                     std::to_string(at->second.line) + ")");
     }
 

@@ -14,13 +14,13 @@ enum class EntryKind : uint8_t { Number, YesNo, Text, Message };
 // One numbered entry of a message file.
 struct MessageEntry {
     int16_t number;
-    std::string name;   // the name for people, as written
+    std::string name;  // the name for people, as written
     EntryKind kind;
-    int16_t min = 0;    // Number only: the bounds written in the file
+    int16_t min = 0;  // Number only: the bounds written in the file
     int16_t max = 0;
-    std::string value;  // the value with escapes resolved and line ends as CR
+    std::string value;        // the value with escapes resolved and line ends as CR
     int16_t numberValue = 0;  // Number: the value; YesNo: 1 for YES, 0 for NO
-    int line = 0;       // the line on which the entry starts
+    int line = 0;             // the line on which the entry starts
 };
 
 // Why a file was refused: the file, the line (0 when no line applies) and what is wrong.

@@ -21,9 +21,13 @@ char scratchData[SCRATCH_CAPACITY];
 
 namespace host::detail {
 
-void resetOutput() { output.setLength(0); }
+void resetOutput() {
+    output.setLength(0);
+}
 
-std::string_view outputText() { return std::string_view(outputData, output.length()); }
+std::string_view outputText() {
+    return std::string_view(outputData, output.length());
+}
 
 [[noreturn]] void reportFatal(std::string_view text) {
     if (state().transport != nullptr) state().transport->fatal(text);
@@ -58,11 +62,14 @@ void fatalErrorArgs(const char* format, const FormatArg* args, int count) {
 
 void sendOutput(int16_t channel) {
     host::detail::HostState& s = host::detail::state();
-    if (!host::detail::validChannel(channel) || s.transport == nullptr || output.length() == 0) return;
+    if (!host::detail::validChannel(channel) || s.transport == nullptr || output.length() == 0)
+        return;
     s.transport->deliver(channel, host::detail::outputText());
 }
 
-void clearOutput() { output.setLength(0); }
+void clearOutput() {
+    output.setLength(0);
+}
 
 void consoleStatus(const char* firstLine, const char* secondLine) {
     host::Transport* transport = host::detail::state().transport;

@@ -12,7 +12,9 @@ void scheduleRoutine(int16_t seconds, void (*routine)()) {
 
 // A linear congruential generator of the classic C library's kind, private to the host so that
 // nothing else in the process disturbs the module's sequence.
-void seedRandom(uint16_t seed) { host::detail::state().randomState = seed; }
+void seedRandom(uint16_t seed) {
+    host::detail::state().randomState = seed;
+}
 
 int16_t randomNumber() {
     uint32_t& r = host::detail::state().randomState;

@@ -13,7 +13,9 @@ constexpr int32_t INT16_LIMIT = 32767;
 int16_t sameText(const char* a, const char* b) {
     if (a == nullptr || b == nullptr) return a == b ? 1 : 0;
     for (;; ++a, ++b) {
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return 0;
+        if (std::toupper(static_cast<unsigned char>(*a)) !=
+            std::toupper(static_cast<unsigned char>(*b)))
+            return 0;
         if (*a == '\0') return 1;
     }
 }
@@ -25,7 +27,9 @@ const char* longToText(int32_t value) {
     return text;
 }
 
-void copyText(char* target, const char* source) { std::strcpy(target, source); }
+void copyText(char* target, const char* source) {
+    std::strcpy(target, source);
+}
 
 void copyTextBounded(char* target, const char* source, std::size_t bound) {
     if (bound == 0) return;
@@ -34,14 +38,18 @@ void copyTextBounded(char* target, const char* source, std::size_t bound) {
     target[length] = '\0';
 }
 
-void appendText(char* target, const char* source) { std::strcat(target, source); }
+void appendText(char* target, const char* source) {
+    std::strcat(target, source);
+}
 
 int16_t textLength(const char* text) {
     std::size_t length = strnlen(text, INT16_LIMIT);
     return static_cast<int16_t>(length);
 }
 
-void fillBytes(void* target, uint8_t value, std::size_t count) { std::memset(target, value, count); }
+void fillBytes(void* target, uint8_t value, std::size_t count) {
+    std::memset(target, value, count);
+}
 
 int16_t textToInt(const char* text) {
     if (text == nullptr) return 0;

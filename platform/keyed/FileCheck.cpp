@@ -19,7 +19,8 @@ struct Problems {
     }
     void summarise() {
         if (recordProblems > LISTED_PER_KIND)
-            list.push_back(std::to_string(recordProblems - LISTED_PER_KIND) + " more problems with records");
+            list.push_back(std::to_string(recordProblems - LISTED_PER_KIND) +
+                           " more problems with records");
     }
 };
 
@@ -52,7 +53,9 @@ void checkIntegrity(sqlite3* db, Problems& problems) {
 void checkIndexes(sqlite3* db, const FileDescription& description, Problems& problems) {
     for (std::size_t n = 0; n < description.keys.size(); ++n) {
         bool present = false;
-        eachRow(db, "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = 'key" + std::to_string(n) + "'",
+        eachRow(db,
+                "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = 'key" +
+                    std::to_string(n) + "'",
                 problems, [&](sqlite3_stmt*) { present = true; });
         if (!present) problems.add("key " + std::to_string(n) + " has no index");
     }
@@ -61,29 +64,36 @@ void checkIndexes(sqlite3* db, const FileDescription& description, Problems& pro
 void checkRecords(sqlite3* db, const FileDescription& description, Problems& problems) {
     std::string columns = "position, data";
     for (std::size_t n = 0; n < description.keys.size(); ++n) columns += ", " + keyColumn(n);
-    eachRow(db, "SELECT " + columns + " FROM records ORDER BY position", problems, [&](sqlite3_stmt* row) {
-        const std::string where = "record at position " + std::to_string(sqlite3_column_int64(row, 0));
-        const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(row, 1));
-        if (sqlite3_column_type(row, 1) != SQLITE_BLOB || sqlite3_column_bytes(row, 1) != description.recordLength) {
-            problems.addForRecord(where + ": length " + std::to_string(sqlite3_column_bytes(row, 1)) +
-                                  " instead of " + std::to_string(description.recordLength));
-            return;
-        }
-        for (std::size_t n = 0; n < description.keys.size(); ++n) {
-            if (!keyColumnMatches(sqlite3_column_value(row, static_cast<int>(n + 2)), description.keys[n], data))
-                problems.addForRecord(where + ": key " + std::to_string(n) + " column differs from the record");
-        }
-    });
+    eachRow(db, "SELECT " + columns + " FROM records ORDER BY position", problems,
+            [&](sqlite3_stmt* row) {
+                const std::string where =
+                    "record at position " + std::to_string(sqlite3_column_int64(row, 0));
+                const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(row, 1));
+                if (sqlite3_column_type(row, 1) != SQLITE_BLOB ||
+                    sqlite3_column_bytes(row, 1) != description.recordLength) {
+                    problems.addForRecord(
+                        where + ": length " + std::to_string(sqlite3_column_bytes(row, 1)) +
+                        " instead of " + std::to_string(description.recordLength));
+                    return;
+                }
+                for (std::size_t n = 0; n < description.keys.size(); ++n) {
+                    if (!keyColumnMatches(sqlite3_column_value(row, static_cast<int>(n + 2)),
+                                          description.keys[n], data))
+                        problems.addForRecord(where + ": key " + std::to_string(n) +
+                                              " column differs from the record");
+                }
+            });
 }
 
 void checkUniqueKeys(sqlite3* db, const FileDescription& description, Problems& problems) {
     for (std::size_t n = 0; n < description.keys.size(); ++n) {
         if (description.keys[n].duplicates) continue;
         const std::string column = keyColumn(n);
-        eachRow(db, "SELECT count(*) FROM records GROUP BY " + column + " HAVING count(*) > 1", problems,
-                [&](sqlite3_stmt* row) {
-                    problems.addForRecord("key " + std::to_string(n) + " is unique but a value is held by " +
-                                          std::to_string(sqlite3_column_int64(row, 0)) + " records");
+        eachRow(db, "SELECT count(*) FROM records GROUP BY " + column + " HAVING count(*) > 1",
+                problems, [&](sqlite3_stmt* row) {
+                    problems.addForRecord(
+                        "key " + std::to_string(n) + " is unique but a value is held by " +
+                        std::to_string(sqlite3_column_int64(row, 0)) + " records");
                 });
     }
 }

@@ -29,30 +29,38 @@ bool fileExists(const std::string& path) {
 
 // SQLite reads a name that starts with "file:" as a URI (Debian builds it so); "./" keeps such
 // a name a plain file name, the same file that stat() looked at.
-std::string plainFileName(const std::string& path) { return path.rfind("file:", 0) == 0 ? "./" + path : path; }
+std::string plainFileName(const std::string& path) {
+    return path.rfind("file:", 0) == 0 ? "./" + path : path;
+}
 
 std::string schemaSql(int16_t recordLength, const std::vector<KeySpec>& keys) {
-    std::string sql = "PRAGMA application_id = " + std::to_string(KEYED_FILE_APPLICATION_ID) + ";\n";
+    std::string sql =
+        "PRAGMA application_id = " + std::to_string(KEYED_FILE_APPLICATION_ID) + ";\n";
     sql += "BEGIN;\n";
     sql += "CREATE TABLE keyed_file (record_length INTEGER NOT NULL);\n";
     sql += "INSERT INTO keyed_file VALUES (" + std::to_string(recordLength) + ");\n";
-    sql += "CREATE TABLE keyed_keys (number INTEGER PRIMARY KEY, offset INTEGER NOT NULL, length INTEGER NOT NULL,"
-           " type TEXT NOT NULL, duplicates INTEGER NOT NULL, fold_case INTEGER NOT NULL);\n";
+    sql +=
+        "CREATE TABLE keyed_keys (number INTEGER PRIMARY KEY, offset INTEGER NOT NULL, length "
+        "INTEGER NOT NULL,"
+        " type TEXT NOT NULL, duplicates INTEGER NOT NULL, fold_case INTEGER NOT NULL);\n";
     std::string columns;
     for (std::size_t n = 0; n < keys.size(); ++n) {
         const KeySpec& key = keys[n];
-        sql += "INSERT INTO keyed_keys VALUES (" + std::to_string(n) + ", " + std::to_string(key.offset) + ", " +
-               std::to_string(key.length) + ", '" + keyTypeName(key.type) + "', " + (key.duplicates ? "1" : "0") +
-               ", " + (key.foldCase ? "1" : "0") + ");\n";
+        sql += "INSERT INTO keyed_keys VALUES (" + std::to_string(n) + ", " +
+               std::to_string(key.offset) + ", " + std::to_string(key.length) + ", '" +
+               keyTypeName(key.type) + "', " + (key.duplicates ? "1" : "0") + ", " +
+               (key.foldCase ? "1" : "0") + ");\n";
         columns += ", " + keyColumn(n) + " " + keyColumnType(key) + " NOT NULL";
     }
-    sql += "CREATE TABLE records (position INTEGER PRIMARY KEY, data BLOB NOT NULL" + columns + ");\n";
+    sql +=
+        "CREATE TABLE records (position INTEGER PRIMARY KEY, data BLOB NOT NULL" + columns + ");\n";
     // A unique index on the value alone still holds its entries in (value, position) order.
     for (std::size_t n = 0; n < keys.size(); ++n) {
         const std::string column = keyColumn(n);
-        sql += keys[n].duplicates
-                   ? "CREATE INDEX key" + std::to_string(n) + " ON records (" + column + ", position);\n"
-                   : "CREATE UNIQUE INDEX key" + std::to_string(n) + " ON records (" + column + ");\n";
+        sql += keys[n].duplicates ? "CREATE INDEX key" + std::to_string(n) + " ON records (" +
+                                        column + ", position);\n"
+                                  : "CREATE UNIQUE INDEX key" + std::to_string(n) +
+                                        " ON records (" + column + ");\n";
     }
     sql += "COMMIT;\n";
     return sql;
@@ -102,7 +110,9 @@ void removeDatabaseFiles(const std::string& path) {
 
 bool readKeys(sqlite3* db, int16_t recordLength, std::vector<KeySpec>& keys, std::string& cause) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT number, offset, length, type, duplicates, fold_case FROM keyed_keys ORDER BY number",
+    if (sqlite3_prepare_v2(db,
+                           "SELECT number, offset, length, type, duplicates, fold_case FROM "
+                           "keyed_keys ORDER BY number",
                            -1, &statement, nullptr) != SQLITE_OK) {
         cause = std::string("no key description: ") + sqlite3_errmsg(db);
         return false;
@@ -112,8 +122,10 @@ bool readKeys(sqlite3* db, int16_t recordLength, std::vector<KeySpec>& keys, std
     while (good && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
         KeySpec key{};
         const auto* typeName = reinterpret_cast<const char*>(sqlite3_column_text(statement, 3));
-        const bool inOrder = sqlite3_column_int64(statement, 0) == static_cast<int64_t>(keys.size());
-        const int64_t offset = sqlite3_column_int64(statement, 1), length = sqlite3_column_int64(statement, 2);
+        const bool inOrder =
+            sqlite3_column_int64(statement, 0) == static_cast<int64_t>(keys.size());
+        const int64_t offset = sqlite3_column_int64(statement, 1),
+                      length = sqlite3_column_int64(statement, 2);
         key.offset = offset < 0 ? SIZE_MAX / 2 : static_cast<std::size_t>(offset);
         key.length = length < 0 ? SIZE_MAX / 2 : static_cast<std::size_t>(length);
         key.duplicates = sqlite3_column_int(statement, 4) != 0;
@@ -134,7 +146,9 @@ bool readKeys(sqlite3* db, int16_t recordLength, std::vector<KeySpec>& keys, std
 
 }  // namespace
 
-std::string keyColumn(std::size_t keyNumber) { return "k" + std::to_string(keyNumber); }
+std::string keyColumn(std::size_t keyNumber) {
+    return "k" + std::to_string(keyNumber);
+}
 
 sqlite3* openDatabase(const std::string& path, int flags, std::string& cause) {
     if (!fileExists(path)) {
@@ -142,7 +156,8 @@ sqlite3* openDatabase(const std::string& path, int flags, std::string& cause) {
         return nullptr;
     }
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(plainFileName(path).c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(plainFileName(path).c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
         cause = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         return nullptr;
@@ -175,7 +190,8 @@ bool readDescription(sqlite3* db, FileDescription& description, std::string& cau
         return false;
     }
     statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT record_length FROM keyed_file", -1, &statement, nullptr) != SQLITE_OK ||
+    if (sqlite3_prepare_v2(db, "SELECT record_length FROM keyed_file", -1, &statement, nullptr) !=
+            SQLITE_OK ||
         sqlite3_step(statement) != SQLITE_ROW) {
         cause = std::string("no file description: ") + sqlite3_errmsg(db);
         sqlite3_finalize(statement);
@@ -202,9 +218,11 @@ bool createFile(const std::string& path, int16_t recordLength, const std::vector
     const std::string temporary = path + ".creating-" + std::to_string(::getpid());
     removeDatabaseFiles(temporary);
     sqlite3* db = nullptr;
-    bool made = sqlite3_open_v2(plainFileName(temporary).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    bool made = sqlite3_open_v2(plainFileName(temporary).c_str(), &db,
+                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
     if (!made) cause = db ? sqlite3_errmsg(db) : "out of memory";
-    made = made && execute(db, schemaSql(recordLength, keys), cause) && execute(db, "PRAGMA journal_mode = WAL", cause);
+    made = made && execute(db, schemaSql(recordLength, keys), cause) &&
+           execute(db, "PRAGMA journal_mode = WAL", cause);
     if (sqlite3_close(db) != SQLITE_OK && made) {
         cause = "cannot close the new file";
         made = false;
@@ -219,7 +237,8 @@ bool describeFile(const std::string& path, FileDescription& description, std::st
     if (!db) return false;
     bool good = readDescription(db, description, cause);
     sqlite3_stmt* statement = nullptr;
-    if (good && (sqlite3_prepare_v2(db, "SELECT count(*) FROM records", -1, &statement, nullptr) != SQLITE_OK ||
+    if (good && (sqlite3_prepare_v2(db, "SELECT count(*) FROM records", -1, &statement, nullptr) !=
+                     SQLITE_OK ||
                  sqlite3_step(statement) != SQLITE_ROW)) {
         cause = std::string("cannot count the records: ") + sqlite3_errmsg(db);
         good = false;

@@ -23,7 +23,9 @@ FailureHandler handler = reportAndExit;
 
 }  // namespace
 
-void setFailureHandler(FailureHandler newHandler) { handler = newHandler ? newHandler : reportAndExit; }
+void setFailureHandler(FailureHandler newHandler) {
+    handler = newHandler ? newHandler : reportAndExit;
+}
 
 void select(KeyedFile file) {
     if (!file) return;
@@ -38,7 +40,9 @@ void restore() {
     if (depth > 1) selections[--depth] = nullptr;
 }
 
-KeyedFileHandle* currentFile() { return depth > 0 ? selections[depth - 1] : nullptr; }
+KeyedFileHandle* currentFile() {
+    return depth > 0 ? selections[depth - 1] : nullptr;
+}
 
 void dropSelections(KeyedFileHandle* file) {
     int kept = 0;
@@ -48,9 +52,13 @@ void dropSelections(KeyedFileHandle* file) {
     depth = kept;
 }
 
-int16_t lastStatus() { return status; }
+int16_t lastStatus() {
+    return status;
+}
 
-void setStatus(int16_t newStatus) { status = newStatus; }
+void setStatus(int16_t newStatus) {
+    status = newStatus;
+}
 
 int16_t fail(const char* operation, int16_t failureStatus, const char* fileName) {
     status = failureStatus;

@@ -36,12 +36,14 @@ bool parseKeySpec(const std::string& text, keyed::KeySpec& key, std::string& cau
         return false;
     }
     long offset = 0, length = 0;
-    if (!parseNumber(parts[0], 0, INT16_MAX, offset) || !parseNumber(parts[1], 1, INT16_MAX, length)) {
-        cause = "the offset and length of key \"" + text + "\" must be numbers (offset 0.., length 1..)";
+    if (!parseNumber(parts[0], 0, INT16_MAX, offset) ||
+        !parseNumber(parts[1], 1, INT16_MAX, length)) {
+        cause = "the offset and length of key \"" + text +
+                "\" must be numbers (offset 0.., length 1..)";
         return false;
     }
-    key = keyed::KeySpec{static_cast<std::size_t>(offset), static_cast<std::size_t>(length), keyed::KeyType::Int16,
-                         false, false};
+    key = keyed::KeySpec{static_cast<std::size_t>(offset), static_cast<std::size_t>(length),
+                         keyed::KeyType::Int16, false, false};
     if (!keyed::keyTypeFromName(parts[2], key.type)) {
         cause = "unknown key type \"" + parts[2] + "\" (int16, int32 or text)";
         return false;
@@ -58,7 +60,8 @@ bool parseKeySpec(const std::string& text, keyed::KeySpec& key, std::string& cau
 }
 
 std::string keySpecText(const keyed::KeySpec& key) {
-    std::string text = std::to_string(key.offset) + ":" + std::to_string(key.length) + ":" + keyed::keyTypeName(key.type);
+    std::string text = std::to_string(key.offset) + ":" + std::to_string(key.length) + ":" +
+                       keyed::keyTypeName(key.type);
     if (key.duplicates) text += ":dup";
     if (key.foldCase) text += ":fold";
     return text;

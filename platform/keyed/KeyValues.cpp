@@ -29,13 +29,15 @@ int64_t integerValue(const KeySpec& key, const uint8_t* field) {
     if (key.type == KeyType::Int16)
         return static_cast<int16_t>(static_cast<uint16_t>(field[0] | field[1] << 8));
     const uint32_t u = static_cast<uint32_t>(field[0]) | static_cast<uint32_t>(field[1]) << 8 |
-                       static_cast<uint32_t>(field[2]) << 16 | static_cast<uint32_t>(field[3]) << 24;
+                       static_cast<uint32_t>(field[2]) << 16 |
+                       static_cast<uint32_t>(field[3]) << 24;
     return static_cast<int32_t>(u);
 }
 
 // The text of a key up to its terminator (or the field's end), folded when the key says so.
 // `folded` must hold key.length bytes; the result points into it or into the field.
-const uint8_t* textValue(const KeySpec& key, const uint8_t* field, uint8_t* folded, std::size_t& length) {
+const uint8_t* textValue(const KeySpec& key, const uint8_t* field, uint8_t* folded,
+                         std::size_t& length) {
     length = strnlen(reinterpret_cast<const char*>(field), key.length);
     if (!key.foldCase) return field;
     for (std::size_t i = 0; i < length; ++i) {
@@ -77,8 +79,8 @@ bool validKeySpec(const KeySpec& key, int16_t recordLength, std::string& cause) 
         return false;
     }
     if (entry->fixedLength != 0 && key.length != entry->fixedLength) {
-        cause = std::string("a key of type ") + entry->name + " is " + std::to_string(entry->fixedLength) +
-                " bytes long";
+        cause = std::string("a key of type ") + entry->name + " is " +
+                std::to_string(entry->fixedLength) + " bytes long";
         return false;
     }
     if (key.length == 0) {
@@ -86,8 +88,9 @@ bool validKeySpec(const KeySpec& key, int16_t recordLength, std::string& cause) 
         return false;
     }
     if (recordLength <= 0 || key.offset + key.length > static_cast<std::size_t>(recordLength)) {
-        cause = "key at offset " + std::to_string(key.offset) + " length " + std::to_string(key.length) +
-                " lies outside the record of " + std::to_string(recordLength) + " bytes";
+        cause = "key at offset " + std::to_string(key.offset) + " length " +
+                std::to_string(key.length) + " lies outside the record of " +
+                std::to_string(recordLength) + " bytes";
         return false;
     }
     if (key.foldCase && key.type != KeyType::Text) {
@@ -113,15 +116,19 @@ void bindKeyValue(sqlite3_stmt* statement, int index, const KeySpec& key, const 
 bool keyColumnMatches(sqlite3_value* column, const KeySpec& key, const uint8_t* record) {
     const uint8_t* field = record + key.offset;
     if (key.type != KeyType::Text)
-        return sqlite3_value_type(column) == SQLITE_INTEGER && sqlite3_value_int64(column) == integerValue(key, field);
+        return sqlite3_value_type(column) == SQLITE_INTEGER &&
+               sqlite3_value_int64(column) == integerValue(key, field);
     if (sqlite3_value_type(column) != SQLITE_BLOB) return false;
     FoldBuffer folded(key.length);
     std::size_t length = 0;
     const uint8_t* text = textValue(key, field, folded.data(), length);
     const auto stored = static_cast<std::size_t>(sqlite3_value_bytes(column));
-    return stored == length && (length == 0 || std::memcmp(sqlite3_value_blob(column), text, length) == 0);
+    return stored == length &&
+           (length == 0 || std::memcmp(sqlite3_value_blob(column), text, length) == 0);
 }
 
-const char* keyColumnType(const KeySpec& key) { return key.type == KeyType::Text ? "BLOB" : "INTEGER"; }
+const char* keyColumnType(const KeySpec& key) {
+    return key.type == KeyType::Text ? "BLOB" : "INTEGER";
+}
 
 }  // namespace keyed

@@ -21,7 +21,8 @@ inline constexpr int16_t OP_GET_NEXT = 6;
 inline constexpr int16_t OP_GET_PREVIOUS = 7;
 inline constexpr int16_t OP_GET_FIRST = 12;
 inline constexpr int16_t OP_GET_LAST = 13;
-inline constexpr int16_t OP_KEY_ONLY = 50;  // added to a Get operation: position without reading data
+inline constexpr int16_t OP_KEY_ONLY =
+    50;  // added to a Get operation: position without reading data
 
 inline constexpr int16_t STATUS_OK = 0;
 inline constexpr int16_t STATUS_INVALID_OPERATION = 1;
@@ -47,12 +48,13 @@ struct KeySpec {
     std::size_t offset;  // byte offset of the key field in the record
     std::size_t length;  // length of the key field in bytes (2 for Int16, 4 for Int32)
     KeyType type;
-    bool duplicates;  // true: several records may share a value, ordered among themselves by position
-    bool foldCase;    // Text only: compare without regard to letter case
+    bool
+        duplicates;  // true: several records may share a value, ordered among themselves by position
+    bool foldCase;   // Text only: compare without regard to letter case
 };
 
-struct KeyedFileHandle;                    // an open file; owned by the layer until close
-using KeyedFile = KeyedFileHandle*;        // null means "no file"
+struct KeyedFileHandle;              // an open file; owned by the layer until close
+using KeyedFile = KeyedFileHandle*;  // null means "no file"
 
 // Called with the operation name ("OPEN", "STAT", "OBTAIN", "INSERT", "UPDATE", "CLOSE"),
 // the status number and the file name. The default handler prints a line on standard error

@@ -16,14 +16,14 @@ namespace keyed {
 // The statements made for each key. A walk steps first among the records that share the key
 // value (by position), then beyond that value; each step is one index seek.
 enum class Step : uint8_t {
-    Equal,        // first record with a key value, by position
-    First,        // lowest (key value, position)
-    Last,         // highest (key value, position)
-    NextSame,     // same key value, higher position
-    NextBeyond,   // higher key value, lowest position
-    PreviousSame, // same key value, lower position
+    Equal,           // first record with a key value, by position
+    First,           // lowest (key value, position)
+    Last,            // highest (key value, position)
+    NextSame,        // same key value, higher position
+    NextBeyond,      // higher key value, lowest position
+    PreviousSame,    // same key value, lower position
     PreviousBeyond,  // lower key value, highest position
-    AtPosition,   // the record at a position
+    AtPosition,      // the record at a position
 };
 inline constexpr std::size_t STEP_COUNT = 8;
 
@@ -31,16 +31,17 @@ inline constexpr std::size_t STEP_COUNT = 8;
 using KeyStatements = std::array<std::array<sqlite3_stmt*, 2>, STEP_COUNT>;
 
 struct KeyedFileHandle {
-    sqlite3* db = nullptr;              // the connection, open read-write
-    std::string fileName;               // as given to open, for failure reports
-    int16_t recordLength = 0;           // the fixed length of every record
-    std::vector<KeySpec> keys;          // the file's keys, by key number
-    std::vector<KeyStatements> steps;   // per key, made on first use, finalised by close
+    sqlite3* db = nullptr;                    // the connection, open read-write
+    std::string fileName;                     // as given to open, for failure reports
+    int16_t recordLength = 0;                 // the fixed length of every record
+    std::vector<KeySpec> keys;                // the file's keys, by key number
+    std::vector<KeyStatements> steps;         // per key, made on first use, finalised by close
     sqlite3_stmt* insertStatement = nullptr;  // made by open
     sqlite3_stmt* updateStatement = nullptr;  // made by open
-    int64_t position = 0;               // physical position of the current record; 0: none
-    int pathKey = 0;                    // the current key path
-    sqlite3_value* pathValue = nullptr; // the current record's value on pathKey; null: not known yet
+    int64_t position = 0;                     // physical position of the current record; 0: none
+    int pathKey = 0;                          // the current key path
+    sqlite3_value* pathValue =
+        nullptr;  // the current record's value on pathKey; null: not known yet
 };
 
 // --- Layer state (FileStack.cpp) ---------------------------------------------------------------

@@ -13,7 +13,8 @@ int runCheck(const Arguments& arguments) {
         std::printf("%s: ok\n", arguments[0].c_str());
         return EXIT_DONE;
     }
-    std::printf("%s: %zu problem%s\n", arguments[0].c_str(), problems.size(), problems.size() == 1 ? "" : "s");
+    std::printf("%s: %zu problem%s\n", arguments[0].c_str(), problems.size(),
+                problems.size() == 1 ? "" : "s");
     for (const std::string& problem : problems) std::printf("  %s\n", problem.c_str());
     return EXIT_FAILED;
 }

@@ -14,8 +14,8 @@ namespace {
 
 // The value of option `name` at arguments[i], given as "--name VALUE" or "--name=VALUE";
 // advances i past it. False when arguments[i] is not that option.
-bool takeOption(const Arguments& arguments, std::size_t& i, const std::string& name, std::string& value,
-                bool& missing) {
+bool takeOption(const Arguments& arguments, std::size_t& i, const std::string& name,
+                std::string& value, bool& missing) {
     const std::string& word = arguments[i];
     if (word.rfind(name + "=", 0) == 0) {
         value = word.substr(name.size() + 1);
@@ -36,9 +36,12 @@ struct QuizFile {
 std::vector<QuizFile> quizFiles() {
     std::vector<QuizFile> files;
     for (int room = 0; room < ROOM_COUNT; ++room)
-        files.push_back({questionFileName(room), QUESTION_RECORD_LENGTH,
+        files.push_back({questionFileName(room),
+                         QUESTION_RECORD_LENGTH,
                          {std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS)}});
-    files.push_back({PLAYER_FILE_NAME, PLAYER_RECORD_LENGTH, {std::begin(PLAYER_FILE_KEYS), std::end(PLAYER_FILE_KEYS)}});
+    files.push_back({PLAYER_FILE_NAME,
+                     PLAYER_RECORD_LENGTH,
+                     {std::begin(PLAYER_FILE_KEYS), std::end(PLAYER_FILE_KEYS)}});
     return files;
 }
 

@@ -13,7 +13,8 @@ void reportFailure(const char* operation, int16_t status, const char* fileName) 
     std::exit(EXIT_FAILED);
 }
 
-bool describeOrSay(const char* command, const std::string& file, keyed::FileDescription& description) {
+bool describeOrSay(const char* command, const std::string& file,
+                   keyed::FileDescription& description) {
     std::string cause;
     if (keyed::describeFile(file, description, cause)) return true;
     std::fprintf(stderr, "keyfile %s: %s: %s\n", command, file.c_str(), cause.c_str());
@@ -39,11 +40,12 @@ int runInfo(const Arguments& arguments) {
     keyed::FileDescription description{};
     if (!describeOrSay("info", arguments[0], description)) return EXIT_FAILED;
     std::printf("file: %s\nrecord length: %d\nrecords: %lld\nkeys: %zu\n", arguments[0].c_str(),
-                description.recordLength, static_cast<long long>(description.recordCount), description.keys.size());
+                description.recordLength, static_cast<long long>(description.recordCount),
+                description.keys.size());
     for (std::size_t n = 0; n < description.keys.size(); ++n) {
         const keyed::KeySpec& key = description.keys[n];
-        std::printf("key %zu: %s  (offset %zu, length %zu, %s%s)\n", n, keySpecText(key).c_str(), key.offset,
-                    key.length, key.duplicates ? "duplicates allowed" : "unique",
+        std::printf("key %zu: %s  (offset %zu, length %zu, %s%s)\n", n, keySpecText(key).c_str(),
+                    key.offset, key.length, key.duplicates ? "duplicates allowed" : "unique",
                     key.foldCase ? ", case folded" : "");
     }
     return EXIT_DONE;
@@ -74,12 +76,14 @@ int runDump(const Arguments& arguments) {
     keyed::setFailureHandler(reportFailure);
     keyed::KeyedFile handle = keyed::open(file.c_str(), description.recordLength);
     if (!handle) {
-        std::fprintf(stderr, "keyfile dump: cannot open %s (status %d)\n", file.c_str(), keyed::lastStatus());
+        std::fprintf(stderr, "keyfile dump: cannot open %s (status %d)\n", file.c_str(),
+                     keyed::lastStatus());
         return EXIT_FAILED;
     }
     std::vector<uint8_t> record(static_cast<std::size_t>(description.recordLength));
     const auto key = static_cast<int16_t>(keyNumber);
-    for (int16_t op = keyed::OP_GET_FIRST; keyed::obtain(record.data(), nullptr, key, op); op = keyed::OP_GET_NEXT)
+    for (int16_t op = keyed::OP_GET_FIRST; keyed::obtain(record.data(), nullptr, key, op);
+         op = keyed::OP_GET_NEXT)
         printHexRecord(keyed::currentPosition(), record.data(), record.size());
     keyed::close(handle);
     return EXIT_DONE;

@@ -22,8 +22,10 @@ Found takeRow(KeyedFileHandle* file, sqlite3_stmt* statement, int keyNumber, voi
         found = Found::Row;
         if (record) {
             const void* data = sqlite3_column_blob(statement, 2);
-            if (sqlite3_column_bytes(statement, 2) != file->recordLength || !data) found = Found::Failed;
-            else std::memcpy(record, data, static_cast<std::size_t>(file->recordLength));
+            if (sqlite3_column_bytes(statement, 2) != file->recordLength || !data)
+                found = Found::Failed;
+            else
+                std::memcpy(record, data, static_cast<std::size_t>(file->recordLength));
         }
         if (found == Found::Row) {
             file->position = sqlite3_column_int64(statement, 0);
@@ -40,7 +42,8 @@ Found takeRow(KeyedFileHandle* file, sqlite3_stmt* statement, int keyNumber, voi
 }
 
 sqlite3_stmt* statementOrFail(KeyedFileHandle* file, int keyNumber, Step step, bool keyOnly) {
-    sqlite3_stmt* statement = stepStatement(file, static_cast<std::size_t>(keyNumber), step, keyOnly);
+    sqlite3_stmt* statement =
+        stepStatement(file, static_cast<std::size_t>(keyNumber), step, keyOnly);
     if (!statement) fail(READ, STATUS_IO_ERROR, file->fileName.c_str());
     return statement;
 }
@@ -69,16 +72,20 @@ Found walk(KeyedFileHandle* file, int keyNumber, bool forward, bool keyOnly, voi
     const Found loaded = loadPathValue(file, keyNumber);
     if (loaded != Found::Row) return loaded;
     if (file->keys[static_cast<std::size_t>(keyNumber)].duplicates) {
-        const Found same = stepFrom(file, keyNumber, forward ? Step::NextSame : Step::PreviousSame, keyOnly, record);
+        const Found same = stepFrom(file, keyNumber, forward ? Step::NextSame : Step::PreviousSame,
+                                    keyOnly, record);
         if (same != Found::None) return same;
     }
-    return stepFrom(file, keyNumber, forward ? Step::NextBeyond : Step::PreviousBeyond, keyOnly, record);
+    return stepFrom(file, keyNumber, forward ? Step::NextBeyond : Step::PreviousBeyond, keyOnly,
+                    record);
 }
 
-Found getEqual(KeyedFileHandle* file, int keyNumber, const void* keyValue, bool keyOnly, void* record) {
+Found getEqual(KeyedFileHandle* file, int keyNumber, const void* keyValue, bool keyOnly,
+               void* record) {
     sqlite3_stmt* statement = statementOrFail(file, keyNumber, Step::Equal, keyOnly);
     if (!statement) return Found::Failed;
-    bindKeyValue(statement, 1, file->keys[static_cast<std::size_t>(keyNumber)], static_cast<const uint8_t*>(keyValue));
+    bindKeyValue(statement, 1, file->keys[static_cast<std::size_t>(keyNumber)],
+                 static_cast<const uint8_t*>(keyValue));
     return takeRow(file, statement, keyNumber, record);
 }
 
@@ -90,7 +97,8 @@ Found getEnd(KeyedFileHandle* file, int keyNumber, Step step, bool keyOnly, void
 
 // Runs a Get operation (base code, without OP_KEY_ONLY) and sets the status. `record` is null
 // for key only. Returns 1 when a record qualified.
-int16_t move(KeyedFileHandle* file, int keyNumber, int16_t base, const void* keyValue, void* record) {
+int16_t move(KeyedFileHandle* file, int keyNumber, int16_t base, const void* keyValue,
+             void* record) {
     const bool keyOnly = record == nullptr;
     Found found;
     switch (base) {
@@ -98,8 +106,12 @@ int16_t move(KeyedFileHandle* file, int keyNumber, int16_t base, const void* key
         if (!keyValue) return fail(READ, STATUS_INVALID_OPERATION, file->fileName.c_str());
         found = getEqual(file, keyNumber, keyValue, keyOnly, record);
         break;
-    case OP_GET_FIRST: found = getEnd(file, keyNumber, Step::First, keyOnly, record); break;
-    case OP_GET_LAST: found = getEnd(file, keyNumber, Step::Last, keyOnly, record); break;
+    case OP_GET_FIRST:
+        found = getEnd(file, keyNumber, Step::First, keyOnly, record);
+        break;
+    case OP_GET_LAST:
+        found = getEnd(file, keyNumber, Step::Last, keyOnly, record);
+        break;
     case OP_GET_NEXT:
     case OP_GET_PREVIOUS:
         if (file->position == 0) {
@@ -108,7 +120,8 @@ int16_t move(KeyedFileHandle* file, int keyNumber, int16_t base, const void* key
         }
         found = walk(file, keyNumber, base == OP_GET_NEXT, keyOnly, record);
         break;
-    default: return fail(READ, STATUS_INVALID_OPERATION, file->fileName.c_str());
+    default:
+        return fail(READ, STATUS_INVALID_OPERATION, file->fileName.c_str());
     }
     if (found == Found::Failed) return 0;
     if (found == Found::None) {
@@ -140,7 +153,8 @@ int16_t obtain(void* record, const void* keyValue, int16_t keyNumber, int16_t op
     if (!file) return 0;
     const bool keyOnly = operation >= OP_KEY_ONLY;
     if (!keyOnly && !record) return fail(READ, STATUS_INVALID_OPERATION, file->fileName.c_str());
-    return move(file, keyNumber, static_cast<int16_t>(keyOnly ? operation - OP_KEY_ONLY : operation), keyValue,
+    return move(file, keyNumber,
+                static_cast<int16_t>(keyOnly ? operation - OP_KEY_ONLY : operation), keyValue,
                 keyOnly ? nullptr : record);
 }
 

@@ -14,21 +14,23 @@ struct StepSql {
     const char* order;
 };
 constexpr StepSql STEP_SQL[STEP_COUNT] = {
-    {"K = ?1", "position"},                     // Equal
-    {"1", "K, position"},                        // First
-    {"1", "K DESC, position DESC"},              // Last
-    {"K = ?1 AND position > ?2", "position"},    // NextSame
-    {"K > ?1", "K, position"},                   // NextBeyond
+    {"K = ?1", "position"},                         // Equal
+    {"1", "K, position"},                           // First
+    {"1", "K DESC, position DESC"},                 // Last
+    {"K = ?1 AND position > ?2", "position"},       // NextSame
+    {"K > ?1", "K, position"},                      // NextBeyond
     {"K = ?1 AND position < ?2", "position DESC"},  // PreviousSame
-    {"K < ?1", "K DESC, position DESC"},         // PreviousBeyond
-    {"position = ?2", "position"},               // AtPosition
+    {"K < ?1", "K DESC, position DESC"},            // PreviousBeyond
+    {"position = ?2", "position"},                  // AtPosition
 };
 
 std::string withColumn(const char* text, const std::string& column) {
     std::string out;
     for (const char* p = text; *p; ++p) {
-        if (*p == 'K') out += column;
-        else out += *p;
+        if (*p == 'K')
+            out += column;
+        else
+            out += *p;
     }
     return out;
 }
@@ -37,7 +39,8 @@ std::string stepSql(std::size_t keyNumber, Step step, bool keyOnly) {
     const std::string column = keyColumn(keyNumber);
     const StepSql& sql = STEP_SQL[static_cast<std::size_t>(step)];
     return "SELECT position, " + column + (keyOnly ? "" : ", data") + " FROM records WHERE " +
-           withColumn(sql.where, column) + " ORDER BY " + withColumn(sql.order, column) + " LIMIT 1";
+           withColumn(sql.where, column) + " ORDER BY " + withColumn(sql.order, column) +
+           " LIMIT 1";
 }
 
 std::string insertSql(std::size_t keyCount) {
@@ -51,12 +54,14 @@ std::string insertSql(std::size_t keyCount) {
 
 std::string updateSql(std::size_t keyCount) {
     std::string sets = "data = ?1";
-    for (std::size_t n = 0; n < keyCount; ++n) sets += ", " + keyColumn(n) + " = ?" + std::to_string(n + 2);
+    for (std::size_t n = 0; n < keyCount; ++n)
+        sets += ", " + keyColumn(n) + " = ?" + std::to_string(n + 2);
     return "UPDATE records SET " + sets + " WHERE position = ?" + std::to_string(keyCount + 2);
 }
 
 bool prepare(sqlite3* db, const std::string& sql, sqlite3_stmt*& statement) {
-    return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) == SQLITE_OK;
+    return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement,
+                              nullptr) == SQLITE_OK;
 }
 
 void finalizeAll(KeyedFileHandle* file) {
@@ -72,15 +77,17 @@ void finalizeAll(KeyedFileHandle* file) {
 // the WAL before the call returns, so killing the process loses nothing; only a power failure
 // can lose the last commits (never the file's consistency).
 bool configure(sqlite3* db) {
-    return sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) ==
-           SQLITE_OK;
+    return sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr,
+                        nullptr, nullptr) == SQLITE_OK;
 }
 
 }  // namespace
 
 sqlite3_stmt* stepStatement(KeyedFileHandle* file, std::size_t keyNumber, Step step, bool keyOnly) {
-    sqlite3_stmt*& statement = file->steps[keyNumber][static_cast<std::size_t>(step)][keyOnly ? 1 : 0];
-    if (!statement && !prepare(file->db, stepSql(keyNumber, step, keyOnly), statement)) statement = nullptr;
+    sqlite3_stmt*& statement =
+        file->steps[keyNumber][static_cast<std::size_t>(step)][keyOnly ? 1 : 0];
+    if (!statement && !prepare(file->db, stepSql(keyNumber, step, keyOnly), statement))
+        statement = nullptr;
     return statement;
 }
 
@@ -100,9 +107,12 @@ KeyedFile open(const char* fileName, int16_t recordLength) {
     file->db = db;
     file->fileName = fileName;
     int16_t failure = STATUS_OK;
-    if (!readDescription(db, description, cause)) failure = STATUS_NOT_A_KEYED_FILE;
-    else if (description.recordLength != recordLength) failure = STATUS_BAD_RECORD_LENGTH;
-    else if (!configure(db)) failure = STATUS_IO_ERROR;
+    if (!readDescription(db, description, cause))
+        failure = STATUS_NOT_A_KEYED_FILE;
+    else if (description.recordLength != recordLength)
+        failure = STATUS_BAD_RECORD_LENGTH;
+    else if (!configure(db))
+        failure = STATUS_IO_ERROR;
     if (failure == STATUS_OK) {
         file->recordLength = recordLength;
         file->keys = description.keys;

@@ -6,15 +6,17 @@ namespace keyed {
 namespace {
 
 int16_t statusOfWriteError(int rc) {
-    return rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY ? STATUS_DUPLICATE_KEY
-                                                                                : STATUS_IO_ERROR;
+    return rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY
+               ? STATUS_DUPLICATE_KEY
+               : STATUS_IO_ERROR;
 }
 
 // Binds the record and each key's value from it to ?1, ?2, ...
 void bindRecord(KeyedFileHandle* file, sqlite3_stmt* statement, const uint8_t* record) {
     sqlite3_bind_blob(statement, 1, record, file->recordLength, SQLITE_STATIC);
     for (std::size_t n = 0; n < file->keys.size(); ++n)
-        bindKeyValue(statement, static_cast<int>(n + 2), file->keys[n], record + file->keys[n].offset);
+        bindKeyValue(statement, static_cast<int>(n + 2), file->keys[n],
+                     record + file->keys[n].offset);
 }
 
 // Steps a bound write statement; 0 after reporting a failure to the handler.
@@ -49,12 +51,14 @@ int16_t update(const void* record) {
     KeyedFileHandle* file = currentFile();
     if (!file) return fail("UPDATE", STATUS_FILE_NOT_OPEN, "(no current file)");
     if (!record) return fail("UPDATE", STATUS_INVALID_OPERATION, file->fileName.c_str());
-    if (file->position == 0) return fail("UPDATE", STATUS_INVALID_POSITIONING, file->fileName.c_str());
+    if (file->position == 0)
+        return fail("UPDATE", STATUS_INVALID_POSITIONING, file->fileName.c_str());
     sqlite3_stmt* statement = file->updateStatement;
     bindRecord(file, statement, static_cast<const uint8_t*>(record));
     sqlite3_bind_int64(statement, static_cast<int>(file->keys.size() + 2), file->position);
     if (!runWrite(file, statement, "UPDATE")) return 0;
-    if (sqlite3_changes(file->db) == 0) return fail("UPDATE", STATUS_INVALID_POSITIONING, file->fileName.c_str());
+    if (sqlite3_changes(file->db) == 0)
+        return fail("UPDATE", STATUS_INVALID_POSITIONING, file->fileName.c_str());
     forgetPathValue(file);
     setStatus(STATUS_OK);
     return 1;

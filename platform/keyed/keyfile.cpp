@@ -19,7 +19,8 @@ const Command COMMANDS[] = {
      "  dup     several records may share the key's value (ordered by position)\n"
      "  fold    text compared without regard to ASCII letter case\n"
      "An existing FILE is never overwritten.\n"
-     "Example: keyfile create QZMOOTPL.DAT --length 408 --key 0:30:text:fold --key 30:4:int32:dup\n",
+     "Example: keyfile create QZMOOTPL.DAT --length 408 --key 0:30:text:fold --key "
+     "30:4:int32:dup\n",
      runCreate},
     {"create-quiz", "DIR", "make the quiz's eleven files in DIR",
      "Makes QZMOOT00.DAT .. QZMOOT09.DAT (question files) and QZMOOTPL.DAT (player file) in the\n"
@@ -48,12 +49,16 @@ const Command* findCommand(const char* name) {
 }
 
 void printToolHelp(std::FILE* out) {
-    std::fprintf(out, "usage: keyfile COMMAND [ARGUMENTS]   (keyfile COMMAND --help for more)\n\n"
-                      "Keyed record files: fixed-length records with numbered keys, one SQLite database each.\n\n"
-                      "commands:\n");
+    std::fprintf(
+        out,
+        "usage: keyfile COMMAND [ARGUMENTS]   (keyfile COMMAND --help for more)\n\n"
+        "Keyed record files: fixed-length records with numbered keys, one SQLite database each.\n\n"
+        "commands:\n");
     for (const Command& command : COMMANDS)
-        std::fprintf(out, "  %-12s %s\n               %s\n", command.name, command.usage, command.summary);
-    std::fprintf(out, "\nexit status: 0 done, 1 failed (or check found problems), 2 bad arguments\n");
+        std::fprintf(out, "  %-12s %s\n               %s\n", command.name, command.usage,
+                     command.summary);
+    std::fprintf(out,
+                 "\nexit status: 0 done, 1 failed (or check found problems), 2 bad arguments\n");
 }
 
 }  // namespace
@@ -86,7 +91,8 @@ int main(int argc, char** argv) {
         printToolHelp(stderr);
         return EXIT_USAGE;
     }
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+        std::strcmp(argv[1], "help") == 0) {
         printToolHelp(stdout);
         return EXIT_DONE;
     }

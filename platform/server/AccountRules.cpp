@@ -32,7 +32,8 @@ bool validUserId(std::string_view id, std::string& why) {
         why = "a user-ID is 3 to 29 characters long";
         return false;
     }
-    if (!std::all_of(id.begin(), id.end(), [](char c) { return userIdCharacter(static_cast<unsigned char>(c)); })) {
+    if (!std::all_of(id.begin(), id.end(),
+                     [](char c) { return userIdCharacter(static_cast<unsigned char>(c)); })) {
         why = "a user-ID holds letters, digits, '.', '_' and '-' only";
         return false;
     }
@@ -76,7 +77,8 @@ bool parseKeyList(std::string_view text, std::vector<std::string>& keys, std::st
         std::string upper;
         for (unsigned char c : name) {
             if (c < 33 || c > 126) {
-                why = "key " + std::string(name) + ": a key name holds printable characters and no spaces";
+                why = "key " + std::string(name) +
+                      ": a key name holds printable characters and no spaces";
                 return false;
             }
             upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);

@@ -2,8 +2,8 @@
 // that ignores letter case. Every statement is prepared once with bound parameters.
 #include "platform/server/AccountStore.h"
 
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,7 +61,8 @@ Account readAccount(sqlite3_stmt* statement) {
 }
 
 void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
-    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                      SQLITE_TRANSIENT);
 }
 
 // Steps a change statement once and resets it; false with `cause` when it fails (a user-ID
@@ -112,7 +113,9 @@ bool createOwnerOnlyFile(const std::string& path, std::string& cause) {
 
 }  // namespace
 
-AccountStore::~AccountStore() { close(); }
+AccountStore::~AccountStore() {
+    close();
+}
 
 bool AccountStore::open(const std::string& path, std::string& cause, bool createIfMissing) {
     close();
@@ -141,8 +144,9 @@ bool AccountStore::open(const std::string& path, std::string& cause, bool create
     // WAL with synchronous=NORMAL: a committed change survives a killed process and the file
     // never tears; only a power failure may lose the last changes (a logon time, most likely).
     // It keeps a logon's write on the event loop short.
-    std::string setup = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA application_id=") +
-                        std::to_string(APPLICATION_ID) + ";" + SCHEMA;
+    std::string setup =
+        std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA application_id=") +
+        std::to_string(APPLICATION_ID) + ";" + SCHEMA;
     if (sqlite3_exec(db_, setup.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         cause = path + ": " + (error ? error : "cannot be set up");
         sqlite3_free(error);
@@ -162,7 +166,8 @@ bool AccountStore::prepareStatements(std::string& cause) {
         {&findStatement_, select + " WHERE user_id = ?1 COLLATE NOCASE"},
         {&insertStatement_,
          "INSERT INTO accounts (user_id, password_hash, keys, created) VALUES (?1, ?2, ?3, ?4)"},
-        {&passwordStatement_, "UPDATE accounts SET password_hash = ?2 WHERE user_id = ?1 COLLATE NOCASE"},
+        {&passwordStatement_,
+         "UPDATE accounts SET password_hash = ?2 WHERE user_id = ?1 COLLATE NOCASE"},
         {&keysStatement_, "UPDATE accounts SET keys = ?2 WHERE user_id = ?1 COLLATE NOCASE"},
         {&logonStatement_, "UPDATE accounts SET last_logon = ?2 WHERE user_id = ?1 COLLATE NOCASE"},
         {&listStatement_, select + " ORDER BY user_id COLLATE NOCASE"},
@@ -247,7 +252,8 @@ std::vector<Account> AccountStore::list() {
     std::vector<Account> accounts;
     if (db_ == nullptr) return accounts;
     sqlite3_reset(listStatement_);
-    while (sqlite3_step(listStatement_) == SQLITE_ROW) accounts.push_back(readAccount(listStatement_));
+    while (sqlite3_step(listStatement_) == SQLITE_ROW)
+        accounts.push_back(readAccount(listStatement_));
     sqlite3_reset(listStatement_);
     return accounts;
 }

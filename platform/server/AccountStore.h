@@ -21,11 +21,11 @@ inline constexpr std::size_t PASSWORD_MAX = 128;
 inline constexpr std::size_t KEY_NAME_MAX = 14;
 
 struct Account {
-    std::string userId;               // as typed at signup; unique regardless of case
-    std::string passwordHash;         // crypto_pwhash_str text (Argon2id)
-    std::vector<std::string> keys;    // key names, upper case, sorted, no duplicates
-    int64_t created = 0;              // seconds since the epoch
-    int64_t lastLogon = 0;            // seconds since the epoch, 0 when never
+    std::string userId;             // as typed at signup; unique regardless of case
+    std::string passwordHash;       // crypto_pwhash_str text (Argon2id)
+    std::vector<std::string> keys;  // key names, upper case, sorted, no duplicates
+    int64_t created = 0;            // seconds since the epoch
+    int64_t lastLogon = 0;          // seconds since the epoch, 0 when never
 };
 
 // True when `id` is 3 to 29 characters of letters, digits, '.', '_' and '-', beginning with a

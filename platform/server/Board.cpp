@@ -7,8 +7,8 @@
 #include "platform/server/HostTransport.h"
 #include "platform/server/TelnetSession.h"
 
-#include <csignal>
 #include <strings.h>
+#include <csignal>
 
 namespace server {
 namespace {
@@ -26,7 +26,8 @@ unsigned workerCount() {
 
 std::string endpointText(const asio::ip::tcp::endpoint& endpoint) {
     const asio::ip::address address = endpoint.address();
-    const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    const std::string host =
+        address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
     return host + ":" + std::to_string(endpoint.port());
 }
 
@@ -38,7 +39,8 @@ Board::Board(asio::io_context& io, const BoardConfig& config, AccountStore& acco
       config_(config),
       accounts_(accounts),
       transport_(transport),
-      throttle_(config.failedLoginsPerAddress, config.failedLoginWindowSeconds, config.throttleSeconds),
+      throttle_(config.failedLoginsPerAddress, config.failedLoginWindowSeconds,
+                config.throttleSeconds),
       connections_(config.maxConnectionsPerAddress),
       acceptor_(io),
       acceptRetry_(io),
@@ -178,7 +180,8 @@ void Board::scheduleHostTimer() {
     const int64_t seconds = host::secondsUntilNextTimer();
     if (seconds < 0) return;
     const auto systemNow = std::chrono::system_clock::now();
-    const auto dueAt = std::chrono::floor<std::chrono::seconds>(systemNow) + std::chrono::seconds(seconds);
+    const auto dueAt =
+        std::chrono::floor<std::chrono::seconds>(systemNow) + std::chrono::seconds(seconds);
     auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(dueAt - systemNow);
     if (delay.count() < 0) delay = {};
     const auto deadline = std::chrono::steady_clock::now() + delay + std::chrono::milliseconds(2);

@@ -76,7 +76,7 @@ private:
     LoginThrottle throttle_;
     ConnectionCounter connections_;
     asio::ip::tcp::acceptor acceptor_;
-    asio::steady_timer acceptRetry_;   // pause after an accept failure (e.g. out of descriptors)
+    asio::steady_timer acceptRetry_;  // pause after an accept failure (e.g. out of descriptors)
     asio::steady_timer hostTimer_;
     bool hostTimerArmed_ = false;
     asio::steady_timer::time_point hostTimerDeadline_;

@@ -5,8 +5,8 @@
 #include <arpa/inet.h>
 
 #include <charconv>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <variant>
@@ -304,7 +304,8 @@ bool applyListenOption(const std::string& text, BoardConfig& config, std::string
     }
     int port = 0;
     auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-    if (error != std::errc() || end != portText.data() + portText.size() || port < 0 || port > 65535) {
+    if (error != std::errc() || end != portText.data() + portText.size() || port < 0 ||
+        port > 65535) {
         why = "the port must be a number from 0 (any free port) to 65535";
         return false;
     }

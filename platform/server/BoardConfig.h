@@ -11,20 +11,22 @@ namespace server {
 struct BoardConfig {
     std::string boardName = "Quizmoot BBS";   // shown in the greeting, 1..40 characters
     std::string listenAddress = "127.0.0.1";  // numeric IPv4 or IPv6 address to listen on
-    int port = 2323;                           // TCP port, 1..65535
-    int channels = 32;                         // callers at once, 1..1024
-    int idleMinutes = 15;                      // idle logoff after this many minutes, 1..1440
-    int loginSeconds = 180;                    // time from connecting to being logged on, 5..3600
-    bool signupEnabled = true;                 // new callers may make an account
-    int maxConnectionsPerAddress = 4;          // connections from one address at once, 1..1024
-    int failedLoginsPerAddress = 5;            // failed logins within the window before throttling, 1..100
-    int failedLoginWindowSeconds = 300;        // the window over which failures are counted, 1..86400
-    int throttleSeconds = 60;                  // how long a throttled address is refused, 1..86400
-    std::size_t maxPendingOutputBytes = 256 * 1024;  // unsent output that ends a slow caller, 4 KiB..64 MiB
-    int negotiationWaitMs = 1000;              // wait for telnet replies before the first prompt, 0..10000
+    int port = 2323;                          // TCP port, 1..65535
+    int channels = 32;                        // callers at once, 1..1024
+    int idleMinutes = 15;                     // idle logoff after this many minutes, 1..1440
+    int loginSeconds = 180;                   // time from connecting to being logged on, 5..3600
+    bool signupEnabled = true;                // new callers may make an account
+    int maxConnectionsPerAddress = 4;         // connections from one address at once, 1..1024
+    int failedLoginsPerAddress = 5;  // failed logins within the window before throttling, 1..100
+    int failedLoginWindowSeconds = 300;  // the window over which failures are counted, 1..86400
+    int throttleSeconds = 60;            // how long a throttled address is refused, 1..86400
+    std::size_t maxPendingOutputBytes =
+        256 * 1024;                // unsent output that ends a slow caller, 4 KiB..64 MiB
+    int negotiationWaitMs = 1000;  // wait for telnet replies before the first prompt, 0..10000
     std::vector<std::string> modules = {"QZMOOT.so"};  // module files to load, in menu order, 1..16
-    std::string accountsFile = "accounts.db";  // the account database, relative to the data directory
-    std::string defaultCharset = "utf-8";     // "utf-8" or "cp437", until the caller or terminal says
+    std::string accountsFile =
+        "accounts.db";                     // the account database, relative to the data directory
+    std::string defaultCharset = "utf-8";  // "utf-8" or "cp437", until the caller or terminal says
 };
 
 // Reads and checks a configuration file. Keys absent from the file keep their defaults.

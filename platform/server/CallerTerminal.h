@@ -68,12 +68,12 @@ private:
     OutputEncoder encoder_;
     LineEditor editor_;
     Charset charset_;
-    bool charsetChosen_ = false;                 // the caller picked the charset
-    bool inputOpen_ = false;                     // lines go to the owner
+    bool charsetChosen_ = false;                             // the caller picked the charset
+    bool inputOpen_ = false;                                 // lines go to the owner
     LineEditor::Echo wantedEcho_ = LineEditor::Echo::Plain;  // echo in character mode
     uint64_t typedBytes_ = 0;
-    char mark_ = 0;                              // shown before a redrawn line; 0 for none
-    std::string held_;                           // bytes typed before openInput()
+    char mark_ = 0;     // shown before a redrawn line; 0 for none
+    std::string held_;  // bytes typed before openInput()
 };
 
 }  // namespace server

@@ -51,9 +51,9 @@ public:
     void reset();
 
 private:
-    char32_t pending_ = 0;   // code point bits gathered so far
-    char32_t minimum_ = 0;   // smallest code point the sequence may encode (overlong check)
-    int remaining_ = 0;      // continuation bytes still expected, 0 outside a sequence
+    char32_t pending_ = 0;  // code point bits gathered so far
+    char32_t minimum_ = 0;  // smallest code point the sequence may encode (overlong check)
+    int remaining_ = 0;     // continuation bytes still expected, 0 outside a sequence
 };
 
 }  // namespace server

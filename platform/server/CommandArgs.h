@@ -10,9 +10,9 @@
 namespace server {
 
 struct CommandArgs {
-    std::vector<std::string> positional;        // words in order, options taken out
-    std::map<std::string, std::string> options; // "--keys" -> "A,B"
-    bool help = false;                          // --help or -h was given
+    std::vector<std::string> positional;         // words in order, options taken out
+    std::map<std::string, std::string> options;  // "--keys" -> "A,B"
+    bool help = false;                           // --help or -h was given
 };
 
 // Splits argv[first..argc) into `args`. Only words beginning with "--" are options (so "-K"

@@ -32,30 +32,32 @@ constexpr const char* PASSWORD_VARIABLE = "BBSHOST_SYSOP_PASSWORD";
 constexpr size_t GENERATED_PASSWORD_LENGTH = 16;
 
 struct InitContext {
-    fs::path dir;                         // the new data directory, absolute
-    fs::path programDir;                  // where bbshost and its companions lie
+    fs::path dir;         // the new data directory, absolute
+    fs::path programDir;  // where bbshost and its companions lie
     std::string sysopName = "Sysop";
-    std::string password;                 // wiped when init ends
+    std::string password;  // wiped when init ends
     bool passwordGenerated = false;
     std::vector<std::string> sysopKeys;
-    bool madeDir = false;                 // the directory did not exist before
-    std::vector<fs::path> made;           // files made so far, removed again on failure
+    bool madeDir = false;        // the directory did not exist before
+    std::vector<fs::path> made;  // files made so far, removed again on failure
     std::string accountsFile = BoardConfig().accountsFile;
 };
 
 using Step = bool (*)(InitContext&, std::string& cause);
 
 std::vector<std::string> targetFiles(const InitContext& context) {
-    std::vector<std::string> names = {CONFIG_FILE, MODULE_FILES[0], MODULE_FILES[1],
+    std::vector<std::string> names = {CONFIG_FILE,      MODULE_FILES[0],      MODULE_FILES[1],
                                       PLAYER_FILE_NAME, context.accountsFile, IMPORT_LOG};
     for (int room = 0; room < ROOM_COUNT; ++room) names.push_back(questionFileName(room));
     return names;
 }
 
 bool checkCompanions(InitContext& context, std::string& cause) {
-    std::vector<fs::path> needed = {context.programDir / MODULE_FILES[0], context.programDir / MODULE_FILES[1],
-                                    context.programDir / MODULE_LIBRARY, context.programDir / IMPORTER};
-    for (const SampleSet& set : sampleSets()) needed.push_back(context.programDir / "data" / set.fileName);
+    std::vector<fs::path> needed = {
+        context.programDir / MODULE_FILES[0], context.programDir / MODULE_FILES[1],
+        context.programDir / MODULE_LIBRARY, context.programDir / IMPORTER};
+    for (const SampleSet& set : sampleSets())
+        needed.push_back(context.programDir / "data" / set.fileName);
     for (const fs::path& path : needed) {
         if (!fs::exists(path)) {
             cause = path.string() + " is missing (build the project first: make)";
@@ -67,7 +69,8 @@ bool checkCompanions(InitContext& context, std::string& cause) {
 
 bool checkTargetFree(InitContext& context, std::string& cause) {
     if (fs::exists(context.dir / CONFIG_FILE)) {
-        cause = context.dir.string() + " already holds a board (" + CONFIG_FILE + "); init makes a new one only";
+        cause = context.dir.string() + " already holds a board (" + CONFIG_FILE +
+                "); init makes a new one only";
         return false;
     }
     if (fs::exists(context.dir) && !fs::is_directory(context.dir)) {
@@ -76,7 +79,8 @@ bool checkTargetFree(InitContext& context, std::string& cause) {
     }
     for (const std::string& name : targetFiles(context)) {
         if (fs::exists(context.dir / name)) {
-            cause = context.dir.string() + " already holds " + name + "; init makes a new board only";
+            cause =
+                context.dir.string() + " already holds " + name + "; init makes a new board only";
             return false;
         }
     }
@@ -84,14 +88,16 @@ bool checkTargetFree(InitContext& context, std::string& cause) {
 }
 
 bool readSysopKeys(InitContext& context, std::string& cause) {
-    return sysopKeysFromMessageFile((context.programDir / MODULE_FILES[0]).string(), context.sysopKeys, cause);
+    return sysopKeysFromMessageFile((context.programDir / MODULE_FILES[0]).string(),
+                                    context.sysopKeys, cause);
 }
 
 // --sysop-password was taken before the steps; then the environment, the terminal (where Enter
 // alone asks for a made-up one), or a new one when there is no terminal.
 bool obtainPassword(InitContext& context, std::string& cause) {
     if (!context.password.empty()) return validPassword(context.password, cause);
-    if (const char* fromEnvironment = std::getenv(PASSWORD_VARIABLE); fromEnvironment && *fromEnvironment) {
+    if (const char* fromEnvironment = std::getenv(PASSWORD_VARIABLE);
+        fromEnvironment && *fromEnvironment) {
         context.password = fromEnvironment;
         if (validPassword(context.password, cause)) return true;
         cause = std::string(PASSWORD_VARIABLE) + ": " + cause;
@@ -141,13 +147,17 @@ bool createKeyedFile(InitContext& context, const std::string& name, int16_t reco
 }
 
 bool createKeyedFiles(InitContext& context, std::string& cause) {
-    std::vector<keyed::KeySpec> questionKeys(std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS));
-    std::vector<keyed::KeySpec> playerKeys(std::begin(PLAYER_FILE_KEYS), std::end(PLAYER_FILE_KEYS));
+    std::vector<keyed::KeySpec> questionKeys(std::begin(QUESTION_FILE_KEYS),
+                                             std::end(QUESTION_FILE_KEYS));
+    std::vector<keyed::KeySpec> playerKeys(std::begin(PLAYER_FILE_KEYS),
+                                           std::end(PLAYER_FILE_KEYS));
     for (int room = 0; room < ROOM_COUNT; ++room) {
-        if (!createKeyedFile(context, questionFileName(room), sizeof(QuestionRecord), questionKeys, cause))
+        if (!createKeyedFile(context, questionFileName(room), sizeof(QuestionRecord), questionKeys,
+                             cause))
             return false;
     }
-    if (!createKeyedFile(context, PLAYER_FILE_NAME, sizeof(PlayerRecord), playerKeys, cause)) return false;
+    if (!createKeyedFile(context, PLAYER_FILE_NAME, sizeof(PlayerRecord), playerKeys, cause))
+        return false;
     std::printf("  %d question files and %s created\n", ROOM_COUNT, PLAYER_FILE_NAME);
     return true;
 }
@@ -161,7 +171,8 @@ int64_t recordCount(const fs::path& path) {
 // Shows QZLOAD's own report of a failed run on standard error.
 void showImportLog(const fs::path& log) {
     std::ifstream text(log);
-    for (std::string line; std::getline(text, line);) std::fprintf(stderr, "  QZLOAD: %s\n", line.c_str());
+    for (std::string line; std::getline(text, line);)
+        std::fprintf(stderr, "  QZLOAD: %s\n", line.c_str());
 }
 
 bool importSamples(InitContext& context, std::string& cause) {
@@ -169,20 +180,24 @@ bool importSamples(InitContext& context, std::string& cause) {
     context.made.push_back(log);
     for (const SampleSet& set : sampleSets()) {
         const std::string questionFile = questionFileName(set.room);
-        std::printf("  importing %s into room %d (%s) ...", set.fileName, set.room, questionFile.c_str());
+        std::printf("  importing %s into room %d (%s) ...", set.fileName, set.room,
+                    questionFile.c_str());
         std::fflush(stdout);
         std::vector<std::string> arguments = {(context.programDir / IMPORTER).string(),
-                                              (context.programDir / "data" / set.fileName).string(), questionFile};
+                                              (context.programDir / "data" / set.fileName).string(),
+                                              questionFile};
         int status = runProgram(arguments, context.dir.string(), log.string(), cause);
         if (status != 0) {
             std::printf(" failed\n");
             if (status > 0) {
                 showImportLog(log);
-                cause = std::string(IMPORTER) + " ended with status " + std::to_string(status) + " on " + set.fileName;
+                cause = std::string(IMPORTER) + " ended with status " + std::to_string(status) +
+                        " on " + set.fileName;
             }
             return false;
         }
-        std::printf(" %lld questions\n", static_cast<long long>(recordCount(context.dir / questionFile)));
+        std::printf(" %lld questions\n",
+                    static_cast<long long>(recordCount(context.dir / questionFile)));
     }
     std::error_code ignored;
     fs::remove(log, ignored);
@@ -201,8 +216,8 @@ bool createSysopAccount(InitContext& context, std::string& cause) {
         return false;
     }
     if (!store.create(context.sysopName, hash, context.sysopKeys, cause)) return false;
-    std::printf("  %s: sysop account %s with keys %s\n", context.accountsFile.c_str(), context.sysopName.c_str(),
-                joinKeyList(context.sysopKeys).c_str());
+    std::printf("  %s: sysop account %s with keys %s\n", context.accountsFile.c_str(),
+                context.sysopName.c_str(), joinKeyList(context.sysopKeys).c_str());
     return true;
 }
 
@@ -221,7 +236,7 @@ bool writeConfiguration(InitContext& context, std::string& cause) {
 }
 
 const Step STEPS[] = {
-    checkCompanions, checkTargetFree, readSysopKeys, obtainPassword, makeDirectory,
+    checkCompanions, checkTargetFree,  readSysopKeys, obtainPassword,     makeDirectory,
     copyModuleFiles, createKeyedFiles, importSamples, createSysopAccount, writeConfiguration,
 };
 
@@ -239,14 +254,15 @@ void removeMade(const InitContext& context) {
 }
 
 void showReady(const InitContext& context) {
-    std::printf("\nThe board is ready in %s.\nStart it with:  bbshost serve %s\n", context.dir.c_str(),
-                context.dir.c_str());
+    std::printf("\nThe board is ready in %s.\nStart it with:  bbshost serve %s\n",
+                context.dir.c_str(), context.dir.c_str());
     std::printf("Log in as %s", context.sysopName.c_str());
     if (context.passwordGenerated) {
         std::printf(" with the password\n\n    %s\n\n", context.password.c_str());
-        std::printf("Write this password down now: it is shown only this once and kept nowhere in\n"
-                    "the clear. Change it with:  bbshost user passwd %s %s\n",
-                    context.dir.c_str(), context.sysopName.c_str());
+        std::printf(
+            "Write this password down now: it is shown only this once and kept nowhere in\n"
+            "the clear. Change it with:  bbshost user passwd %s %s\n",
+            context.dir.c_str(), context.sysopName.c_str());
     } else {
         std::printf(" with the password you gave.\n");
     }
@@ -290,12 +306,14 @@ int runInitCommand(int argc, char** argv) {
     context.programDir = programFolder();
     std::error_code ignored;
     context.dir = fs::absolute(args.positional[0], ignored).lexically_normal();
-    if (auto name = args.options.find("--sysop"); name != args.options.end()) context.sysopName = name->second;
+    if (auto name = args.options.find("--sysop"); name != args.options.end())
+        context.sysopName = name->second;
     if (auto given = args.options.find("--sysop-password"); given != args.options.end()) {
         context.password = given->second;
         if (context.password.empty()) why = "--sysop-password is empty";
     }
-    if (std::string rule; why.empty() && !validUserId(context.sysopName, rule)) why = "--sysop: " + rule;
+    if (std::string rule; why.empty() && !validUserId(context.sysopName, rule))
+        why = "--sysop: " + rule;
     if (!why.empty()) {
         std::fprintf(stderr, "bbshost init: %s\n", why.c_str());
         printInitUsage(stderr, false);

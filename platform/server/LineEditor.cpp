@@ -130,9 +130,12 @@ size_t LineEditor::feed(std::string_view bytes, std::string& echo, bool& lineDon
 
 std::string LineEditor::visibleLine() const {
     switch (echo_) {
-    case Echo::Plain: return line_;
-    case Echo::Masked: return std::string(line_.size(), '*');
-    case Echo::None: return {};
+    case Echo::Plain:
+        return line_;
+    case Echo::Masked:
+        return std::string(line_.size(), '*');
+    case Echo::None:
+        return {};
     }
     return {};
 }

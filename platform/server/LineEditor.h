@@ -36,7 +36,8 @@ public:
 
 private:
     enum class Escape : uint8_t { None, Esc, Csi, Ss3, String, StringEsc };
-    static constexpr size_t MAX_ESCAPE = 32;   // a CSI longer than this is given up (still swallowed)
+    static constexpr size_t MAX_ESCAPE =
+        32;  // a CSI longer than this is given up (still swallowed)
     static constexpr size_t MAX_STRING = 256;  // an OSC/DCS string longer than this is given up
 
     // Consumes one byte of an escape sequence; false when the byte ended the sequence without
@@ -46,12 +47,12 @@ private:
     void append(unsigned char byte, std::string& echo);
     void echoErase(std::string& echo, size_t count) const;
 
-    std::string line_;          // the characters typed so far, printable CP437
-    Echo echo_ = Echo::Plain;   // how typed characters are shown
+    std::string line_;         // the characters typed so far, printable CP437
+    Echo echo_ = Echo::Plain;  // how typed characters are shown
     Escape escape_ = Escape::None;
-    size_t escapeLength_ = 0;   // bytes of the current CSI sequence or control string
-    bool afterCr_ = false;      // the last byte was a CR: one LF or NUL that follows is its partner
-    bool rangBell_ = false;     // the line is full and the bell has sounded for it
+    size_t escapeLength_ = 0;  // bytes of the current CSI sequence or control string
+    bool afterCr_ = false;     // the last byte was a CR: one LF or NUL that follows is its partner
+    bool rangBell_ = false;    // the line is full and the bell has sounded for it
 };
 
 // True for the bytes a line may hold: CP437 32..126 and 128..254.

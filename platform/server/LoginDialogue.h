@@ -62,9 +62,9 @@ private:
 
     TelnetSession& session_;
     Step step_ = Step::UserId;
-    int failures_ = 0;        // failed logins on this connection
-    std::string userId_;      // the user-ID being logged in or signed up
-    std::string password_;    // signup: the first typing, until the second; wiped after use
+    int failures_ = 0;      // failed logins on this connection
+    std::string userId_;    // the user-ID being logged in or signed up
+    std::string password_;  // signup: the first typing, until the second; wiped after use
 };
 
 }  // namespace server

@@ -43,7 +43,9 @@ void LoginThrottle::failed(const std::string& address, int64_t now) {
     }
 }
 
-void LoginThrottle::succeeded(const std::string& address) { entries_.erase(address); }
+void LoginThrottle::succeeded(const std::string& address) {
+    entries_.erase(address);
+}
 
 // Drops entries that no longer matter (no failure within the window, no refusal running), then,
 // if the table is still full, the entries that only count failures; running refusals stay.
@@ -57,7 +59,8 @@ void LoginThrottle::prune(int64_t now) {
     std::erase_if(entries_, [&](const auto& entry) { return entry.second.refusedUntil <= now; });
 }
 
-ConnectionCounter::ConnectionCounter(int maxPerAddress) : maxPerAddress_(std::max(1, maxPerAddress)) {}
+ConnectionCounter::ConnectionCounter(int maxPerAddress)
+    : maxPerAddress_(std::max(1, maxPerAddress)) {}
 
 bool ConnectionCounter::tryAcquire(const std::string& address) {
     int& open = open_[address];

@@ -26,8 +26,9 @@ void ensureSodium() {
 std::string hashPassword(std::string_view password) {
     ensureSodium();
     char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    if (crypto_pwhash_str_alg(
+            hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+            crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
         return std::string();
     }
     return std::string(hash);
@@ -52,12 +53,14 @@ const std::string& dummyHash() {
         randombytes_buf(digest, sizeof digest);
         char saltText[64];
         char digestText[64];
-        sodium_bin2base64(saltText, sizeof saltText, salt, sizeof salt, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+        sodium_bin2base64(saltText, sizeof saltText, salt, sizeof salt,
+                          sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
         sodium_bin2base64(digestText, sizeof digestText, digest, sizeof digest,
                           sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
-        std::string made = "$argon2id$v=19$m=" + std::to_string(crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024) +
-                           ",t=" + std::to_string(crypto_pwhash_OPSLIMIT_INTERACTIVE) + ",p=1$" + saltText + "$" +
-                           digestText;
+        std::string made =
+            "$argon2id$v=19$m=" + std::to_string(crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024) +
+            ",t=" + std::to_string(crypto_pwhash_OPSLIMIT_INTERACTIVE) + ",p=1$" + saltText + "$" +
+            digestText;
         if (crypto_pwhash_str_needs_rehash(made.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                            crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0) {
             return made;

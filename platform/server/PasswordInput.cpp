@@ -27,7 +27,8 @@ extern "C" void restoreTerminalAndExit(int) {
 bool readHiddenLine(const std::string& prompt, std::string& line) {
     termios quiet{};
     bool hidden = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
-    struct sigaction restore {}, previous {};
+    struct sigaction restore {
+    }, previous{};
     if (hidden) {
         restore.sa_handler = restoreTerminalAndExit;
         sigaction(SIGINT, &restore, &previous);
@@ -49,12 +50,15 @@ bool readHiddenLine(const std::string& prompt, std::string& line) {
 
 }  // namespace
 
-bool inputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+bool inputIsTerminal() {
+    return isatty(STDIN_FILENO) == 1;
+}
 
 bool askNewPassword(const std::string& forWhom, std::string& password, std::string& why,
                     bool emptyMeansGenerate) {
     std::string again;
-    const std::string prompt = "Password for " + forWhom + (emptyMeansGenerate ? " (Enter: make one up): " : ": ");
+    const std::string prompt =
+        "Password for " + forWhom + (emptyMeansGenerate ? " (Enter: make one up): " : ": ");
     if (!readHiddenLine(prompt, password)) {
         why = "no password given";
         return false;

@@ -16,7 +16,7 @@ namespace server {
 
 const std::vector<SampleSet>& sampleSets() {
     static const std::vector<SampleSet> sets = {
-        {"general.txt", 0}, {"science.txt", 1}, {"geography.txt", 2},
+        {"general.txt", 0}, {"science.txt", 1},   {"geography.txt", 2},
         {"history.txt", 3}, {"computing.txt", 4},
     };
     return sets;
@@ -25,7 +25,8 @@ const std::vector<SampleSet>& sampleSets() {
 int runProgram(const std::vector<std::string>& arguments, const std::string& workingFolder,
                const std::string& outputPath, std::string& cause) {
     std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -55,4 +56,3 @@ int runProgram(const std::vector<std::string>& arguments, const std::string& wor
 }
 
 }  // namespace server
-

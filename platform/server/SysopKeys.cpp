@@ -13,7 +13,8 @@ constexpr int ROOM_OPTIONS = 10;
 
 }  // namespace
 
-bool sysopKeysFromMessageFile(const std::string& path, std::vector<std::string>& keys, std::string& cause) {
+bool sysopKeysFromMessageFile(const std::string& path, std::vector<std::string>& keys,
+                              std::string& cause) {
     MessageFile file;
     host::MessageFileError error;
     if (!host::loadMessageFile(path, file, error)) {
@@ -28,11 +29,13 @@ bool sysopKeysFromMessageFile(const std::string& path, std::vector<std::string>&
     for (int16_t number : numbers) {
         auto entry = file.entries.find(number);
         if (entry == file.entries.end() || entry->second.kind != host::EntryKind::Text) {
-            cause = path + ": option " + std::to_string(number) + " (a key name) is missing or not a text";
+            cause = path + ": option " + std::to_string(number) +
+                    " (a key name) is missing or not a text";
             return false;
         }
         list += entry->second.value + ",";
-        if (number == SYSOP_KEY_OPTION) sysopKeyNamed = entry->second.value.find_first_not_of(' ') != std::string::npos;
+        if (number == SYSOP_KEY_OPTION)
+            sysopKeyNamed = entry->second.value.find_first_not_of(' ') != std::string::npos;
     }
     std::string why;
     if (!parseKeyList(list, keys, why)) {

@@ -9,6 +9,7 @@ namespace server {
 
 // Reads the message file at `path`. True with the keys (upper case, sorted, no duplicates,
 // empty room keys left out); false with `cause` naming the file and what is wrong.
-bool sysopKeysFromMessageFile(const std::string& path, std::vector<std::string>& keys, std::string& cause);
+bool sysopKeysFromMessageFile(const std::string& path, std::vector<std::string>& keys,
+                              std::string& cause);
 
 }  // namespace server

@@ -17,8 +17,8 @@ public:
     class Listener {
     public:
         virtual ~Listener() = default;
-        virtual void telnetData(std::string_view bytes) = 0;   // the caller's own bytes
-        virtual void telnetWire(std::string_view bytes) = 0;   // bytes for the connection
+        virtual void telnetData(std::string_view bytes) = 0;  // the caller's own bytes
+        virtual void telnetWire(std::string_view bytes) = 0;  // bytes for the connection
         virtual void telnetChanged() = 0;  // an option, the window or the terminal type changed
     };
 
@@ -80,9 +80,9 @@ private:
     State ttype_ = State::Off;      // the caller reports its terminal type
     bool ttypeRequested_ = false;   // SB TTYPE SEND sent, no answer yet
     Scan scan_ = Scan::Data;
-    size_t sbLength_ = 0;           // bytes of the subnegotiation being scanned
-    unsigned char scanVerb_ = 0;    // WILL/WONT/DO/DONT whose option byte comes next
-    bool refusalNoted_ = false;     // the scan of this receive() saw an offer refused
+    size_t sbLength_ = 0;         // bytes of the subnegotiation being scanned
+    unsigned char scanVerb_ = 0;  // WILL/WONT/DO/DONT whose option byte comes next
+    bool refusalNoted_ = false;   // the scan of this receive() saw an offer refused
     int width_ = DEFAULT_WIDTH;
     int height_ = DEFAULT_HEIGHT;
     std::string terminalType_;

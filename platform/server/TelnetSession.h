@@ -81,24 +81,24 @@ private:
     asio::ip::tcp::socket socket_;
     asio::steady_timer negotiationTimer_;
     asio::steady_timer idleTimer_;
-    asio::steady_timer loginTimer_;    // ends a call that has not logged on in time
+    asio::steady_timer loginTimer_;  // ends a call that has not logged on in time
     asio::steady_timer closeTimer_;
-    int channel_;                      // the board channel, 0..channels-1
-    std::string address_;              // the caller's numeric address
+    int channel_;          // the board channel, 0..channels-1
+    std::string address_;  // the caller's numeric address
     CallerTerminal terminal_;
     LoginDialogue login_;
     BoardMenu menu_;
     Phase phase_ = Phase::Negotiating;
-    bool loggedOn_ = false;            // host::logon has run; hang-up routines are due
-    std::string userId_;               // the account's user-ID once logged on
+    bool loggedOn_ = false;  // host::logon has run; hang-up routines are due
+    std::string userId_;     // the account's user-ID once logged on
     std::array<char, 512> readBuffer_{};
-    std::string outbox_;               // queued bytes not yet handed to the socket
-    std::string inflight_;             // bytes of the write in progress
+    std::string outbox_;    // queued bytes not yet handed to the socket
+    std::string inflight_;  // bytes of the write in progress
     bool writing_ = false;
-    bool closing_ = false;             // no more input is served; the end follows
-    bool finished_ = false;            // the socket is closed; the channel is released at once,
-                                       // or when the login dialogue's work has come back
-    std::string endReason_;            // why the session ends, for the log
+    bool closing_ = false;   // no more input is served; the end follows
+    bool finished_ = false;  // the socket is closed; the channel is released at once,
+                             // or when the login dialogue's work has come back
+    std::string endReason_;  // why the session ends, for the log
     std::chrono::steady_clock::time_point lastInput_;
 };
 

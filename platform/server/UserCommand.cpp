@@ -38,7 +38,8 @@ int fail(const std::string& why) {
 bool openBoardAccounts(const std::string& dir, AccountStore& store, std::string& cause) {
     fs::path configPath = fs::path(dir) / "bbshost.toml";
     if (!fs::exists(configPath)) {
-        cause = dir + " is not a board's data directory (no bbshost.toml; make one with bbshost init)";
+        cause =
+            dir + " is not a board's data directory (no bbshost.toml; make one with bbshost init)";
         return false;
     }
     BoardConfig config;
@@ -49,19 +50,22 @@ bool openBoardAccounts(const std::string& dir, AccountStore& store, std::string&
 }
 
 // The new password: --password, else asked on the terminal, else one line from standard input.
-bool newPassword(const CommandArgs& args, const std::string& userId, std::string& password, std::string& why) {
+bool newPassword(const CommandArgs& args, const std::string& userId, std::string& password,
+                 std::string& why) {
     if (auto given = args.options.find("--password"); given != args.options.end()) {
         password = given->second;
         return validPassword(password, why);
     }
-    return inputIsTerminal() ? askNewPassword(userId, password, why) : readPasswordLine(password, why);
+    return inputIsTerminal() ? askNewPassword(userId, password, why)
+                             : readPasswordLine(password, why);
 }
 
 int addUser(AccountStore& store, const CommandArgs& args) {
     const std::string& userId = args.positional[1];
     std::string why;
     std::vector<std::string> keys;
-    if (auto given = args.options.find("--keys"); given != args.options.end() && !parseKeyList(given->second, keys, why))
+    if (auto given = args.options.find("--keys");
+        given != args.options.end() && !parseKeyList(given->second, keys, why))
         return fail(why);
     if (!validUserId(userId, why)) return fail(userId + ": " + why);
     if (store.find(userId)) return fail(userId + ": that user-ID is taken");
@@ -69,8 +73,10 @@ int addUser(AccountStore& store, const CommandArgs& args) {
     if (!newPassword(args, userId, password, why)) return fail(why);
     std::string hash = hashPassword(password);
     wipe(password);
-    if (hash.empty() || !store.create(userId, hash, keys, why)) return fail(hash.empty() ? "cannot hash the password" : why);
-    std::printf("Account %s added%s%s\n", userId.c_str(), keys.empty() ? "" : " with keys ", joinKeyList(keys).c_str());
+    if (hash.empty() || !store.create(userId, hash, keys, why))
+        return fail(hash.empty() ? "cannot hash the password" : why);
+    std::printf("Account %s added%s%s\n", userId.c_str(), keys.empty() ? "" : " with keys ",
+                joinKeyList(keys).c_str());
     return DONE;
 }
 
@@ -89,7 +95,8 @@ int changePassword(AccountStore& store, const CommandArgs& args) {
 }
 
 // "K1,K2" sets the keys; words of the form +K and -K add and remove keys instead.
-bool changedKeys(const std::vector<std::string>& words, std::vector<std::string>& keys, std::string& why) {
+bool changedKeys(const std::vector<std::string>& words, std::vector<std::string>& keys,
+                 std::string& why) {
     bool edits = !words[0].empty() && (words[0].front() == '+' || words[0].front() == '-');
     if (!edits) {
         if (words.size() > 1) {
@@ -119,8 +126,10 @@ int setKeys(AccountStore& store, const CommandArgs& args) {
     std::vector<std::string> words(args.positional.begin() + 2, args.positional.end());
     std::vector<std::string> keys = account->keys;
     std::string why;
-    if (!changedKeys(words, keys, why) || !store.setKeys(account->userId, keys, why)) return fail(why);
-    std::printf("Keys of %s: %s\n", account->userId.c_str(), keys.empty() ? "(none)" : joinKeyList(keys).c_str());
+    if (!changedKeys(words, keys, why) || !store.setKeys(account->userId, keys, why))
+        return fail(why);
+    std::printf("Keys of %s: %s\n", account->userId.c_str(),
+                keys.empty() ? "(none)" : joinKeyList(keys).c_str());
     return DONE;
 }
 
@@ -138,8 +147,9 @@ int listUsers(AccountStore& store, const CommandArgs&) {
     std::vector<Account> accounts = store.list();
     std::printf("%-29s  %-16s  %-16s  %s\n", "user-ID", "created", "last logon", "keys");
     for (const Account& account : accounts) {
-        std::printf("%-29s  %-16s  %-16s  %s\n", account.userId.c_str(), shownTime(account.created).c_str(),
-                    shownTime(account.lastLogon).c_str(), joinKeyList(account.keys).c_str());
+        std::printf("%-29s  %-16s  %-16s  %s\n", account.userId.c_str(),
+                    shownTime(account.created).c_str(), shownTime(account.lastLogon).c_str(),
+                    joinKeyList(account.keys).c_str());
     }
     std::printf("%zu account%s\n", accounts.size(), accounts.size() == 1 ? "" : "s");
     return DONE;
@@ -193,7 +203,8 @@ int runUserCommand(int argc, char** argv) {
     if (verb == nullptr) return usageError(std::string("unknown user command ") + argv[1]);
     CommandArgs args;
     std::string why;
-    if (!parseCommandArgs(argc, argv, 2, {"--keys", "--password"}, args, why)) return usageError(why);
+    if (!parseCommandArgs(argc, argv, 2, {"--keys", "--password"}, args, why))
+        return usageError(why);
     if (args.help) {
         std::printf("usage:\n  %s\n%s", verb->usage, USER_DETAILS);
         return DONE;

@@ -8,8 +8,12 @@
 
 namespace {
 
-FormatArg n(int16_t v) { return FormatArg{FormatArg::Number, v, nullptr}; }
-FormatArg s(const char* t) { return FormatArg{FormatArg::Text, 0, t}; }
+FormatArg n(int16_t v) {
+    return FormatArg{FormatArg::Number, v, nullptr};
+}
+FormatArg s(const char* t) {
+    return FormatArg{FormatArg::Text, 0, t};
+}
 
 std::string render(const char* format, std::vector<FormatArg> args = {}) {
     char buffer[256];
@@ -39,7 +43,8 @@ const std::vector<Case> CONVERSIONS = {
     {"[%.3d][%6.3d][%-6.3d]", {n(7), n(-7), n(7)}, "[007][  -007][007   ]"},
     {"[%05.3d]", {n(7)}, "[  007]"},  // a precision turns zero padding off
     {"[%.0d]", {n(0)}, "[]"},
-    {"[%8s][%-8s][%.3s][%6.2s]", {s("abc"), s("abc"), s("abcdef"), s("abcdef")},
+    {"[%8s][%-8s][%.3s][%6.2s]",
+     {s("abc"), s("abc"), s("abcdef"), s("abcdef")},
      "[     abc][abc     ][abc][    ab]"},
     {"[%3c]", {n('x')}, "[  x]"},
     {"%ld %hd %lu", {n(1), n(2), n(3)}, "1 2 3"},  // length modifiers take a 16-bit number
@@ -58,9 +63,9 @@ const std::vector<Case> MISMATCHES = {
     {"[%5s]", {n(1)}, "[  <?>]"},
     {"%s", {s(nullptr)}, "<?>"},
     {"%d %s %d", {n(1), n(2), s("x")}, "1 <?> <?>"},  // a mismatch still uses up its argument
-    {"%d", {n(1), n(2)}, "1"},                      // extra arguments are ignored
-    {"50%", {}, "50%"},                             // cut short: shown as typed
-    {"%q%d", {n(4)}, "%q4"},                        // unknown: shown as typed, takes nothing
+    {"%d", {n(1), n(2)}, "1"},                        // extra arguments are ignored
+    {"50%", {}, "50%"},                               // cut short: shown as typed
+    {"%q%d", {n(4)}, "%q4"},                          // unknown: shown as typed, takes nothing
     {"%-", {}, "%-"},
 };
 

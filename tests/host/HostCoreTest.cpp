@@ -57,7 +57,7 @@ TEST_F(HostCore, ResultZeroTakesTheCallerToTheBoardMenu) {
     EXPECT_EQ(board.moduleOf(1), -1);
     EXPECT_FALSE(board.type(1, "hello"));  // at the board menu no module serves the line
     EXPECT_EQ(board.raw(1), "");
-    EXPECT_TRUE(board.enter(1));           // entering again starts at sub-state 0
+    EXPECT_TRUE(board.enter(1));  // entering again starts at sub-state 0
     EXPECT_EQ(board.raw(1), "[enter ch=1 mod=0 sub=0][words=0]");
 }
 
@@ -134,7 +134,8 @@ TEST_F(HostCore, KeyedFailuresBecomeTheHostsFatalReport) {
         keyed::open(notKeyed.path().c_str(), 400);
         FAIL() << "no fatal report";
     } catch (const testhost::FatalError& f) {
-        EXPECT_EQ(std::string(f.what()).rfind("QUIZMOOT keyed file error: OPEN status ", 0), 0u) << f.what();
+        EXPECT_EQ(std::string(f.what()).rfind("QUIZMOOT keyed file error: OPEN status ", 0), 0u)
+            << f.what();
         EXPECT_NE(std::string(f.what()).find(notKeyed.path()), std::string::npos);
     }
 }
@@ -145,8 +146,10 @@ TEST(HostCoreStart, OptionOutsideTheModulesBoundsStopsStartUp) {
         board.start();
         FAIL() << "started";
     } catch (const testhost::FatalError& f) {
-        EXPECT_NE(std::string(f.what()).find("entry 1 (TIMER) is 80, but the module needs a value from 0 to 60"),
-                  std::string::npos) << f.what();
+        EXPECT_NE(std::string(f.what()).find(
+                      "entry 1 (TIMER) is 80, but the module needs a value from 0 to 60"),
+                  std::string::npos)
+            << f.what();
     }
 }
 
@@ -162,8 +165,12 @@ TEST(HostCoreStart, LoadFailuresGiveACause) {
 
 // Timers straight on the core: order of due timers, and timers set for "now" by a timer.
 std::vector<int> timerLog;
-void timerA() { timerLog.push_back(1); }
-void timerB() { timerLog.push_back(2); }
+void timerA() {
+    timerLog.push_back(1);
+}
+void timerB() {
+    timerLog.push_back(2);
+}
 void timerChain() {
     timerLog.push_back(3);
     scheduleRoutine(0, timerA);

@@ -21,10 +21,10 @@ TEST_F(HostServices, SendOutputDeliversAndKeepsTheBuffer) {
     formatText("%s has %d", "alice", int16_t{3});
     sendOutput(1);
     sendOutput(2);
-    sendOutput(7);   // no such channel: ignored
+    sendOutput(7);  // no such channel: ignored
     sendOutput(-1);
     clearOutput();
-    sendOutput(3);   // empty buffer: nothing delivered
+    sendOutput(3);  // empty buffer: nothing delivered
     EXPECT_EQ(transport.delivered, (std::vector<std::string>{"1:alice has 3", "2:alice has 3"}));
 }
 
@@ -73,7 +73,8 @@ TEST_F(HostServices, InputWordsAndRejoin) {
     for (const WordsCase& c : WORDS) {
         host::detail::setInputLine(c.line);
         ASSERT_EQ(inputWordCount, static_cast<int16_t>(c.words.size())) << c.line;
-        for (std::size_t i = 0; i < c.words.size(); ++i) EXPECT_EQ(inputWords[i], c.words[i]) << c.line;
+        for (std::size_t i = 0; i < c.words.size(); ++i)
+            EXPECT_EQ(inputWords[i], c.words[i]) << c.line;
         if (c.words.empty()) {
             EXPECT_STREQ(inputWords[0], "");
         }
@@ -110,9 +111,19 @@ TEST_F(HostServices, CommandCharactersSkipSpacesAndFoldCase) {
 
 TEST(TextHelpers, TextToIntSaturates) {
     const std::vector<std::pair<const char*, int16_t>> cases = {
-        {"", 0},        {"abc", 0},          {"12", 12},          {"7x", 7},     {"-15", -15},
-        {"  9", 9},     {"32767", 32767},    {"32768", 32767},    {"99999999999999", 32767},
-        {"-32767", -32767}, {"-40000", -32767}, {"-", 0},          {"0012", 12},
+        {"", 0},
+        {"abc", 0},
+        {"12", 12},
+        {"7x", 7},
+        {"-15", -15},
+        {"  9", 9},
+        {"32767", 32767},
+        {"32768", 32767},
+        {"99999999999999", 32767},
+        {"-32767", -32767},
+        {"-40000", -32767},
+        {"-", 0},
+        {"0012", 12},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(textToInt(text), value) << text;
 }
@@ -182,7 +193,8 @@ TEST_F(HostServices, ClockAndZeroedMemory) {
 }
 
 TEST(Registration, MenuNameFromTheDefinitionFile) {
-    hosttest::TempFile mdf("NAME.MDF", "Description: a quiz\r\nName:   Quizmoot  \r\nName: second\r\n");
+    hosttest::TempFile mdf("NAME.MDF",
+                           "Description: a quiz\r\nName:   Quizmoot  \r\nName: second\r\n");
     EXPECT_STREQ(moduleNameFromMdf(mdf.path().c_str()), "Quizmoot");
     hosttest::TempFile nameless("NONAME.MDF", "Description: none\n");
     EXPECT_STREQ(moduleNameFromMdf(nameless.path().c_str()), "");

@@ -39,7 +39,8 @@ public:
 class TempFile {
 public:
     TempFile(const std::string& name, const std::string& content)
-        : path_((std::filesystem::temp_directory_path() / (name + "." + std::to_string(::getpid()))).string()) {
+        : path_((std::filesystem::temp_directory_path() / (name + "." + std::to_string(::getpid())))
+                    .string()) {
         std::ofstream(path_, std::ios::binary) << content;
     }
     ~TempFile() { std::remove(path_.c_str()); }

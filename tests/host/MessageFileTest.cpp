@@ -78,7 +78,9 @@ const Malformed MALFORMED[] = {
     {"nul_in_value", "1 A msg {a\0b}\n"sv, 1, "NUL byte"},
 };
 
-void PrintTo(const Malformed& m, std::ostream* out) { *out << m.name; }
+void PrintTo(const Malformed& m, std::ostream* out) {
+    *out << m.name;
+}
 
 class MessageFileMalformed : public testing::TestWithParam<Malformed> {};
 
@@ -95,7 +97,9 @@ TEST_P(MessageFileMalformed, GivesLineAndReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MessageFileMalformed, testing::ValuesIn(MALFORMED),
-                         [](const testing::TestParamInfo<Malformed>& param) { return param.param.name; });
+                         [](const testing::TestParamInfo<Malformed>& param) {
+                             return param.param.name;
+                         });
 
 // Options and messages asked for through the host services, with a throwing transport.
 class MessageOptions : public testing::Test {
@@ -118,7 +122,8 @@ protected:
 };
 
 const char OPTIONS[] =
-    "2 KEY text {Sysop}\n5 TICK num 5 60 {15}\n11 FORCE yes {YES}\n43 LOGON yes {No}\n45 HI msg {hi %s}\n";
+    "2 KEY text {Sysop}\n5 TICK num 5 60 {15}\n11 FORCE yes {YES}\n43 LOGON yes {No}\n45 HI msg "
+    "{hi %s}\n";
 
 TEST_F(MessageOptions, ReadsEachKind) {
     open(OPTIONS);
@@ -132,10 +137,15 @@ TEST_F(MessageOptions, ReadsEachKind) {
 TEST_F(MessageOptions, BoundsMismatchMissingAndWrongKindStopTheBoard) {
     open(OPTIONS);
     std::string outside = fatalOf([] { numericOption(5, 20, 60); });
-    EXPECT_NE(outside.find("line 2: entry 5 (TICK) is 15, but the module needs a value from 20 to 60"),
-              std::string::npos) << outside;
-    EXPECT_NE(fatalOf([] { numericOption(6, 1, 10); }).find("entry 6 is missing"), std::string::npos);
-    EXPECT_NE(fatalOf([] { yesNoOption(2); }).find("entry 2 (KEY) is text, but the module reads it as yes"),
+    EXPECT_NE(
+        outside.find("line 2: entry 5 (TICK) is 15, but the module needs a value from 20 to 60"),
+        std::string::npos)
+        << outside;
+    EXPECT_NE(fatalOf([] { numericOption(6, 1, 10); }).find("entry 6 is missing"),
+              std::string::npos);
+    EXPECT_NE(fatalOf([] {
+                  yesNoOption(2);
+              }).find("entry 2 (KEY) is text, but the module reads it as yes"),
               std::string::npos);
     EXPECT_NE(fatalOf([] { stringOption(45); }).find("is msg"), std::string::npos);
     EXPECT_NE(fatalOf([] { formatMessage(46); }).find("entry 46 is missing"), std::string::npos);
@@ -149,7 +159,8 @@ TEST_F(MessageOptions, OpeningAMalformedOrMissingFileStopsWithFileAndLine) {
         FAIL() << "no fatal report";
     } catch (const hosttest::Fatal& f) {
         EXPECT_EQ(std::string(f.what()),
-                  "Message file error: " + bad.path() + " line 2: entry 6 (HINTS): value 11 is outside its bounds 1 to 10");
+                  "Message file error: " + bad.path() +
+                      " line 2: entry 6 (HINTS): value 11 is outside its bounds 1 to 10");
     }
     EXPECT_THROW(openMessageFile("/nonexistent/NOPE.MCV"), hosttest::Fatal);
 }
@@ -169,7 +180,8 @@ TEST_F(MessageOptions, SelectAndRestoreSwitchBlocks) {
     selectMessages(first);
     EXPECT_STREQ(stringOption(1), "first");
     closeMessageFile(first);
-    EXPECT_NE(fatalOf([] { stringOption(1); }).find("no message file is current"), std::string::npos);
+    EXPECT_NE(fatalOf([] { stringOption(1); }).find("no message file is current"),
+              std::string::npos);
     closeMessageFile(second);
 }
 

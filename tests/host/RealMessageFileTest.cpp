@@ -27,9 +27,10 @@ struct OptionNeed {
 
 std::vector<OptionNeed> optionsTheModuleReads() {
     using K = host::EntryKind;
-    std::vector<OptionNeed> needs = {{2, K::Text, 0, 0},   {5, K::Number, 5, 60}, {6, K::Number, 1, 10},
-                                     {7, K::Number, 1, 100}, {8, K::Number, 1, 100}, {9, K::Number, 1, 100},
-                                     {10, K::Number, 1, 100}, {11, K::YesNo, 0, 0}, {43, K::YesNo, 0, 0}};
+    std::vector<OptionNeed> needs = {
+        {2, K::Text, 0, 0},      {5, K::Number, 5, 60},  {6, K::Number, 1, 10},
+        {7, K::Number, 1, 100},  {8, K::Number, 1, 100}, {9, K::Number, 1, 100},
+        {10, K::Number, 1, 100}, {11, K::YesNo, 0, 0},   {43, K::YesNo, 0, 0}};
     for (int option = 13; option <= 42; ++option) needs.push_back({option, K::Text, 0, 0});
     return needs;
 }
@@ -43,8 +44,10 @@ TEST_F(RealMessageFile, HoldsEveryOptionWithAValueTheModuleAccepts) {
         if (need.kind != host::EntryKind::Number) continue;
         EXPECT_GE(entry.numberValue, need.min) << "option " << need.number;
         EXPECT_LE(entry.numberValue, need.max) << "option " << need.number;
-        EXPECT_GE(entry.min, need.min) << "option " << need.number << ": the file allows values the module refuses";
-        EXPECT_LE(entry.max, need.max) << "option " << need.number << ": the file allows values the module refuses";
+        EXPECT_GE(entry.min, need.min)
+            << "option " << need.number << ": the file allows values the module refuses";
+        EXPECT_LE(entry.max, need.max)
+            << "option " << need.number << ": the file allows values the module refuses";
     }
 }
 
@@ -76,7 +79,8 @@ TEST_F(RealMessageFile, NumberedTestFileRoundTripsThroughTheParser) {
     MessageFile numbered = testhost::testMessageFile(file, {{13, "Trivia {x}"}, {43, "NO"}}, true);
     MessageFile reread;
     host::MessageFileError error;
-    ASSERT_TRUE(host::parseMessageFile(testhost::writeMessageFile(numbered), "NUMBERED.MCV", reread, error))
+    ASSERT_TRUE(
+        host::parseMessageFile(testhost::writeMessageFile(numbered), "NUMBERED.MCV", reread, error))
         << error.text();
     EXPECT_EQ(reread.entries.at(13).value, "Trivia {x}");
     EXPECT_EQ(reread.entries.at(43).numberValue, 0);

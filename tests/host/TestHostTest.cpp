@@ -11,11 +11,26 @@ using testhost::msg;
 using testhost::text;
 
 TEST(NumberedOutput, SplitsMessagesAndTextBetweenThem) {
-    std::string out = "\x02" "49\x1f" "0\x1fGeneral\x1f" "12\x1f" "Anything\x03" "You are the only one\r"
-                      "\x02" "52\x03" "\x02" "108\x1f" "a|b]c\x03" "tail \x02" "7";
-    EXPECT_EQ(testhost::parseNumberedOutput(out),
-              (std::vector<testhost::Msg>{msg(49, {"0", "General", "12", "Anything"}), text("You are the only one\r"),
-                                          msg(52), msg(108, {"a|b]c"}), text("tail \x02" "7")}));
+    std::string out =
+        "\x02"
+        "49\x1f"
+        "0\x1fGeneral\x1f"
+        "12\x1f"
+        "Anything\x03"
+        "You are the only one\r"
+        "\x02"
+        "52\x03"
+        "\x02"
+        "108\x1f"
+        "a|b]c\x03"
+        "tail \x02"
+        "7";
+    EXPECT_EQ(
+        testhost::parseNumberedOutput(out),
+        (std::vector<testhost::Msg>{msg(49, {"0", "General", "12", "Anything"}),
+                                    text("You are the only one\r"), msg(52), msg(108, {"a|b]c"}),
+                                    text("tail \x02"
+                                         "7")}));
     EXPECT_TRUE(testhost::parseNumberedOutput("").empty());
 }
 

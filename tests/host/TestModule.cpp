@@ -22,7 +22,8 @@ int16_t logonRoutine() {
 
 void timerRoutine() {
     // currentUser must be usable in a timer even though no channel is served.
-    formatText("[timer ch=%d user0=%d]", currentChannel, static_cast<int16_t>(currentUser == &userTable[0]));
+    formatText("[timer ch=%d user0=%d]", currentChannel,
+               static_cast<int16_t>(currentUser == &userTable[0]));
     for (otherChannel = 0; otherChannel < channelCount; ++otherChannel) sendOutput(otherChannel);
 }
 

@@ -29,8 +29,8 @@ TEST_F(ImportFailure, TooFewArgumentsOrHelpShowTheUsageAndTouchNothing) {
     writeFile(TEXT, "Q\nA\n");
     const std::string before = readFile(QUESTIONS);
 
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {TEXT}, {"--help"},
-                                                                       {"--help", TEXT, QUESTIONS}}) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {}, {TEXT}, {"--help"}, {"--help", TEXT, QUESTIONS}}) {
         SCOPED_TRACE(testing::Message() << arguments.size() << " argument(s)");
         const RunResult run = runQzload(arguments);
         EXPECT_EQ(run.exitStatus, 0);
@@ -57,7 +57,8 @@ TEST_F(ImportFailure, AMissingQuestionFileEndsWithTheFatalReport) {
     EXPECT_TRUE(contains(run.err, "NOSUCH.DAT")) << run.err;
 
     const std::string log = readFile("CATASTRO.TXT");
-    const std::regex entry(R"(an earlier report\n\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [^\n]*OPEN[^\n]*12[^\n]*NOSUCH\.DAT\n)");
+    const std::regex entry(
+        R"(an earlier report\n\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [^\n]*OPEN[^\n]*12[^\n]*NOSUCH\.DAT\n)");
     EXPECT_TRUE(std::regex_match(log, entry)) << log;
     EXPECT_FALSE(std::filesystem::exists(path("NOSUCH.DAT")));
 }
@@ -107,11 +108,22 @@ struct LeftOutCase {
 const std::string LONG_Q(199, 'q'), LONG_A(99, 'a'), HUGE_LINE(100000, 'h');
 
 const LeftOutCase LEFT_OUT_CASES[] = {
-    {"question over its limit", "Q1\nA1\n" + LONG_Q + "\nAx\nQ2\nA2\n", {"Q1", "Q2"}, {"line 3"}, 1},
+    {"question over its limit",
+     "Q1\nA1\n" + LONG_Q + "\nAx\nQ2\nA2\n",
+     {"Q1", "Q2"},
+     {"line 3"},
+     1},
     {"answer over its limit", "Q1\n" + LONG_A + "\nQ2\nA2\n", {"Q2"}, {"line 2"}, 1},
-    {"both lines over their limits", LONG_Q + "\n" + LONG_A + "\nQ1\nA1\n", {"Q1"}, {"line 1", "line 2"}, 1},
-    {"a huge line keeps the pairs in step", "Q1\nA1\nQx\n" + HUGE_LINE + "\nQ2\nA2\nQ3\nA3\n",
-     {"Q1", "Q2", "Q3"}, {"line 4"}, 1},
+    {"both lines over their limits",
+     LONG_Q + "\n" + LONG_A + "\nQ1\nA1\n",
+     {"Q1"},
+     {"line 1", "line 2"},
+     1},
+    {"a huge line keeps the pairs in step",
+     "Q1\nA1\nQx\n" + HUGE_LINE + "\nQ2\nA2\nQ3\nA3\n",
+     {"Q1", "Q2", "Q3"},
+     {"line 4"},
+     1},
     {"a lone last question line", "Q1\nA1\nQ2\n", {"Q1"}, {"line 3"}, 1},
     {"a blank line after the last pair", "Q1\nA1\n\n", {"Q1"}, {"line 3"}, 0},
 };
@@ -164,7 +176,8 @@ TEST_F(ImportFailure, StopsAtTheHighestQuestionNumberKeepingWhatWasStored) {
         const RunResult run = runQzload({TEXT, QUESTIONS});
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_TRUE(contains(run.err, "32767")) << run.err;
-        EXPECT_TRUE(contains(run.err, "line " + std::to_string(2 * c.storedNumbers + 1))) << run.err;
+        EXPECT_TRUE(contains(run.err, "line " + std::to_string(2 * c.storedNumbers + 1)))
+            << run.err;
         const auto stored = storedQuestions(QUESTIONS);
         ASSERT_EQ(stored.size(), 1u + c.storedNumbers);
         EXPECT_EQ(stored.back().number, c.storedNumbers ? 32767 : c.highest);

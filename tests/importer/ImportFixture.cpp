@@ -40,8 +40,10 @@ void ImportFixture::SetUp() {
 
 void ImportFixture::TearDown() {
     std::error_code ignored;
-    if (!HasFailure()) fs::remove_all(dir_, ignored);
-    else std::fprintf(stderr, "kept the working directory %s\n", dir_.c_str());
+    if (!HasFailure())
+        fs::remove_all(dir_, ignored);
+    else
+        std::fprintf(stderr, "kept the working directory %s\n", dir_.c_str());
 }
 
 void ImportFixture::writeFile(const std::string& name, const std::string& bytes) const {
@@ -61,8 +63,10 @@ std::string ImportFixture::readFile(const std::string& name) const {
 void ImportFixture::createQuestionFile(const std::string& name) const {
     fs::create_directories(path(name).parent_path());
     std::string cause;
-    const std::vector<keyed::KeySpec> keys(std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS));
-    ASSERT_TRUE(keyed::createFile(path(name).string(), QUESTION_RECORD_LENGTH, keys, cause)) << cause;
+    const std::vector<keyed::KeySpec> keys(std::begin(QUESTION_FILE_KEYS),
+                                           std::end(QUESTION_FILE_KEYS));
+    ASSERT_TRUE(keyed::createFile(path(name).string(), QUESTION_RECORD_LENGTH, keys, cause))
+        << cause;
 }
 
 void ImportFixture::addThroughLayer(const std::string& name, int count) const {
@@ -92,12 +96,14 @@ std::vector<StoredQuestion> ImportFixture::storedQuestions(const std::string& na
          op = keyed::OP_GET_NEXT) {
         EXPECT_TRUE(zeroBehindText(record.question, sizeof record.question))
             << "question " << record.number;
-        EXPECT_TRUE(zeroBehindText(record.answer, sizeof record.answer)) << "answer " << record.number;
+        EXPECT_TRUE(zeroBehindText(record.answer, sizeof record.answer))
+            << "answer " << record.number;
         stored.push_back({record.number, record.question, record.answer});
     }
     keyed::close(file);
     std::vector<std::string> problems;
-    EXPECT_TRUE(keyed::checkFile(path(name).string(), problems)) << testing::PrintToString(problems);
+    EXPECT_TRUE(keyed::checkFile(path(name).string(), problems))
+        << testing::PrintToString(problems);
     return stored;
 }
 

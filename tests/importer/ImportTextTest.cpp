@@ -43,7 +43,8 @@ TEST_F(ImportText, ManyPairsIntoAnEmptyFileInFileOrder) {
     std::vector<StoredQuestion> expected;
     for (int i = 1; i <= PAIRS; ++i) {
         text += "Question " + std::to_string(i) + "?\nAnswer " + std::to_string(i) + "\n";
-        expected.push_back({i, "Question " + std::to_string(i) + "?", "Answer " + std::to_string(i)});
+        expected.push_back(
+            {i, "Question " + std::to_string(i) + "?", "Answer " + std::to_string(i)});
         expectedProgress += "Importing question #" + std::to_string(i) + "\n";
     }
     createQuestionFile(QUESTIONS);
@@ -70,7 +71,10 @@ const TextCase TEXT_CASES[] = {
     {"blank answer", "Q1\n\nQ2\nA2\n", {{"Q1", ""}, {"Q2", "A2"}}},
     {"question of 198 and answer of 98 stored whole", Q198 + "\n" + A98 + "\n", {{Q198, A98}}},
     {"Ctrl-Z after the last pair", "Q1\nA1\n\x1AQ2\nA2\n", {{"Q1", "A1"}}},
-    {"Ctrl-Z ends the answer line", "Q1\nA1\x1A" "rest\n", {{"Q1", "A1"}}},
+    {"Ctrl-Z ends the answer line",
+     "Q1\nA1\x1A"
+     "rest\n",
+     {{"Q1", "A1"}}},
     {"text unchanged", "  what's UP?  \n\tdown\t\n", {{"  what's UP?  ", "\tdown\t"}}},
     {"NUL byte ends the stored text", std::string("Q\0x\nA1\n", 7), {{"Q", "A1"}}},
     {"empty file", "", {}},
@@ -96,8 +100,7 @@ TEST_P(ImportTextCases, StoresThePairs) {
     EXPECT_EQ(progressOf(run), expectedProgress);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ImportTextCases, testing::ValuesIn(TEXT_CASES),
-                         caseName<TextCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, ImportTextCases, testing::ValuesIn(TEXT_CASES), caseName<TextCase>);
 
 TEST_F(ImportText, NumbersStayWithoutAGapWhenTheLayerAlsoAddsQuestions) {
     createQuestionFile(QUESTIONS);

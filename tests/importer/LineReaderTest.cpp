@@ -36,7 +36,10 @@ const SplitCase SPLIT_CASES[] = {
     {"CR alone after the last line end makes no line", "q\na\n\r\r", {"q", "a"}},
     {"Ctrl-Z ends the text", "q\na\n\x1Aq2\na2\n", {"q", "a"}},
     {"Ctrl-Z inside a line ends it", "q\nans\x1Awer\nmore\n", {"q", "ans"}},
-    {"Ctrl-Z first", "\x1A" "abc\n", {}},
+    {"Ctrl-Z first",
+     "\x1A"
+     "abc\n",
+     {}},
     {"NUL bytes are kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
     {"spaces and case unchanged", "  Mixed Case  \n", {"  Mixed Case  "}},
 };
@@ -59,7 +62,8 @@ TEST_P(SplitLines, GivesTheLinesWhateverTheChunkSize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SplitLines, testing::ValuesIn(SPLIT_CASES), importtest::caseName<SplitCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, SplitLines, testing::ValuesIn(SPLIT_CASES),
+                         importtest::caseName<SplitCase>);
 
 TEST(LineReader, KeepsAtMostTheLimitButCountsTheWholeLine) {
     const std::string huge(200000, 'x');
@@ -82,7 +86,8 @@ std::vector<LinePair> readPairs(const std::string& bytes) {
 TEST(PairReader, AnOverlongLineKeepsTheFollowingPairsInStep) {
     const std::string longQuestion(199, 'q');
     const std::string longAnswer(99, 'a');
-    const auto pairs = readPairs("Q1\nA1\n" + longQuestion + "\nA2\nQ3\n" + longAnswer + "\nQ4\nA4\n");
+    const auto pairs =
+        readPairs("Q1\nA1\n" + longQuestion + "\nA2\nQ3\n" + longAnswer + "\nQ4\nA4\n");
     ASSERT_EQ(pairs.size(), 4u);
     EXPECT_TRUE(qzload::pairFaults(pairs[0]).empty());
     ASSERT_EQ(qzload::pairFaults(pairs[1]).size(), 1u);

@@ -23,7 +23,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int ROUNDS = 40;
 constexpr int UPDATES_PER_PLAYER = 3;
 
-void writerFailed(const char*, int16_t status, const char*) { _exit(100 + status); }
+void writerFailed(const char*, int16_t status, const char*) {
+    _exit(100 + status);
+}
 
 // The child: inserts players named r<round>-<n> and updates each a few times, reporting every
 // write on `report` after it returned ("<userId> <total>"). Runs until killed.
@@ -52,7 +54,9 @@ void readReports(int fd, std::string& reported, Clock::time_point deadline, bool
     for (;;) {
         int timeout = 100;
         if (!untilEnd) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count();
             if (left <= 0) return;
             timeout = static_cast<int>(left);
         }
@@ -92,7 +96,8 @@ TEST(KeyedCrash, KilledWriterLosesNoReturnedWriteAndLeavesASoundFile) {
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
+        ASSERT_TRUE(WIFSIGNALED(status))
+            << "the writer stopped by itself with " << WEXITSTATUS(status);
         readReports(fds[0], reported, {}, true);
         ::close(fds[0]);
 
@@ -102,20 +107,24 @@ TEST(KeyedCrash, KilledWriterLosesNoReturnedWriteAndLeavesASoundFile) {
         while (lines >> id >> total) confirmed[id] = total;
 
         std::vector<std::string> problems;
-        ASSERT_TRUE(keyed::checkFile(path, problems)) << "round " << round << ": " << problems.front();
+        ASSERT_TRUE(keyed::checkFile(path, problems))
+            << "round " << round << ": " << problems.front();
         keyed::setFailureHandler(recordingHandler);
         keyed::KeyedFile file = keyed::open(path.c_str(), PLAYER_RECORD_LENGTH);
         ASSERT_NE(file, nullptr);
         for (const auto& [userId, wanted] : confirmed) {
             PlayerRecord key = makePlayer(userId.c_str(), 0), stored;
-            ASSERT_EQ(keyed::obtain(&stored, key.userId, PLAYER_KEY_USER_ID, GET_EQUAL), 1) << userId;
+            ASSERT_EQ(keyed::obtain(&stored, key.userId, PLAYER_KEY_USER_ID, GET_EQUAL), 1)
+                << userId;
             // The write after the last reported one may have committed before the kill.
-            EXPECT_TRUE(stored.total == wanted || stored.total == wanted + 1) << userId << " " << int32_t(stored.total);
+            EXPECT_TRUE(stored.total == wanted || stored.total == wanted + 1)
+                << userId << " " << int32_t(stored.total);
         }
         keyed::close(file);
     }
     std::printf("%d kills, %zu players written\n", ROUNDS, confirmed.size());
-    EXPECT_GT(confirmed.size(), static_cast<std::size_t>(ROUNDS)) << "the writers got some work done";
+    EXPECT_GT(confirmed.size(), static_cast<std::size_t>(ROUNDS))
+        << "the writers got some work done";
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ TEST(KeyedCreate, RefusesAnExistingFileAndKeepsIt) {
     std::string content;
     std::getline(std::ifstream(path), content);
     EXPECT_EQ(content, "precious");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), {}), 1) << "no temporary left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), {}), 1)
+        << "no temporary left";
 }
 
 TEST(KeyedCreate, DescribeGivesBackTheKeys) {
@@ -77,7 +78,8 @@ TEST(KeyedCreate, NamesStartingWithFileColonAreFileNames) {
     const std::string name = "file:ODD.DAT?mode=memory";
     std::string cause;
     EXPECT_TRUE(keyed::createFile(name, QUESTION_RECORD_LENGTH,
-                                  {std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS)}, cause))
+                                  {std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS)},
+                                  cause))
         << cause;
     keyed::setFailureHandler(recordingHandler);
     keyed::KeyedFile file = keyed::open(name.c_str(), QUESTION_RECORD_LENGTH);
@@ -112,7 +114,8 @@ TEST_P(DamagedFile, CheckFindsIt) {
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, GetParam().second, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_exec(db, GetParam().second, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
     sqlite3_close(db);
     problems.clear();
     EXPECT_FALSE(keyed::checkFile(path, problems)) << GetParam().first;
@@ -123,13 +126,17 @@ INSTANTIATE_TEST_SUITE_P(
     Damage, DamagedFile,
     ::testing::Values(
         std::make_pair("total column differs", "UPDATE records SET k1 = 8 WHERE position = 2"),
-        std::make_pair("user-ID column differs", "UPDATE records SET k0 = x'5A' WHERE position = 1"),
-        std::make_pair("user-ID column not folded", "UPDATE records SET k0 = x'62' WHERE position = 2"),
+        std::make_pair("user-ID column differs",
+                       "UPDATE records SET k0 = x'5A' WHERE position = 1"),
+        std::make_pair("user-ID column not folded",
+                       "UPDATE records SET k0 = x'62' WHERE position = 2"),
         std::make_pair("short record", "UPDATE records SET data = x'00' WHERE position = 3"),
-        std::make_pair("unique key repeated", "DROP INDEX key0; UPDATE records SET k0 = x'41', "
-                                              "data = x'61' || substr(data, 2) WHERE position = 2"),
+        std::make_pair("unique key repeated",
+                       "DROP INDEX key0; UPDATE records SET k0 = x'41', "
+                       "data = x'61' || substr(data, 2) WHERE position = 2"),
         std::make_pair("index missing", "DROP INDEX key1"),
-        std::make_pair("description damaged", "UPDATE keyed_keys SET type = 'float' WHERE number = 1")),
+        std::make_pair("description damaged",
+                       "UPDATE keyed_keys SET type = 'float' WHERE number = 1")),
     [](const auto& testInfo) {
         std::string name = testInfo.param.first;
         for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

@@ -32,7 +32,9 @@ protected:
     // The number of the question in the current file.
     int16_t currentNumber() {
         QuestionRecord record = makeQuestion(0, "", "");
-        return keyed::obtain(&record, nullptr, QUESTION_KEY_NUMBER, GET_LAST) ? int16_t(record.number) : int16_t(-1);
+        return keyed::obtain(&record, nullptr, QUESTION_KEY_NUMBER, GET_LAST)
+                   ? int16_t(record.number)
+                   : int16_t(-1);
     }
 
     TempDir dir;
@@ -55,7 +57,8 @@ TEST_F(OpenAndSelect, WrongRecordLengthGoesToTheHandler) {
 }
 
 TEST_F(OpenAndSelect, FilesThatAreNotKeyedFilesGoToTheHandler) {
-    const std::string text = dir.path("TEXT.DAT"), empty = dir.path("EMPTY.DAT"), other = dir.path("OTHER.DAT");
+    const std::string text = dir.path("TEXT.DAT"), empty = dir.path("EMPTY.DAT"),
+                      other = dir.path("OTHER.DAT");
     std::ofstream(text) << "not a database at all, just some text that is long enough to be read\n";
     std::ofstream(empty).flush();
     sqlite3* db = nullptr;
@@ -75,7 +78,8 @@ TEST_F(OpenAndSelect, SelectRestoreKeepsTenAndNeverUnderflows) {
     for (int16_t n = 1; n <= 12; ++n) files.push_back(openNumbered(n));
     keyed::select(files[0]);
     EXPECT_EQ(currentNumber(), 1);
-    for (int n = 1; n <= 11; ++n) keyed::select(files[static_cast<std::size_t>(n)]);  // 12 selections
+    for (int n = 1; n <= 11; ++n)
+        keyed::select(files[static_cast<std::size_t>(n)]);  // 12 selections
     EXPECT_EQ(currentNumber(), 12);
     // Ten remembered: 12 down to 3; files 1 and 2 are forgotten.
     for (int16_t expected = 11; expected >= 3; --expected) {

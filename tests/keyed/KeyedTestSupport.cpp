@@ -13,7 +13,9 @@ std::vector<Failure>& failures() {
     return list;
 }
 
-void clearFailures() { failures().clear(); }
+void clearFailures() {
+    failures().clear();
+}
 
 void recordingHandler(const char* operation, int16_t status, const char* fileName) {
     failures().push_back({operation, status, fileName});
@@ -39,14 +41,16 @@ QuestionRecord makeQuestion(int16_t number, const char* question, const char* an
 void createPlayerFile(const std::string& path) {
     std::string cause;
     ASSERT_TRUE(keyed::createFile(path, PLAYER_RECORD_LENGTH,
-                                  {std::begin(PLAYER_FILE_KEYS), std::end(PLAYER_FILE_KEYS)}, cause))
+                                  {std::begin(PLAYER_FILE_KEYS), std::end(PLAYER_FILE_KEYS)},
+                                  cause))
         << cause;
 }
 
 void createQuestionFile(const std::string& path) {
     std::string cause;
     ASSERT_TRUE(keyed::createFile(path, QUESTION_RECORD_LENGTH,
-                                  {std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS)}, cause))
+                                  {std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS)},
+                                  cause))
         << cause;
 }
 

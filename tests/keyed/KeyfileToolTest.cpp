@@ -38,11 +38,13 @@ protected:
         std::string command = quoted(KEYFILE_PATH);
         for (const std::string& word : arguments) command += " " + quoted(word);
         const std::string out = output.path("out"), err = output.path("err");
-        const int status = std::system((command + " >" + quoted(out) + " 2>" + quoted(err)).c_str());
+        const int status =
+            std::system((command + " >" + quoted(out) + " 2>" + quoted(err)).c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
     }
 
-    void addPlayers(const std::string& path, std::initializer_list<std::pair<const char*, int32_t>> list) {
+    void addPlayers(const std::string& path,
+                    std::initializer_list<std::pair<const char*, int32_t>> list) {
         keyed::KeyedFile file = keyed::open(path.c_str(), PLAYER_RECORD_LENGTH);
         ASSERT_NE(file, nullptr);
         for (const auto& [id, total] : list) {
@@ -58,7 +60,8 @@ protected:
 
 int countOf(const std::string& text, const std::string& part) {
     int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
     return count;
 }
 
@@ -69,9 +72,11 @@ TEST_F(KeyfileTool, HelpOnTheToolAndEveryCommand) {
         EXPECT_NE(tool.out.find(command), std::string::npos) << command;
         const ToolRun help = keyfile({command, "--help"});
         EXPECT_EQ(help.exitCode, 0) << command;
-        EXPECT_EQ(help.out.rfind(std::string("usage: keyfile ") + command + " ", 0), 0u) << help.out;
+        EXPECT_EQ(help.out.rfind(std::string("usage: keyfile ") + command + " ", 0), 0u)
+            << help.out;
     }
-    EXPECT_NE(keyfile({"create", "--help"}).out.find("offset:length:type[:dup][:fold]"), std::string::npos);
+    EXPECT_NE(keyfile({"create", "--help"}).out.find("offset:length:type[:dup][:fold]"),
+              std::string::npos);
 }
 
 TEST_F(KeyfileTool, BadArgumentsExitWithStatus2AndSayWhy) {
@@ -109,7 +114,8 @@ TEST_F(KeyfileTool, BadArgumentsExitWithStatus2AndSayWhy) {
 
 TEST_F(KeyfileTool, CreateThenInfoAndNoOverwrite) {
     const std::string file = dir.path("T.DAT");
-    ToolRun run = keyfile({"create", file, "--length", "64", "--key", "4:20:text:fold", "--key=0:2:int16:dup"});
+    ToolRun run = keyfile(
+        {"create", file, "--length", "64", "--key", "4:20:text:fold", "--key=0:2:int16:dup"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     run = keyfile({"info", file});
     EXPECT_EQ(run.exitCode, 0);
@@ -139,7 +145,8 @@ TEST_F(KeyfileTool, CreateQuizTwiceMakesElevenFilesThenSkipsThem) {
     for (int room = 0; room < ROOM_COUNT; ++room) {
         keyed::FileDescription description{};
         std::string cause;
-        ASSERT_TRUE(keyed::describeFile(dir.path(questionFileName(room)), description, cause)) << cause;
+        ASSERT_TRUE(keyed::describeFile(dir.path(questionFileName(room)), description, cause))
+            << cause;
         EXPECT_EQ(description.recordLength, QUESTION_RECORD_LENGTH);
         ASSERT_EQ(description.keys.size(), 1u);
         EXPECT_EQ(description.keys[0].type, keyed::KeyType::Int16);
@@ -194,7 +201,9 @@ TEST_F(KeyfileTool, CheckPassesAGoodFileAndListsDamage) {
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "UPDATE records SET k1 = 99 WHERE position = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE records SET k1 = 99 WHERE position = 2", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
     run = keyfile({"check", file});
     EXPECT_EQ(run.exitCode, 1);

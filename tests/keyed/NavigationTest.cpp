@@ -23,7 +23,8 @@ protected:
     void TearDown() override {
         keyed::close(players);
         keyed::close(questions);
-        EXPECT_TRUE(failures().empty()) << failures().front().operation << " " << failures().front().status;
+        EXPECT_TRUE(failures().empty())
+            << failures().front().operation << " " << failures().front().status;
     }
 
     void addPlayers(std::initializer_list<std::pair<const char*, int32_t>> list) {
@@ -45,7 +46,8 @@ protected:
             seen.push_back(player.userId);
             while (keyed::query(GET_PREVIOUS_KEY_ONLY)) {
                 std::memset(&player, 0, sizeof player);
-                EXPECT_EQ(keyed::getAtPosition(&player, keyed::currentPosition(), PLAYER_KEY_TOTAL), 1);
+                EXPECT_EQ(keyed::getAtPosition(&player, keyed::currentPosition(), PLAYER_KEY_TOTAL),
+                          1);
                 seen.push_back(player.userId);
             }
             EXPECT_EQ(keyed::lastStatus(), keyed::STATUS_END_OF_FILE);
@@ -66,7 +68,8 @@ TEST_F(QuizFiles, GetLastAndGetEqualOnQuestionNumbers) {
     EXPECT_EQ(keyed::lastStatus(), keyed::STATUS_END_OF_FILE);
     // Inserted out of order so that the highest number is not the highest position.
     for (int16_t number : {3, 1, 300, 2, -4, 256}) {
-        QuestionRecord question = makeQuestion(number, ("question " + std::to_string(number)).c_str(), "answer");
+        QuestionRecord question =
+            makeQuestion(number, ("question " + std::to_string(number)).c_str(), "answer");
         ASSERT_EQ(keyed::insert(&question), 1);
     }
     ASSERT_EQ(keyed::obtain(&record, nullptr, QUESTION_KEY_NUMBER, GET_LAST), 1);
@@ -263,7 +266,8 @@ TEST(LongTextKey, FoldsAndComparesEveryByte) {
     clearFailures();
     std::string cause;
     const std::string path = dir.path("LONG.DAT");
-    ASSERT_TRUE(keyed::createFile(path, 400, {{10, 300, keyed::KeyType::Text, false, true}}, cause)) << cause;
+    ASSERT_TRUE(keyed::createFile(path, 400, {{10, 300, keyed::KeyType::Text, false, true}}, cause))
+        << cause;
     keyed::KeyedFile file = keyed::open(path.c_str(), 400);
     ASSERT_NE(file, nullptr);
     std::vector<uint8_t> record(400, 0);

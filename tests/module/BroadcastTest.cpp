@@ -8,7 +8,8 @@
 namespace quiztest {
 namespace {
 
-const std::map<int, std::string> LOBBY = {{13, "Lobby"}, {14, "The lobby"}, {16, "Den"}, {17, "The den"}};
+const std::map<int, std::string> LOBBY = {
+    {13, "Lobby"}, {14, "The lobby"}, {16, "Den"}, {17, "The den"}};
 
 TEST(WhoIsHere, ListsTheOtherPlayersOfTheRoomInChannelOrder) {
     const struct {
@@ -50,11 +51,14 @@ TEST(SendToGame, ReachesOnlyTheOtherPlayersOfTheRoom) {
     board.toMenu(5, {SYSOP_KEY});
     board.host.type(5, "S");  // sysop menu
     board.toRoom(6, 0);
-    userTable[6].moduleInEffect = static_cast<int16_t>(board.host.moduleNumber() + 1);  // now in another module, room 0 still in its entry
+    userTable[6].moduleInEffect = static_cast<int16_t>(
+        board.host.moduleNumber() + 1);  // now in another module, room 0 still in its entry
     board.host.discard();
 
     EXPECT_EQ(board.reply(0, "hello there"), std::vector<Msg>{msg(73)});
-    for (int channel : {1, 2}) EXPECT_EQ(board.got(channel), (std::vector<Msg>{msg(72, {"u0", "hello there"})})) << channel;
+    for (int channel : {1, 2})
+        EXPECT_EQ(board.got(channel), (std::vector<Msg>{msg(72, {"u0", "hello there"})}))
+            << channel;
     for (int channel : {3, 4, 5, 6}) EXPECT_TRUE(board.got(channel).empty()) << channel;
 }
 
@@ -63,8 +67,8 @@ TEST(SendToGame, ASendToNobodyLeavesNothingForTheCaller) {
     board.start();
     board.toMenu(0);
     // Joining announces 74 to a room with nobody in it: the caller must not get it.
-    EXPECT_EQ(board.reply(0, "0"),
-              (std::vector<Msg>{text("You are the only one here right now!\r"), msg(76, {"0", "The lobby"})}));
+    EXPECT_EQ(board.reply(0, "0"), (std::vector<Msg>{text("You are the only one here right now!\r"),
+                                                     msg(76, {"0", "The lobby"})}));
     EXPECT_EQ(board.reply(0, "nobody listens"), std::vector<Msg>{msg(73)});
 }
 
@@ -76,7 +80,8 @@ TEST(SendToPlayers, ReachesEveryOtherPlayerOfEveryRoomAndNobodyInAMenu) {
     board.toRoom(2, 1);
     board.toMenu(3);
     EXPECT_TRUE(board.reply(0, "yell hi all").empty());
-    for (int channel : {1, 2}) EXPECT_EQ(board.got(channel), (std::vector<Msg>{msg(115, {"u0", "yell hi all"})}));
+    for (int channel : {1, 2})
+        EXPECT_EQ(board.got(channel), (std::vector<Msg>{msg(115, {"u0", "yell hi all"})}));
     EXPECT_TRUE(board.got(3).empty());
 }
 
@@ -91,7 +96,9 @@ TEST(TimerSends, ReachEveryPlayerOfTheRoom) {
     board.toMenu(3);
     board.tick();
     for (int channel : {0, 1})
-        EXPECT_EQ(board.got(channel), (std::vector<Msg>{msg(82, {"1", "Capital of France?", "*****"})})) << channel;
+        EXPECT_EQ(board.got(channel),
+                  (std::vector<Msg>{msg(82, {"1", "Capital of France?", "*****"})}))
+            << channel;
     EXPECT_EQ(board.got(2), (std::vector<Msg>{msg(82, {"1", "H2O?", "*****"})}));
     EXPECT_TRUE(board.got(3).empty());
 }
@@ -103,9 +110,9 @@ TEST(ScanPlayers, ListsEveryPlayerWithTheirRoomTheCallerIncluded) {
     board.toRoom(1, 1);
     board.toRoom(3, 0);
     board.toMenu(2);
-    EXPECT_EQ(board.reply(3, "scan"),
-              (std::vector<Msg>{msg(112), msg(113, {"u1", "1", "Den"}), msg(113, {"u3", "0", "Lobby"}),
-                                msg(113, {"u6", "0", "Lobby"}), msg(114)}));
+    EXPECT_EQ(board.reply(3, "scan"), (std::vector<Msg>{msg(112), msg(113, {"u1", "1", "Den"}),
+                                                        msg(113, {"u3", "0", "Lobby"}),
+                                                        msg(113, {"u6", "0", "Lobby"}), msg(114)}));
     EXPECT_TRUE(board.got(2).empty());
 }
 

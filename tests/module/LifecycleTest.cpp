@@ -10,8 +10,9 @@ namespace quiztest {
 namespace {
 
 // Rooms 0, 1 and 3 named, 2 and 4 left empty.
-const std::map<int, std::string> ROOMS_0_1_3 = {
-    {13, "Alpha"}, {14, "First"}, {16, "Beta"}, {17, "Second"}, {19, ""}, {22, "Delta"}, {23, "Fourth"}, {25, ""}};
+const std::map<int, std::string> ROOMS_0_1_3 = {{13, "Alpha"},  {14, "First"}, {16, "Beta"},
+                                                {17, "Second"}, {19, ""},      {22, "Delta"},
+                                                {23, "Fourth"}, {25, ""}};
 
 TEST(Lifecycle, GameCountCountsNamesNotTheHighestNumber) {
     QuizBoard board(ROOMS_0_1_3);
@@ -20,8 +21,8 @@ TEST(Lifecycle, GameCountCountsNamesNotTheHighestNumber) {
     board.host.logon(0, "u0");
     board.host.enter(0);
     EXPECT_EQ(board.got(0), (std::vector<Msg>{msg(48), msg(49, {"0", "Alpha", "0", "First"}),
-                                              msg(49, {"1", "Beta", "0", "Second"}), msg(50, {"2", "", "0", ""}),
-                                              msg(52)}));
+                                              msg(49, {"1", "Beta", "0", "Second"}),
+                                              msg(50, {"2", "", "0", ""}), msg(52)}));
     // Room 3 is configured and enabled, yet beyond gameCount; room 2 is not configured.
     for (const char* room : {"3", "2"}) {
         const std::vector<int> got = testhost::numbers(board.reply(0, room));
@@ -96,7 +97,8 @@ TEST(Lifecycle, OptionTextsLongerThanTheirFieldsAreCut) {
     board.host.enter(0);
     const std::vector<Msg> lines = only(board.got(0), 49);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), msg(49, {"0", longName.substr(0, 14), "0", longDescription.substr(0, 29)}));
+    EXPECT_EQ(lines.front(),
+              msg(49, {"0", longName.substr(0, 14), "0", longDescription.substr(0, 29)}));
 }
 
 TEST(Lifecycle, MissingPlayerFileStopsStartUpWithItsName) {
@@ -107,7 +109,8 @@ TEST(Lifecycle, MissingPlayerFileStopsStartUpWithItsName) {
         host.start();
         FAIL() << "start-up went on without the player file";
     } catch (const testhost::FatalError& error) {
-        EXPECT_NE(std::string(error.what()).find("QZMOOTPL.DAT"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("QZMOOTPL.DAT"), std::string::npos)
+            << error.what();
     }
 }
 

@@ -10,9 +10,8 @@ namespace {
 
 // Three rooms; room 1 needs the key SCIENCE.
 const std::map<int, std::string> THREE_ROOMS = {
-    {13, "General"}, {14, "Anything"}, {15, ""},        {16, "Science"}, {17, "Physics"},
-    {18, "SCIENCE"}, {19, "Maps"},     {20, "Capitals"}, {21, ""},        {22, ""},
-    {25, ""}};
+    {13, "General"}, {14, "Anything"}, {15, ""}, {16, "Science"}, {17, "Physics"}, {18, "SCIENCE"},
+    {19, "Maps"},    {20, "Capitals"}, {21, ""}, {22, ""},        {25, ""}};
 
 std::vector<int> menuNumbers(bool sysop) {
     std::vector<int> menu = {48, 49, 50, 49};  // room 1 is listed as not available without its key
@@ -51,9 +50,10 @@ TEST(MainMenu, RoomNumbersAreCheckedBeforeJoining) {
         {"9", {64, 48, 49, 50, 49, 52}},
         {"1", {65, 48, 49, 50, 49, 52}},  // key lacking
     };
-    for (const auto& c : cases) EXPECT_EQ(testhost::numbers(board.reply(0, c.line)), c.expected) << c.line;
+    for (const auto& c : cases)
+        EXPECT_EQ(testhost::numbers(board.reply(0, c.line)), c.expected) << c.line;
     EXPECT_EQ(board.reply(0, "2"), (std::vector<Msg>{text("You are the only one here right now!\r"),
-                                                    msg(76, {"2", "Capitals"})}));
+                                                     msg(76, {"2", "Capitals"})}));
     EXPECT_EQ(board.host.channelMark(0), 62);
     // Now a player: a line is talk, not a menu command.
     EXPECT_EQ(board.numbersGot(0), std::vector<int>{});
@@ -81,7 +81,8 @@ TEST(MainMenu, DisabledRoomIsListedAsNotAvailableAndRefused) {
     board.host.type(0, "X");  // back to the main menu
     board.host.discard();
     EXPECT_EQ(only(board.reply(0, "?"), 50).back(), msg(50, {"2", "Maps", "0", "Capitals"}));
-    EXPECT_EQ(testhost::numbers(board.reply(0, "2")), (std::vector<int>{64, 48, 49, 50, 50, 51, 52}));
+    EXPECT_EQ(testhost::numbers(board.reply(0, "2")),
+              (std::vector<int>{64, 48, 49, 50, 50, 51, 52}));
 }
 
 TEST(MainMenu, HIAndRShowTheirTextAndEndWith47WithoutTheMenu) {
@@ -117,7 +118,8 @@ TEST(MainMenu, XLeavesTheModuleAnnouncedToPlayersOnly) {
     EXPECT_EQ(board.got(3), std::vector<Msg>{msg(78)});
     EXPECT_EQ(board.host.moduleOf(3), -1);
     EXPECT_EQ(board.host.channelMark(3), 0);
-    for (int channel : {0, 1}) EXPECT_EQ(board.got(channel), std::vector<Msg>{msg(77, {"u3"})}) << channel;
+    for (int channel : {0, 1})
+        EXPECT_EQ(board.got(channel), std::vector<Msg>{msg(77, {"u3"})}) << channel;
     EXPECT_TRUE(board.got(2).empty());
     // Coming back starts again at the menu, in no room.
     board.host.enter(3);

@@ -25,25 +25,46 @@ FormatArg widest(char letter) {
     static const std::string roomName(14, 'N');
     static const std::string description(29, 'D');
     switch (letter) {
-        case 'U': return {FormatArg::Text, 0, userId.c_str()};
-        case 'N': return {FormatArg::Text, 0, roomName.c_str()};
-        case 'D': return {FormatArg::Text, 0, description.c_str()};
-        case 'T': return {FormatArg::Text, 0, "327670"};
-        case 'Q': return {FormatArg::Text, 0, ""};
-        case 'R': return {FormatArg::Number, 9, nullptr};
-        case 'H': return {FormatArg::Number, 10, nullptr};
-        case 'P': return {FormatArg::Number, 100, nullptr};
-        default: return {FormatArg::Number, 32767, nullptr};
+    case 'U':
+        return {FormatArg::Text, 0, userId.c_str()};
+    case 'N':
+        return {FormatArg::Text, 0, roomName.c_str()};
+    case 'D':
+        return {FormatArg::Text, 0, description.c_str()};
+    case 'T':
+        return {FormatArg::Text, 0, "327670"};
+    case 'Q':
+        return {FormatArg::Text, 0, ""};
+    case 'R':
+        return {FormatArg::Number, 9, nullptr};
+    case 'H':
+        return {FormatArg::Number, 10, nullptr};
+    case 'P':
+        return {FormatArg::Number, 100, nullptr};
+    default:
+        return {FormatArg::Number, 32767, nullptr};
     }
 }
 
 // The arguments of the messages that take any, in the order the module passes them.
 const std::map<int, std::string> ARGUMENTS = {
-    {46, "PPPP"}, {49, "RNCD"}, {50, "RNCD"}, {54, "R"}, {55, "R"}, {56, "R"}, {57, "R"},
-    {58, "C"}, {61, "N"}, {62, "N"}, {68, "U"}, {70, "UQ"}, {71, "P"}, {72, "UQ"}, {74, "U"},
-    {76, "RD"}, {77, "U"}, {79, "CQQ"}, {80, "CQQ"}, {81, "CHQQ"}, {82, "CQQ"},
-    {84, "UCCCCCCCCCCT"}, {86, "CT"}, {88, "Q"}, {89, "R"}, {90, "RD"}, {92, "QQ"},
-    {100, "CQ"}, {101, "CQ"}, {107, "U"}, {108, "U"}, {109, "U"}, {113, "URN"}, {115, "UQ"},
+    {46, "PPPP"}, {49, "RNCD"},
+    {50, "RNCD"}, {54, "R"},
+    {55, "R"},    {56, "R"},
+    {57, "R"},    {58, "C"},
+    {61, "N"},    {62, "N"},
+    {68, "U"},    {70, "UQ"},
+    {71, "P"},    {72, "UQ"},
+    {74, "U"},    {76, "RD"},
+    {77, "U"},    {79, "CQQ"},
+    {80, "CQQ"},  {81, "CHQQ"},
+    {82, "CQQ"},  {84, "UCCCCCCCCCCT"},
+    {86, "CT"},   {88, "Q"},
+    {89, "R"},    {90, "RD"},
+    {92, "QQ"},   {100, "CQ"},
+    {101, "CQ"},  {107, "U"},
+    {108, "U"},   {109, "U"},
+    {113, "URN"}, {115, "UQ"},
 };
 
 // The lines of a rendered text as the terminal shows them: colour sequences take no column.
@@ -71,15 +92,17 @@ TEST(MessageTexts, EveryLineFitsAnEightyColumnScreenWithItsWidestArguments) {
         ASSERT_NE(entry, file.entries.end()) << "message " << number;
         const auto given = ARGUMENTS.find(number);
         const std::string letters = given == ARGUMENTS.end() ? "" : given->second;
-        ASSERT_EQ(letters.size(), signature.size()) << "message " << number << ": arguments of the table";
+        ASSERT_EQ(letters.size(), signature.size())
+            << "message " << number << ": arguments of the table";
         std::vector<FormatArg> args;
         for (char letter : letters) args.push_back(widest(letter));
         std::vector<char> rendered(4096);
         host::TextSink sink(rendered.data(), rendered.size());
-        host::renderFormat(entry->second.value.c_str(), args.data(), static_cast<int>(args.size()), sink);
+        host::renderFormat(entry->second.value.c_str(), args.data(), static_cast<int>(args.size()),
+                           sink);
         for (const std::string& line : visibleLines(std::string(rendered.data(), sink.length())))
-            EXPECT_LE(line.size(), SCREEN_COLUMNS) << "message " << number << " (" << entry->second.name
-                                                   << "): \"" << line << "\"";
+            EXPECT_LE(line.size(), SCREEN_COLUMNS)
+                << "message " << number << " (" << entry->second.name << "): \"" << line << "\"";
     }
 }
 

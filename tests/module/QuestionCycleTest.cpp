@@ -15,8 +15,8 @@ namespace {
 
 // Only room 0 and room 1 configured.
 std::map<int, std::string> twoRooms(std::map<int, std::string> more = {}) {
-    std::map<int, std::string> options = {{13, "Alpha"}, {14, "First"}, {16, "Beta"}, {17, "Second"},
-                                          {19, ""},      {22, ""},       {25, ""}};
+    std::map<int, std::string> options = {
+        {13, "Alpha"}, {14, "First"}, {16, "Beta"}, {17, "Second"}, {19, ""}, {22, ""}, {25, ""}};
     for (auto& [number, value] : more) options[number] = value;
     return options;
 }
@@ -44,7 +44,8 @@ TEST(QuestionCycle, HintsRevealTheAnswerLetterByLetterSkippingSpaces) {
         std::string mask;
         std::vector<std::string> hints;
     } cases[] = {
-        {"New York", "*** ****",
+        {"New York",
+         "*** ****",
          {"N** ****", "Ne* ****", "New ****", "New Y***", "New Yo**", "New Yor*", "New York"}},
         // The second hint skips the first space and lands on the second: the mask stays.
         {"a  b", "*  *", {"a  *", "a  *", "a  b"}},
@@ -160,9 +161,12 @@ TEST(QuestionCycle, AnEmptyFileDisablesItsRoomOnceAndTheOthersGoOn) {
     board.toRoom(0, 0);
     board.tick(4);
     const std::vector<std::string> console = board.host.console();
-    EXPECT_EQ(std::count(console.begin(), console.end(), "QUIZMOOT: No questions in database for game #1"), 1);
+    EXPECT_EQ(std::count(console.begin(), console.end(),
+                         "QUIZMOOT: No questions in database for game #1"),
+              1);
     EXPECT_EQ(only(board.got(0), 82).size(), 1u);
-    EXPECT_EQ(only(board.reply(0, "list"), 50), (std::vector<Msg>{msg(50, {"1", "Beta", "0", "Second"})}));
+    EXPECT_EQ(only(board.reply(0, "list"), 50),
+              (std::vector<Msg>{msg(50, {"1", "Beta", "0", "Second"})}));
     EXPECT_EQ(testhost::numbers(board.reply(0, "game 1")), std::vector<int>{64});
 }
 
@@ -181,7 +185,8 @@ TEST(QuestionCycle, AMissingDrawnNumberGivesTheRoomTheLastRecord) {
     std::set<std::string> asked;
     for (int i = 0; i < 40; ++i) {
         board.tick();
-        for (const Msg& put : only(board.got(0), 82)) asked.insert(put.args.at(0) + " " + put.args.at(1));
+        for (const Msg& put : only(board.got(0), 82))
+            asked.insert(put.args.at(0) + " " + put.args.at(1));
         board.host.type(0, "force");
     }
     EXPECT_EQ(asked, (std::set<std::string>{"1 First?", "3 Third?"}));

@@ -16,7 +16,9 @@ testhost::Options quizOptions(std::map<int, std::string> overrides, int channels
     return options;
 }
 
-std::string userOf(int channel) { return "u" + std::to_string(channel); }
+std::string userOf(int channel) {
+    return "u" + std::to_string(channel);
+}
 
 QuizBoard::QuizBoard(std::map<int, std::string> overrides, int channels)
     : host(quizOptions(std::move(overrides), channels)) {}
@@ -62,7 +64,8 @@ void QuizBoard::insertPlayers(const std::vector<PlayerRecord>& records) {
 }
 
 void QuizBoard::insertQuestionRecords(int room, const std::vector<QuestionRecord>& records) {
-    keyed::KeyedFile file = keyed::open(path(questionFileName(room)).c_str(), QUESTION_RECORD_LENGTH);
+    keyed::KeyedFile file =
+        keyed::open(path(questionFileName(room)).c_str(), QUESTION_RECORD_LENGTH);
     if (file == nullptr) throw std::runtime_error("cannot open a question file");
     for (const QuestionRecord& record : records) keyed::insert(&record);
     keyed::close(file);

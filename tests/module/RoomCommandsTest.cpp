@@ -9,10 +9,10 @@ namespace {
 
 // Rooms 0 to 3, each with one question; room 3 needs the key HIST.
 std::map<int, std::string> fourRooms(std::map<int, std::string> more = {}) {
-    std::map<int, std::string> options = {{13, "Zero"}, {14, "Room zero"}, {15, ""},     {16, "One"},
-                                          {17, "Room one"}, {18, ""},     {19, "Two"},    {20, "Room two"},
-                                          {21, ""},         {22, "Three"}, {23, "Room three"}, {24, "HIST"},
-                                          {25, ""}};
+    std::map<int, std::string> options = {
+        {13, "Zero"},       {14, "Room zero"}, {15, ""},         {16, "One"}, {17, "Room one"},
+        {18, ""},           {19, "Two"},       {20, "Room two"}, {21, ""},    {22, "Three"},
+        {23, "Room three"}, {24, "HIST"},      {25, ""}};
     for (auto& [number, value] : more) options[number] = value;
     return options;
 }
@@ -20,7 +20,8 @@ std::map<int, std::string> fourRooms(std::map<int, std::string> more = {}) {
 // A board whose room 0 has a question open ("Capital of France?" / "Paris") for players on
 // channels 0 and 1, a player of room 1 on channel 2 and a caller in the main menu on channel 3.
 struct OpenQuestion {
-    explicit OpenQuestion(std::map<int, std::string> more = {}) : board(fourRooms(std::move(more))) {
+    explicit OpenQuestion(std::map<int, std::string> more = {})
+        : board(fourRooms(std::move(more))) {
         board.host.addQuestions(0, {{"Capital of France?", "Paris"}});
         board.host.addQuestions(1, {{"One?", "list of one"}});
         board.host.addQuestions(2, {{"Two?", "two"}});
@@ -61,16 +62,21 @@ TEST(Answers, ACommandWordAtTheStartOfALineWinsOverTheAnswer) {
     room.board.host.type(2, "force");  // room 1's answer is "list of one"
     room.board.tick();
     room.board.host.discard();
-    EXPECT_EQ(testhost::numbers(room.board.reply(2, "list of one")), (std::vector<int>{49, 49, 49, 50}));
-    EXPECT_EQ(room.board.reply(2, "display"), (std::vector<Msg>{msg(79, {"1", "One?", "**** ** ***"})}));
+    EXPECT_EQ(testhost::numbers(room.board.reply(2, "list of one")),
+              (std::vector<int>{49, 49, 49, 50}));
+    EXPECT_EQ(room.board.reply(2, "display"),
+              (std::vector<Msg>{msg(79, {"1", "One?", "**** ** ***"})}));
 }
 
 TEST(RoomCommands, EmptyLineHelpScanAndList) {
     OpenQuestion room;
-    EXPECT_EQ(room.board.reply(0, ""), (std::vector<Msg>{msg(108, {"u1"}), msg(90, {"0", "Room zero"})}));
+    EXPECT_EQ(room.board.reply(0, ""),
+              (std::vector<Msg>{msg(108, {"u1"}), msg(90, {"0", "Room zero"})}));
     for (const char* word : {"help", "?", "HELP"})
-        EXPECT_EQ(room.board.reply(0, word), (std::vector<Msg>{msg(46, {"10", "7", "5", "3"})})) << word;
-    EXPECT_EQ(testhost::numbers(room.board.reply(0, "scan")), (std::vector<int>{112, 113, 113, 113, 114}));
+        EXPECT_EQ(room.board.reply(0, word), (std::vector<Msg>{msg(46, {"10", "7", "5", "3"})}))
+            << word;
+    EXPECT_EQ(testhost::numbers(room.board.reply(0, "scan")),
+              (std::vector<int>{112, 113, 113, 113, 114}));
     // The sysop's key does not open room 3's: it is listed as not available.
     EXPECT_EQ(testhost::numbers(room.board.reply(0, "list")), (std::vector<int>{49, 49, 49, 50}));
     for (int c : {1, 2, 3}) EXPECT_TRUE(room.board.got(c).empty()) << c;
@@ -78,10 +84,13 @@ TEST(RoomCommands, EmptyLineHelpScanAndList) {
 
 TEST(RoomCommands, DisplayShowsTheOpenQuestion) {
     OpenQuestion room;
-    EXPECT_EQ(room.board.reply(1, "display"), (std::vector<Msg>{msg(79, {"1", "Capital of France?", "*****"})}));
+    EXPECT_EQ(room.board.reply(1, "display"),
+              (std::vector<Msg>{msg(79, {"1", "Capital of France?", "*****"})}));
     room.board.tick();
-    EXPECT_EQ(room.board.got(1), (std::vector<Msg>{msg(81, {"1", "1", "Capital of France?", "P****"})}));
-    EXPECT_EQ(room.board.reply(1, "display"), (std::vector<Msg>{msg(79, {"1", "Capital of France?", "P****"})}));
+    EXPECT_EQ(room.board.got(1),
+              (std::vector<Msg>{msg(81, {"1", "1", "Capital of France?", "P****"})}));
+    EXPECT_EQ(room.board.reply(1, "display"),
+              (std::vector<Msg>{msg(79, {"1", "Capital of France?", "P****"})}));
 }
 
 TEST(RoomCommands, GameNeedsExactlyOneRoomNumber) {
@@ -92,7 +101,8 @@ TEST(RoomCommands, GameNeedsExactlyOneRoomNumber) {
     } cases[] = {
         {"game", {75}}, {"game 1 2", {75}}, {"game 0", {67}}, {"game 7", {64}}, {"game 3", {65}},
     };
-    for (const auto& c : cases) EXPECT_EQ(testhost::numbers(room.board.reply(1, c.line)), c.expected) << c.line;
+    for (const auto& c : cases)
+        EXPECT_EQ(testhost::numbers(room.board.reply(1, c.line)), c.expected) << c.line;
     for (int c : {0, 2, 3}) EXPECT_TRUE(room.board.got(c).empty()) << c;
 }
 
@@ -104,7 +114,8 @@ TEST(RoomCommands, GameMovesThePlayerAndTellsOnlyTheNewRoom) {
     room.board.host.enter(5);
     room.board.host.type(5, "0");
     room.board.host.discard();
-    EXPECT_EQ(room.board.reply(5, "game 3"), (std::vector<Msg>{msg(108, {"u4"}), msg(76, {"3", "Room three"})}));
+    EXPECT_EQ(room.board.reply(5, "game 3"),
+              (std::vector<Msg>{msg(108, {"u4"}), msg(76, {"3", "Room three"})}));
     EXPECT_EQ(room.board.got(4), std::vector<Msg>{msg(74, {"u5"})});
     EXPECT_TRUE(room.board.got(1).empty());  // the room left hears nothing
     EXPECT_EQ(room.board.host.channelMark(5), 62);
@@ -128,7 +139,9 @@ TEST(RoomCommands, YellAloneAndWithWords) {
     EXPECT_EQ(room.board.reply(0, "yell"), std::vector<Msg>{msg(116)});
     for (int c : {1, 2, 3}) EXPECT_TRUE(room.board.got(c).empty()) << c;
     EXPECT_TRUE(room.board.reply(0, "YELL  anybody there?").empty());
-    for (int c : {1, 2}) EXPECT_EQ(room.board.got(c), (std::vector<Msg>{msg(115, {"u0", "YELL  anybody there?"})})) << c;
+    for (int c : {1, 2})
+        EXPECT_EQ(room.board.got(c), (std::vector<Msg>{msg(115, {"u0", "YELL  anybody there?"})}))
+            << c;
     EXPECT_TRUE(room.board.got(3).empty());
 }
 

@@ -14,7 +14,8 @@ const std::map<int, std::string> TIERS = {{6, "10"}, {7, "11"}, {8, "8"}, {9, "6
 
 // Has `channel` (in `room`) answer the room's only question after `hints` hints; returns the
 // player's output of the answer line.
-std::vector<Msg> answerAfterHints(QuizBoard& board, int channel, int hints, const std::string& answer) {
+std::vector<Msg> answerAfterHints(QuizBoard& board, int channel, int hints,
+                                  const std::string& answer) {
     board.tick(1 + hints);
     board.host.discard();
     return board.reply(channel, answer);
@@ -30,7 +31,8 @@ TEST(Scoring, PointsFollowTheHintsShown) {
         board.host.addQuestions(0, {{"Longest river?", "the Nile"}});
         board.start();
         board.toRoom(0, 0);
-        EXPECT_EQ(answerAfterHints(board, 0, c.hints, "THE NILE"), std::vector<Msg>{msg(71, {c.points})})
+        EXPECT_EQ(answerAfterHints(board, 0, c.hints, "THE NILE"),
+                  std::vector<Msg>{msg(71, {c.points})})
             << c.hints << " hints";
     }
 }
@@ -51,7 +53,8 @@ TEST(Scoring, AFirstAwardCreatesTheRecordAndALaterOneUpdatesIt) {
     for (int g = 0; g < 10; ++g) EXPECT_EQ(int16_t(record->gameScores[g]), g == 3 ? 11 : 0) << g;
     EXPECT_EQ(int32_t(record->total), 11);
     EXPECT_EQ(int16_t(record->firstGame), 3);
-    EXPECT_TRUE(std::all_of(std::begin(record->reserved), std::end(record->reserved), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(std::begin(record->reserved), std::end(record->reserved),
+                            [](uint8_t b) { return b == 0; }));
 
     EXPECT_EQ(board.reply(0, "score"), (std::vector<Msg>{msg(86, {"11", "11"})}));
     board.host.type(0, "game 4");
@@ -87,7 +90,8 @@ TEST(Scoring, EveryCorrectAnswerScores) {
 
 TEST(Scoring, ARoomScoreStopsAt32767AndTheTotalHoldsTheFullSum) {
     QuizBoard board(TIERS);
-    board.insertPlayers({playerRecord("u0", {{0, 32760}, {1, 5000}}), playerRecord("rival", {{2, 32000}})});
+    board.insertPlayers(
+        {playerRecord("u0", {{0, 32760}, {1, 5000}}), playerRecord("rival", {{2, 32000}})});
     board.host.addQuestions(0, {{"Q?", "yes"}});
     board.start();
     board.toRoom(0, 0);
@@ -108,7 +112,8 @@ TEST(BestList, ShowsTheTenHighestTotalsInDescendingOrder) {
         QuizBoard board;
         std::vector<PlayerRecord> records;
         for (int i = 0; i < players; ++i)
-            records.push_back(playerRecord("p" + std::to_string(i), {{i % 10, int16_t(100 + 7 * ((i * 5) % players))}}));
+            records.push_back(playerRecord("p" + std::to_string(i),
+                                           {{i % 10, int16_t(100 + 7 * ((i * 5) % players))}}));
         board.insertPlayers(records);
         board.start();
         board.toMenu(0);
@@ -121,7 +126,9 @@ TEST(BestList, ShowsTheTenHighestTotalsInDescendingOrder) {
         for (std::size_t i = 1; i <= shown; ++i) {
             ASSERT_EQ(list[i].number, 84);
             ASSERT_EQ(list[i].args.size(), 12u);
-            EXPECT_EQ(list[i].args.back(), std::to_string(100 + 7 * (players - static_cast<int>(i)))) << players;
+            EXPECT_EQ(list[i].args.back(),
+                      std::to_string(100 + 7 * (players - static_cast<int>(i))))
+                << players;
         }
     }
 }
@@ -131,9 +138,11 @@ TEST(BestList, ALineCarriesEveryRoomScore) {
     board.insertPlayers({playerRecord("ada", {{0, 1}, {4, 20}, {9, 300}})});
     board.start();
     board.toRoom(0, 0);
-    EXPECT_EQ(board.reply(0, "best"),
-              (std::vector<Msg>{msg(83), msg(84, {"ada", "1", "0", "0", "0", "20", "0", "0", "0", "0", "300", "321"}),
-                                msg(85)}));
+    EXPECT_EQ(
+        board.reply(0, "best"),
+        (std::vector<Msg>{
+            msg(83), msg(84, {"ada", "1", "0", "0", "0", "20", "0", "0", "0", "0", "300", "321"}),
+            msg(85)}));
 }
 
 TEST(BestList, AnEmptyFileGivesOnlyMessage105) {

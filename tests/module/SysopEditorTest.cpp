@@ -26,8 +26,8 @@ constexpr int SYSOP = 0;
 constexpr int PLAYER = 1;
 constexpr int SECOND_SYSOP = 2;
 
-constexpr int ROOM_ONE = 1;    // holds questions 1 to 12
-constexpr int ROOM_TWO = 2;    // holds no question
+constexpr int ROOM_ONE = 1;  // holds questions 1 to 12
+constexpr int ROOM_TWO = 2;  // holds no question
 constexpr int ROOM_ONE_QUESTIONS = 12;
 
 // The sysop menu with three rooms, all enabled: head, three game lines, prompt.
@@ -62,8 +62,9 @@ testhost::Options threeRooms() {
 std::vector<std::pair<std::string, std::string>> sampleQuestions(int room, int count) {
     std::vector<std::pair<std::string, std::string>> questions;
     for (int n = 1; n <= count; ++n)
-        questions.emplace_back("Room " + std::to_string(room) + " question " + std::to_string(n) + "?",
-                               "answer " + std::to_string(n));
+        questions.emplace_back(
+            "Room " + std::to_string(room) + " question " + std::to_string(n) + "?",
+            "answer " + std::to_string(n));
     return questions;
 }
 
@@ -102,7 +103,8 @@ protected:
         keyed::KeyedFile file = keyed::open(pathOf(room).c_str(), QUESTION_RECORD_LENGTH);
         EXPECT_NE(file, nullptr);
         QuestionRecord record{};
-        for (int16_t op = GET_FIRST_OP; keyed::obtain(&record, nullptr, QUESTION_KEY_NUMBER, op); op = GET_NEXT_OP)
+        for (int16_t op = GET_FIRST_OP; keyed::obtain(&record, nullptr, QUESTION_KEY_NUMBER, op);
+             op = GET_NEXT_OP)
             stored.push_back({record.number, textOfField(record.question, sizeof record.question),
                               textOfField(record.answer, sizeof record.answer)});
         keyed::close(file);
@@ -110,12 +112,14 @@ protected:
     }
 
     // Writes one record straight into a room's file, as a tool outside the module could.
-    void insertRecord(int room, int16_t number, const std::string& question, const std::string& answer) {
+    void insertRecord(int room, int16_t number, const std::string& question,
+                      const std::string& answer) {
         keyed::KeyedFile file = keyed::open(pathOf(room).c_str(), QUESTION_RECORD_LENGTH);
         ASSERT_NE(file, nullptr);
         QuestionRecord record{};
         record.number = number;
-        std::memcpy(record.question, question.data(), std::min(question.size(), sizeof record.question));
+        std::memcpy(record.question, question.data(),
+                    std::min(question.size(), sizeof record.question));
         std::memcpy(record.answer, answer.data(), std::min(answer.size(), sizeof record.answer));
         keyed::insert(&record);
         keyed::close(file);
@@ -173,10 +177,10 @@ TEST(SysopMenuEntry, OnlyHoldersOfTheSysopKeyReachIt) {
 
 TEST_F(SysopEditorTest, MenuShowsEveryRoomWithItsQuestionCount) {
     const std::vector<Msg> menu = say("?");
-    EXPECT_EQ(menu, (std::vector<Msg>{msg(48), msg(49, {"0", "General", "3", "Anything goes"}),
-                                      msg(49, {"1", "Science", "12", "Physics, chemistry, biology"}),
-                                      msg(49, {"2", "Geography", "0", "Countries, capitals, rivers"}),
-                                      msg(53)}));
+    EXPECT_EQ(menu, (std::vector<Msg>{
+                        msg(48), msg(49, {"0", "General", "3", "Anything goes"}),
+                        msg(49, {"1", "Science", "12", "Physics, chemistry, biology"}),
+                        msg(49, {"2", "Geography", "0", "Countries, capitals, rivers"}), msg(53)}));
 }
 
 // --- The menu's command characters -----------------------------------------------------------
@@ -226,14 +230,8 @@ TEST_F(SysopEditorTest, DisableAndEnableRoomZero) {
         std::vector<int> expected;
     };
     const Step steps[] = {
-        {"D", {54}},
-        {"0", {61, 48, 50, 49, 49, 53}},
-        {"D", {54}},
-        {"0", {59, 48, 50, 49, 49, 53}},
-        {"E", {55}},
-        {"0", {62, 48, 49, 49, 49, 53}},
-        {"E", {55}},
-        {"0", {60, 48, 49, 49, 49, 53}},
+        {"D", {54}}, {"0", {61, 48, 50, 49, 49, 53}}, {"D", {54}}, {"0", {59, 48, 50, 49, 49, 53}},
+        {"E", {55}}, {"0", {62, 48, 49, 49, 49, 53}}, {"E", {55}}, {"0", {60, 48, 49, 49, 49, 53}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.line);
@@ -265,13 +263,10 @@ TEST_F(SysopEditorTest, RoomNumbersAtDisableAndEnable) {
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {"D", "3", concat({63}, SYSOP_MENU)},
-        {"D", "-1", concat({63}, SYSOP_MENU)},
-        {"D", "32767", concat({63}, SYSOP_MENU)},
-        {"E", "3", concat({63}, SYSOP_MENU)},
+        {"D", "3", concat({63}, SYSOP_MENU)},     {"D", "-1", concat({63}, SYSOP_MENU)},
+        {"D", "32767", concat({63}, SYSOP_MENU)}, {"E", "3", concat({63}, SYSOP_MENU)},
         {"E", "x", concat({60}, SYSOP_MENU)},  // no escape word here: a word without digits is room 0
-        {"E", "2", concat({60}, SYSOP_MENU)},
-        {"D", "abc", {61, 48, 50, 49, 49, 53}},
+        {"E", "2", concat({60}, SYSOP_MENU)},     {"D", "abc", {61, 48, 50, 49, 49, 53}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.room);
@@ -332,7 +327,8 @@ TEST_F(SysopEditorTest, NewQuestionsTakeTheNextNumbers) {
 TEST_F(SysopEditorTest, AddingToAnEmptyRoomStartsAtOne) {
     sayAll({"A", "2", "Capital of France?"});
     EXPECT_EQ(sayNumbers("Paris"), (std::vector<int>{99, 95}));
-    EXPECT_EQ(storedQuestions(ROOM_TWO), (std::vector<StoredQuestion>{{1, "Capital of France?", "Paris"}}));
+    EXPECT_EQ(storedQuestions(ROOM_TWO),
+              (std::vector<StoredQuestion>{{1, "Capital of France?", "Paris"}}));
     const std::vector<Msg> menu = say("x");
     ASSERT_EQ(numbers(menu), SYSOP_MENU);
     EXPECT_EQ(menu[3], msg(49, {"2", "Geography", "1", "Countries, capitals, rivers"}));
@@ -363,16 +359,14 @@ TEST_F(SysopEditorTest, NumberIsTakenFromTheFileWhenStoring) {
 TEST_F(SysopEditorTest, TextLimitsOfANewQuestion) {
     struct Case {
         int questionLength;
-        int answerLength;              // -1: no answer is typed (the question was refused)
+        int answerLength;  // -1: no answer is typed (the question was refused)
         std::vector<int> afterQuestion;
         std::vector<int> afterAnswer;
         bool stored;
     };
     const Case cases[] = {
-        {199, 99, {96}, {99, 95}, true},
-        {199, 100, {96}, {97, 96}, false},
-        {200, -1, {98, 95}, {}, false},
-        {300, -1, {98, 95}, {}, false},
+        {199, 99, {96}, {99, 95}, true}, {199, 100, {96}, {97, 96}, false},
+        {200, -1, {98, 95}, {}, false},  {300, -1, {98, 95}, {}, false},
         {1, 1, {96}, {99, 95}, true},
     };
     std::vector<StoredQuestion> expected;
@@ -384,7 +378,8 @@ TEST_F(SysopEditorTest, TextLimitsOfANewQuestion) {
         if (c.answerLength >= 0) {
             const std::string answer(c.answerLength, 'a');
             EXPECT_EQ(sayNumbers(answer), c.afterAnswer);
-            if (c.stored) expected.push_back({static_cast<int>(expected.size()) + 1, question, answer});
+            if (c.stored)
+                expected.push_back({static_cast<int>(expected.size()) + 1, question, answer});
         }
         EXPECT_EQ(sayNumbers("x"), SYSOP_MENU);
         EXPECT_EQ(storedQuestions(ROOM_TWO), expected);
@@ -411,14 +406,18 @@ TEST_F(SysopEditorTest, FullFileStoresNothing) {
     EXPECT_NE(reply[0].text.find("32767"), std::string::npos);
     std::string visible;  // the text without its colour sequences
     for (std::size_t i = 0; i < reply[0].text.size(); ++i) {
-        if (reply[0].text[i] == '\x1b') i = reply[0].text.find('m', i);
-        else visible += reply[0].text[i];
+        if (reply[0].text[i] == '\x1b')
+            i = reply[0].text.find('m', i);
+        else
+            visible += reply[0].text[i];
     }
     std::istringstream lines(visible);
     for (std::string line; std::getline(lines, line, '\r');)
-        EXPECT_LE(line.size(), 79u) << "wider than an 80-column screen takes without wrapping: " << line;
+        EXPECT_LE(line.size(), 79u)
+            << "wider than an 80-column screen takes without wrapping: " << line;
     EXPECT_EQ(numbers(reply), SYSOP_MENU);
-    EXPECT_EQ(storedQuestions(ROOM_TWO), (std::vector<StoredQuestion>{{32767, "The last number?", "yes"}}));
+    EXPECT_EQ(storedQuestions(ROOM_TWO),
+              (std::vector<StoredQuestion>{{32767, "The last number?", "yes"}}));
 }
 
 // --- The escape word -----------------------------------------------------------------------
@@ -517,11 +516,13 @@ TEST_F(SysopEditorTest, NewTextFollowedByEscapeLeavesTheRecord) {
 
 TEST_F(SysopEditorTest, TextLimitsWhenModifying) {
     sayAll({"M", "1", "3"});
-    EXPECT_EQ(say(std::string(200, 'q')), (std::vector<Msg>{msg(98), msg(100, {"3", "Room 1 question 3?"})}));
+    EXPECT_EQ(say(std::string(200, 'q')),
+              (std::vector<Msg>{msg(98), msg(100, {"3", "Room 1 question 3?"})}));
     EXPECT_EQ(say(std::string(199, 'q')), std::vector<Msg>{msg(101, {"3", "answer 3"})});
     EXPECT_EQ(say(std::string(100, 'a')), (std::vector<Msg>{msg(97), msg(101, {"3", "answer 3"})}));
     EXPECT_EQ(numbers(say(std::string(99, 'a'))), concat({102}, SYSOP_MENU));
-    EXPECT_EQ(storedQuestions(ROOM_ONE)[2], (StoredQuestion{3, std::string(199, 'q'), std::string(99, 'a')}));
+    EXPECT_EQ(storedQuestions(ROOM_ONE)[2],
+              (StoredQuestion{3, std::string(199, 'q'), std::string(99, 'a')}));
 }
 
 TEST_F(SysopEditorTest, EmptyRoomRefusesEveryNumber) {
@@ -533,7 +534,8 @@ TEST_F(SysopEditorTest, EmptyRoomRefusesEveryNumber) {
 
 TEST_F(SysopEditorTest, NumberMissingFromAFileWithAGap) {
     // Written outside the system: questions 1, 2 and 5.
-    for (int16_t n : {1, 2, 5}) insertRecord(ROOM_TWO, n, "Question " + std::to_string(n) + "?", "a");
+    for (int16_t n : {1, 2, 5})
+        insertRecord(ROOM_TWO, n, "Question " + std::to_string(n) + "?", "a");
     sayAll({"M", "2"});
     EXPECT_EQ(say("3"), (std::vector<Msg>{msg(103), msg(58, {"5"})}));
     EXPECT_EQ(say("5"), std::vector<Msg>{msg(100, {"5", "Question 5?"})});
@@ -565,7 +567,8 @@ TEST_F(SysopEditorTest, OverlongTextsOfAForeignRecordAreCutToTheEditBuffers) {
     EXPECT_EQ(say("1"), std::vector<Msg>{msg(100, {"1", std::string(199, 'Q')})});
     EXPECT_EQ(say(""), std::vector<Msg>{msg(101, {"1", std::string(149, 'A')})});
     EXPECT_EQ(numbers(say("short")), concat({102}, SYSOP_MENU));
-    EXPECT_EQ(storedQuestions(ROOM_TWO), (std::vector<StoredQuestion>{{1, std::string(199, 'Q'), "short"}}));
+    EXPECT_EQ(storedQuestions(ROOM_TWO),
+              (std::vector<StoredQuestion>{{1, std::string(199, 'Q'), "short"}}));
 }
 
 // --- Rooms whose question file is not open -------------------------------------------------
@@ -602,9 +605,11 @@ TEST_F(SysopEditorTest, EditingSysopIsNoPlayerOfTheEditedRoom) {
     ASSERT_EQ(joined.size(), 2u);
     EXPECT_EQ(joined[0], testhost::text("You are the only one here right now!\r"));
     EXPECT_EQ(joined[1].number, 76);
-    EXPECT_EQ(say("scan", PLAYER), (std::vector<Msg>{msg(112), msg(113, {"Player", "2", "Geography"}), msg(114)}));
+    EXPECT_EQ(say("scan", PLAYER),
+              (std::vector<Msg>{msg(112), msg(113, {"Player", "2", "Geography"}), msg(114)}));
     host.type(PLAYER, "hello room");
-    EXPECT_EQ(host.received(SYSOP), std::vector<Msg>{}) << "nothing from the room reaches the editor";
+    EXPECT_EQ(host.received(SYSOP), std::vector<Msg>{})
+        << "nothing from the room reaches the editor";
 }
 
 TEST_F(SysopEditorTest, AfterAnAdditionTheSysopCanEnterTheEditedRoomAtOnce) {

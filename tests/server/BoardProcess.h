@@ -3,9 +3,9 @@
 // with SIGTERM.
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <string>
-#include <sys/types.h>
 
 namespace servertest {
 

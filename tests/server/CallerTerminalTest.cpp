@@ -52,7 +52,9 @@ TEST(CallerTerminal, OutputForATypingCallerRedrawsMarkAndPartialLine) {
     t.terminal.receive("lo\r");
     EXPECT_EQ(t.owner.lines, std::vector<std::string>{"hello"});
     t.terminal.show("next\r");  // no partial line: shown as it is
-    EXPECT_EQ(t.owner.wire, "lo\r\n" "next\r\n");
+    EXPECT_EQ(t.owner.wire,
+              "lo\r\n"
+              "next\r\n");
 }
 
 TEST(CallerTerminal, LineModeNeitherEchoesNorRedraws) {

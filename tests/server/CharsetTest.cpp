@@ -27,13 +27,13 @@ TEST(Charset, KnownCharacters) {
         unsigned char cp437;
         const char* utf8;
     };
-    for (const Case& c : {Case{0x82, "\xC3\xA9"},          // é
-                          Case{0xB3, "\xE2\x94\x82"},      // │
-                          Case{0xC4, "\xE2\x94\x80"},      // ─
-                          Case{0xDB, "\xE2\x96\x88"},      // █
-                          Case{0xE1, "\xC3\x9F"},          // ß
-                          Case{0x9E, "\xE2\x82\xA7"},      // ₧
-                          Case{0xFF, "\xC2\xA0"}}) {       // no-break space
+    for (const Case& c : {Case{0x82, "\xC3\xA9"},      // é
+                          Case{0xB3, "\xE2\x94\x82"},  // │
+                          Case{0xC4, "\xE2\x94\x80"},  // ─
+                          Case{0xDB, "\xE2\x96\x88"},  // █
+                          Case{0xE1, "\xC3\x9F"},      // ß
+                          Case{0x9E, "\xE2\x82\xA7"},  // ₧
+                          Case{0xFF, "\xC2\xA0"}}) {   // no-break space
         std::string out;
         const char byte = static_cast<char>(c.cp437);
         server::OutputEncoder::encodeChars({&byte, 1}, Charset::Utf8, out);
@@ -47,11 +47,9 @@ TEST(Charset, OutputLineEndsBecomeCrLfAndControlsPass) {
         std::string out;
     };
     const std::vector<Case> cases = {
-        {"a\rb\r", "a\r\nb\r\n"},
-        {"a\r\nb", "a\r\nb"},        // an existing CR LF is not doubled
-        {"a\nb", "a\r\nb"},          // a bare LF is a line end too
-        {"\r\r", "\r\n\r\n"},
-        {"\x1b[1;33mhi\x1b[0m\a", "\x1b[1;33mhi\x1b[0m\a"},
+        {"a\rb\r", "a\r\nb\r\n"}, {"a\r\nb", "a\r\nb"},  // an existing CR LF is not doubled
+        {"a\nb", "a\r\nb"},                              // a bare LF is a line end too
+        {"\r\r", "\r\n\r\n"},     {"\x1b[1;33mhi\x1b[0m\a", "\x1b[1;33mhi\x1b[0m\a"},
     };
     for (const Case& c : cases) {
         server::OutputEncoder encoder;
@@ -80,8 +78,13 @@ TEST(Charset, Utf8InputSplitAcrossReads) {
     server::InputDecoder decoder;
     std::string out;
     decoder.decode("a\xE2\x94", Charset::Utf8, out);
-    decoder.decode("\x82" "b", Charset::Utf8, out);
-    EXPECT_EQ(out, "a\xB3" "b");
+    decoder.decode(
+        "\x82"
+        "b",
+        Charset::Utf8, out);
+    EXPECT_EQ(out,
+              "a\xB3"
+              "b");
 }
 
 TEST(Charset, MalformedOrUnmappableInputIsDropped) {
@@ -90,14 +93,30 @@ TEST(Charset, MalformedOrUnmappableInputIsDropped) {
         std::string out;
     };
     const std::vector<Case> cases = {
-        {"a\xE2\x82\xAC" "b", "ab"},        // € has no CP437 form
-        {"a\xF0\x9F\x98\x80" "b", "ab"},    // emoji
-        {"a\x80\xBF" "b", "ab"},            // stray continuation bytes
-        {"a\xC3" "b", "ab"},                // sequence cut short by ASCII
-        {"a\xC0\xA9" "b", "ab"},            // overlong form of ")"
-        {"a\xE0\x80\xA0" "b", "ab"},        // overlong space
-        {"a\xED\xA0\x80" "b", "ab"},        // a UTF-16 surrogate
-        {"a\xFF\xFE" "b", "ab"},            // never valid in UTF-8
+        {"a\xE2\x82\xAC"
+         "b",
+         "ab"},  // € has no CP437 form
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         "ab"},  // emoji
+        {"a\x80\xBF"
+         "b",
+         "ab"},  // stray continuation bytes
+        {"a\xC3"
+         "b",
+         "ab"},  // sequence cut short by ASCII
+        {"a\xC0\xA9"
+         "b",
+         "ab"},  // overlong form of ")"
+        {"a\xE0\x80\xA0"
+         "b",
+         "ab"},  // overlong space
+        {"a\xED\xA0\x80"
+         "b",
+         "ab"},  // a UTF-16 surrogate
+        {"a\xFF\xFE"
+         "b",
+         "ab"},  // never valid in UTF-8
     };
     for (const Case& c : cases) {
         server::InputDecoder decoder;

@@ -223,8 +223,10 @@ TEST_F(BoardTest, HostileCallerDisturbsNobody) {
 
     // Negotiation garbage: options nobody asked for, bare commands, a stray SE, a
     // subnegotiation of an unknown option, NUL bytes, ESC sequences and an OSC title string.
-    std::string garbage = "\xff\xfb\x27\xff\xfd\x2a\xff\xfd\x56\xff\xfb\x22\xff\xf1\xff\xf0"
-                          "\xff\xf6\xff\xfa\x63" "abc\xff\xf0";
+    std::string garbage =
+        "\xff\xfb\x27\xff\xfd\x2a\xff\xfd\x56\xff\xfb\x22\xff\xf1\xff\xf0"
+        "\xff\xf6\xff\xfa\x63"
+        "abc\xff\xf0";
     garbage += std::string("\0\0\0", 3);
     garbage += "\x1b[2J\x1b[31;1m\x1b]0;owned\x07\x1bOP\x1b[1;5A";
     for (int i = 0; i < 50; ++i) garbage += "\xff\xfd\x01\xff\xfb\x03";

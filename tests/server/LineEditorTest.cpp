@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LineEditor, BackspaceAndDeleteEraseWithEcho) {
     LineEditor editor;
-    const Fed fed = feedChunks(editor, {"abc\b\x7f" "d\r"});
+    const Fed fed = feedChunks(editor, {"abc\b\x7f"
+                                        "d\r"});
     ASSERT_EQ(fed.lines, std::vector<std::string>{"ad"});
     EXPECT_EQ(fed.echo, "abc\b \b\b \bd\r\n");
 }
@@ -87,15 +88,19 @@ TEST(LineEditor, EscapeSequencesNeverReachTheLine) {
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"a\x1b[Ab\r", "ab"},                 // cursor up
-        {"a\x1b[1;5Cb\r", "ab"},              // ctrl-right with parameters
-        {"a\x1bOPb\r", "ab"},                 // F1 (SS3)
-        {"a\x1b" "xb\r", "ab"},               // Alt-x
-        {"a\x1b]0;title\x07" "b\r", "ab"},    // OSC ended by BEL
-        {"a\x1bPq#0;1\x1b\\b\r", "ab"},       // DCS ended by ESC backslash
-        {"a\x1b\x1b[Bb\r", "ab"},             // ESC ESC [ B
-        {"a\x1b\r", "a"},                     // ESC then Enter: the line still ends
-        {"a\x1b[12\r", "a"},                  // a CSI cut short by Enter
+        {"a\x1b[Ab\r", "ab"},     // cursor up
+        {"a\x1b[1;5Cb\r", "ab"},  // ctrl-right with parameters
+        {"a\x1bOPb\r", "ab"},     // F1 (SS3)
+        {"a\x1b"
+         "xb\r",
+         "ab"},  // Alt-x
+        {"a\x1b]0;title\x07"
+         "b\r",
+         "ab"},                          // OSC ended by BEL
+        {"a\x1bPq#0;1\x1b\\b\r", "ab"},  // DCS ended by ESC backslash
+        {"a\x1b\x1b[Bb\r", "ab"},        // ESC ESC [ B
+        {"a\x1b\r", "a"},                // ESC then Enter: the line still ends
+        {"a\x1b[12\r", "a"},             // a CSI cut short by Enter
     };
     for (const Case& c : cases) {
         LineEditor editor;
@@ -123,7 +128,8 @@ TEST(LineEditor, OnlyPrintableCp437IsKept) {
     LineEditor editor;
     const Fed fed = feedChunks(editor, {input});
     ASSERT_EQ(fed.lines.size(), 1u);
-    for (char c : fed.lines[0]) EXPECT_TRUE(server::isPrintableCp437(static_cast<unsigned char>(c)));
+    for (char c : fed.lines[0])
+        EXPECT_TRUE(server::isPrintableCp437(static_cast<unsigned char>(c)));
     EXPECT_EQ(fed.lines[0].size(), 95u + 127u);  // 32..126 and 128..254
     EXPECT_EQ(fed.lines[0].front(), ' ');
 }
@@ -152,9 +158,9 @@ TEST(LineEditor, EchoModes) {
         std::string expectedEcho;
         std::string visible;  // the partial line "abc" as redrawn
     };
-    for (const Case& c : {Case{LineEditor::Echo::Plain, "abc\b \b", "ab"},
-                          Case{LineEditor::Echo::Masked, "***\b \b", "**"},
-                          Case{LineEditor::Echo::None, "", ""}}) {
+    for (const Case& c :
+         {Case{LineEditor::Echo::Plain, "abc\b \b", "ab"},
+          Case{LineEditor::Echo::Masked, "***\b \b", "**"}, Case{LineEditor::Echo::None, "", ""}}) {
         LineEditor editor;
         editor.setEcho(c.echo);
         const Fed fed = feedChunks(editor, {"abc\b"});

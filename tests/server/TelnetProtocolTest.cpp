@@ -50,8 +50,8 @@ TEST(TelnetProtocol, OffersCharacterModeWindowSizeAndTerminalType) {
     Recorder recorder;
     server::TelnetProtocol telnet(recorder);
     telnet.start();
-    EXPECT_EQ(recorder.wire, cmd(WILL, ECHO) + cmd(WILL, SGA) + cmd(DO, SGA) + cmd(DO, NAWS) +
-                                 cmd(DO, TTYPE));
+    EXPECT_EQ(recorder.wire,
+              cmd(WILL, ECHO) + cmd(WILL, SGA) + cmd(DO, SGA) + cmd(DO, NAWS) + cmd(DO, TTYPE));
     EXPECT_FALSE(telnet.settled());
     EXPECT_FALSE(telnet.characterMode());
 }
@@ -87,13 +87,13 @@ TEST(TelnetProtocol, UnwantedOptionsAreRefused) {
         std::string request;
         std::string answer;
     };
-    for (const Case& c : {Case{cmd(WILL, NEW_ENVIRON), cmd(DONT, NEW_ENVIRON)},
-                          Case{cmd(DO, NEW_ENVIRON), cmd(WONT, NEW_ENVIRON)},
-                          Case{cmd(WILL, CHARSET), cmd(DONT, CHARSET)},
-                          Case{cmd(DO, CHARSET), cmd(WONT, CHARSET)},
-                          Case{cmd(DO, COMPRESS2), cmd(WONT, COMPRESS2)},
-                          Case{cmd(WILL, LINEMODE), cmd(DONT, LINEMODE)},
-                          Case{cmd(WILL, ECHO), cmd(DONT, ECHO)}}) {  // the caller may not echo
+    for (const Case& c :
+         {Case{cmd(WILL, NEW_ENVIRON), cmd(DONT, NEW_ENVIRON)},
+          Case{cmd(DO, NEW_ENVIRON), cmd(WONT, NEW_ENVIRON)},
+          Case{cmd(WILL, CHARSET), cmd(DONT, CHARSET)}, Case{cmd(DO, CHARSET), cmd(WONT, CHARSET)},
+          Case{cmd(DO, COMPRESS2), cmd(WONT, COMPRESS2)},
+          Case{cmd(WILL, LINEMODE), cmd(DONT, LINEMODE)},
+          Case{cmd(WILL, ECHO), cmd(DONT, ECHO)}}) {  // the caller may not echo
         Started s;
         EXPECT_EQ(s.answer(c.request), c.answer) << testing::PrintToString(c.request);
         // Asked again: the refusal is already in force, so no second answer (no loop).
@@ -133,9 +133,9 @@ TEST(TelnetProtocol, WindowSizeNeedsExactlyFourBytes) {
     const std::vector<Case> cases = {
         {std::string{0, 120, 0, 50}, 120, 50},
         {std::string{1, 0, 0, 60}, 256, 60},
-        {std::string{0, 0, 0, 0}, 80, 24},          // zero means unknown
-        {std::string{0, 120, 0}, 80, 24},           // three bytes
-        {std::string{0, 120, 0, 50, 0}, 80, 24},    // five bytes
+        {std::string{0, 0, 0, 0}, 80, 24},               // zero means unknown
+        {std::string{0, 120, 0}, 80, 24},                // three bytes
+        {std::string{0, 120, 0, 50, 0}, 80, 24},         // five bytes
         {std::string{0, 120, IAC, IAC, 0, 50}, 80, 24},  // an escaped 255 counts as one byte: 5
     };
     for (const Case& c : cases) {
@@ -180,7 +180,9 @@ TEST(TelnetProtocol, ForcedCompressionFailsTheConnection) {
 TEST(TelnetProtocol, DataKeepsAnEscaped255AndSendingDoublesIt) {
     Started s;
     s.telnet.receive(std::string{'a', IAC, IAC, 'b'});
-    EXPECT_EQ(s.recorder.data, "a\xff" "b");
+    EXPECT_EQ(s.recorder.data,
+              "a\xff"
+              "b");
     s.recorder.wire.clear();
     s.telnet.send("x\xffy");
     EXPECT_EQ(s.recorder.wire, "x\xff\xffy");

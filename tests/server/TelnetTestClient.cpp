@@ -13,8 +13,7 @@
 namespace servertest {
 namespace {
 
-constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250,
-                        SE = 240;
+constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
 constexpr unsigned char ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
 
 }  // namespace
@@ -25,7 +24,8 @@ TelnetTestClient::TelnetTestClient(int port, Options options) : options_(std::mo
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd_ < 0) return;
     if (options_.receiveBuffer > 0) {
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &options_.receiveBuffer, sizeof options_.receiveBuffer);
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &options_.receiveBuffer,
+                     sizeof options_.receiveBuffer);
     }
     const int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

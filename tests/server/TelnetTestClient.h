@@ -14,7 +14,7 @@ public:
     struct Options {
         bool answerNegotiation = true;  // agree to ECHO, SGA, NAWS and TTYPE
         std::string terminalType = "xterm";
-        int receiveBuffer = 0;          // SO_RCVBUF before connecting; 0 leaves the default
+        int receiveBuffer = 0;  // SO_RCVBUF before connecting; 0 leaves the default
     };
 
     static constexpr std::chrono::milliseconds WAIT{8000};
@@ -35,7 +35,8 @@ public:
     // Reads until `text` appears in the caller's screen text (telnet commands and ANSI
     // sequences removed) after what earlier waits consumed. Returns the screen text up to and
     // including it, or nothing after `timeout`.
-    std::optional<std::string> waitFor(std::string_view text, std::chrono::milliseconds timeout = WAIT);
+    std::optional<std::string> waitFor(std::string_view text,
+                                       std::chrono::milliseconds timeout = WAIT);
     // True when the board closes the connection within `timeout`.
     bool waitForClose(std::chrono::milliseconds timeout = WAIT);
     // Reads what arrives within `period`.
@@ -55,8 +56,8 @@ private:
 
     int fd_ = -1;
     Options options_;
-    std::string raw_;        // every byte received
-    std::string screen_;     // screen text not yet consumed by waitFor
+    std::string raw_;     // every byte received
+    std::string screen_;  // screen text not yet consumed by waitFor
     // Parser state across reads.
     enum class State { Data, Iac, Verb, Sb, SbIac } state_ = State::Data;
     unsigned char verb_ = 0;

@@ -14,14 +14,14 @@ TEST(AccountRules, UserIds) {
     };
     const Case cases[] = {
         {"Bob", true},
-        {"ab", false},                          // too short
-        {std::string(29, 'x'), true},           // longest
-        {std::string(30, 'x'), false},          // too long
+        {"ab", false},                  // too short
+        {std::string(29, 'x'), true},   // longest
+        {std::string(30, 'x'), false},  // too long
         {"jane.doe_2-b", true},
         {"9lives", true},
-        {"_under", false},                      // must begin with a letter or digit
+        {"_under", false},  // must begin with a letter or digit
         {".dot", false},
-        {"two words", false},                   // the module splits words at spaces
+        {"two words", false},  // the module splits words at spaces
         {" lead", false},
         {"trail ", false},
         {"semi;colon", false},
@@ -29,8 +29,8 @@ TEST(AccountRules, UserIds) {
         {std::string("nul\0x", 5), false},
         {"bell\a", false},
         {"esc\x1b[31m", false},
-        {"caf\xc3\xa9", false},                 // only ASCII letters
-        {"new", false},                         // NEW at the prompt means signup
+        {"caf\xc3\xa9", false},  // only ASCII letters
+        {"new", false},          // NEW at the prompt means signup
         {"NeW", false},
         {"news", true},
         {"", false},
@@ -48,8 +48,14 @@ TEST(AccountRules, Passwords) {
         bool valid;
     };
     const Case cases[] = {
-        {"1234567", false}, {"12345678", true},  {std::string(128, 'p'), true}, {std::string(129, 'p'), false},
-        {"with space ok", true}, {"tab\tinside", false}, {"new\nline", false}, {"caf\xc3\xa9-caf\xc3\xa9", false},
+        {"1234567", false},
+        {"12345678", true},
+        {std::string(128, 'p'), true},
+        {std::string(129, 'p'), false},
+        {"with space ok", true},
+        {"tab\tinside", false},
+        {"new\nline", false},
+        {"caf\xc3\xa9-caf\xc3\xa9", false},
     };
     for (const Case& c : cases) {
         std::string why;
@@ -96,8 +102,8 @@ TEST(PasswordHash, RightAndWrongPasswords) {
 }
 
 TEST(PasswordHash, MalformedHashesMatchNothing) {
-    for (const std::string& hash : {std::string(), std::string("plain"), std::string("$argon2id$v=19$garbage"),
-                                    std::string(500, '$')}) {
+    for (const std::string& hash : {std::string(), std::string("plain"),
+                                    std::string("$argon2id$v=19$garbage"), std::string(500, '$')}) {
         EXPECT_FALSE(server::verifyPassword(hash, "plain")) << hash;
     }
 }
@@ -107,11 +113,14 @@ TEST(PasswordHash, DummyHashIsMadeOnceAndMatchesNoGuess) {
     EXPECT_EQ(&dummy, &server::dummyHash());
     // The same algorithm and costs as a real hash, so a refusal costs the same work.
     const std::string real = server::hashPassword("anything");
-    EXPECT_EQ(dummy.substr(0, dummy.find('$', 15)), real.substr(0, real.find('$', 15))) << dummy << " / " << real;
+    EXPECT_EQ(dummy.substr(0, dummy.find('$', 15)), real.substr(0, real.find('$', 15)))
+        << dummy << " / " << real;
     EXPECT_EQ(dummy.size(), real.size());
     EXPECT_EQ(crypto_pwhash_str_needs_rehash(dummy.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                             crypto_pwhash_MEMLIMIT_INTERACTIVE), 0);
-    for (const char* guess : {"", "password", "12345678"}) EXPECT_FALSE(server::verifyPassword(dummy, guess));
+                                             crypto_pwhash_MEMLIMIT_INTERACTIVE),
+              0);
+    for (const char* guess : {"", "password", "12345678"})
+        EXPECT_FALSE(server::verifyPassword(dummy, guess));
 }
 
 }  // namespace

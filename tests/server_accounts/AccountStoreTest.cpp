@@ -88,7 +88,8 @@ TEST_F(AccountStoreTest, PasswordKeysAndLogonAreChanged) {
 
 TEST_F(AccountStoreTest, ListIsOrderedRegardlessOfCaseAndSurvivesReopening) {
     std::string cause;
-    for (const char* id : {"charlie", "Bravo", "alpha"}) ASSERT_TRUE(store.create(id, HASH_A, {}, cause)) << cause;
+    for (const char* id : {"charlie", "Bravo", "alpha"})
+        ASSERT_TRUE(store.create(id, HASH_A, {}, cause)) << cause;
     store.close();
     AccountStore again;
     ASSERT_TRUE(again.open(path(), cause)) << cause;
@@ -102,7 +103,8 @@ TEST(AccountStoreOpen, RefusesMissingFilesAndOtherDatabases) {
     AccountStore store;
     std::string cause;
     EXPECT_FALSE(store.open(dir.path("missing.db").string(), cause));
-    EXPECT_FALSE(std::filesystem::exists(dir.path("missing.db"))) << "open without create makes no file";
+    EXPECT_FALSE(std::filesystem::exists(dir.path("missing.db")))
+        << "open without create makes no file";
 
     std::ofstream(dir.path("text.db")) << "not a database at all, just some text in a file\n";
     EXPECT_FALSE(store.open(dir.path("text.db").string(), cause, true));
@@ -126,9 +128,11 @@ TEST(AccountStoreOpen, UniqueIndexIgnoresCaseInTheFileItself) {
     store.close();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(dir.path("accounts.db").string().c_str(), &db), SQLITE_OK);
-    EXPECT_NE(sqlite3_exec(db, "INSERT INTO accounts (user_id, password_hash, created) VALUES ('EVE', 'x', 1)",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    EXPECT_NE(
+        sqlite3_exec(
+            db, "INSERT INTO accounts (user_id, password_hash, created) VALUES ('EVE', 'x', 1)",
+            nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
 }
 

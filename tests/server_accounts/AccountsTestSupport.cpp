@@ -49,7 +49,8 @@ namespace {
 std::string drain(int fd) {
     std::string text;
     char buffer[4096];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(got));
     close(fd);
     return text;
 }
@@ -68,15 +69,18 @@ CommandResult runBbshost(const std::vector<std::string>& words, const std::strin
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        if (sysopPasswordVariable.empty()) unsetenv("BBSHOST_SYSOP_PASSWORD");
-        else setenv("BBSHOST_SYSOP_PASSWORD", sysopPasswordVariable.c_str(), 1);
+        if (sysopPasswordVariable.empty())
+            unsetenv("BBSHOST_SYSOP_PASSWORD");
+        else
+            setenv("BBSHOST_SYSOP_PASSWORD", sysopPasswordVariable.c_str(), 1);
         becomeCommand(words);
     }
     close(in[0]);
     close(out[1]);
     close(err[1]);
     // Small inputs only: they fit the pipe, so writing before reading cannot block.
-    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) ADD_FAILURE() << "cannot feed the child";
+    if (!input.empty() && write(in[1], input.data(), input.size()) < 0)
+        ADD_FAILURE() << "cannot feed the child";
     close(in[1]);
     CommandResult result;
     result.out = drain(out[0]);
@@ -87,8 +91,9 @@ CommandResult runBbshost(const std::vector<std::string>& words, const std::strin
     return result;
 }
 
-CommandResult runOnTerminal(const std::vector<std::string>& words,
-                            const std::vector<std::pair<std::string, std::string>>& promptsAndLines) {
+CommandResult runOnTerminal(
+    const std::vector<std::string>& words,
+    const std::vector<std::pair<std::string, std::string>>& promptsAndLines) {
     int terminal = -1;
     std::fflush(stdout);
     std::fflush(stderr);

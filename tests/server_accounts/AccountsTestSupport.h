@@ -16,9 +16,9 @@ public:
 };
 
 struct CommandResult {
-    int status = -1;   // exit status
-    std::string out;   // standard output
-    std::string err;   // standard error
+    int status = -1;  // exit status
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 // Runs `bbshost WORDS...` with `input` on standard input (not a terminal) and an environment
@@ -35,7 +35,8 @@ namespace accountstest {
 
 // Runs `bbshost WORDS...` on a pseudo-terminal, typing each of `lines` (with a line end) once
 // the output so far ends with the matching prompt text. Returns everything the terminal showed.
-CommandResult runOnTerminal(const std::vector<std::string>& words,
-                            const std::vector<std::pair<std::string, std::string>>& promptsAndLines);
+CommandResult runOnTerminal(
+    const std::vector<std::string>& words,
+    const std::vector<std::pair<std::string, std::string>>& promptsAndLines);
 
 }  // namespace accountstest

@@ -37,20 +37,22 @@ TEST(BoardConfig, WrittenDefaultFileReadsBackWithTheModulePath) {
     EXPECT_EQ(config.port, BoardConfig().port);
     EXPECT_EQ(config.failedLoginsPerAddress, BoardConfig().failedLoginsPerAddress);
     // Every setting appears in the written file, so a sysop sees them all.
-    for (const char* key : {"boardName", "listenAddress", "port", "channels", "idleMinutes", "signupEnabled",
-                            "maxConnectionsPerAddress", "failedLoginsPerAddress", "failedLoginWindowSeconds",
-                            "throttleSeconds", "maxPendingOutputBytes", "negotiationWaitMs", "modules",
-                            "accountsFile", "defaultCharset"}) {
+    for (const char* key : {"boardName", "listenAddress", "port", "channels", "idleMinutes",
+                            "signupEnabled", "maxConnectionsPerAddress", "failedLoginsPerAddress",
+                            "failedLoginWindowSeconds", "throttleSeconds", "maxPendingOutputBytes",
+                            "negotiationWaitMs", "modules", "accountsFile", "defaultCharset"}) {
         EXPECT_NE(text.find(std::string("\n") + key + " = "), std::string::npos) << key;
     }
 }
 
 TEST(BoardConfig, WrittenFileKeepsAnOddModulePathExactly) {
-    for (const std::string& path : {std::string("/with \"quotes\" and \\back\\slashes.so"),
-                                    std::string("/line\nbreak\tand\x7f.so"), std::string("/caf\xc3\xa9/QZMOOT.so")}) {
+    for (const std::string& path :
+         {std::string("/with \"quotes\" and \\back\\slashes.so"),
+          std::string("/line\nbreak\tand\x7f.so"), std::string("/caf\xc3\xa9/QZMOOT.so")}) {
         BoardConfig config;
         std::string cause;
-        ASSERT_TRUE(server::parseBoardConfig(server::defaultBoardConfigText(path), "x.toml", config, cause))
+        ASSERT_TRUE(
+            server::parseBoardConfig(server::defaultBoardConfigText(path), "x.toml", config, cause))
             << path << ": " << cause;
         EXPECT_EQ(config.modules, std::vector<std::string>{path});
     }
@@ -59,10 +61,11 @@ TEST(BoardConfig, WrittenFileKeepsAnOddModulePathExactly) {
 TEST(BoardConfig, ValuesAreTakenWithinBounds) {
     BoardConfig config;
     std::string cause;
-    ASSERT_TRUE(server::parseBoardConfig("port = 4000\nchannels = 1\nsignupEnabled = false\n"
-                                         "modules = [\"a.so\", \"b.so\"]\ndefaultCharset = \"cp437\"\n"
-                                         "listenAddress = \"::\"\nmaxPendingOutputBytes = 4096\n",
-                                         "x.toml", config, cause))
+    ASSERT_TRUE(
+        server::parseBoardConfig("port = 4000\nchannels = 1\nsignupEnabled = false\n"
+                                 "modules = [\"a.so\", \"b.so\"]\ndefaultCharset = \"cp437\"\n"
+                                 "listenAddress = \"::\"\nmaxPendingOutputBytes = 4096\n",
+                                 "x.toml", config, cause))
         << cause;
     EXPECT_EQ(config.port, 4000);
     EXPECT_EQ(config.channels, 1);
@@ -106,7 +109,8 @@ TEST(BoardConfig, FaultyFilesAreRefusedWithFileLineKeyAndReason) {
         BoardConfig config;
         std::string cause;
         EXPECT_FALSE(server::parseBoardConfig(bad.text, "bbshost.toml", config, cause)) << bad.text;
-        for (const char* part : bad.messageParts) EXPECT_NE(cause.find(part), std::string::npos) << bad.text << " -> " << cause;
+        for (const char* part : bad.messageParts)
+            EXPECT_NE(cause.find(part), std::string::npos) << bad.text << " -> " << cause;
     }
 }
 
@@ -134,11 +138,17 @@ TEST(BoardConfig, ListenOption) {
         int port;
     };
     const Case cases[] = {
-        {"0.0.0.0:2323", true, "0.0.0.0", 2323}, {"[::1]:4000", true, "::1", 4000},
-        {"2500", true, "127.0.0.1", 2500},        {"127.0.0.1:0", true, "127.0.0.1", 0},
-        {"localhost:23", false, "", 0},            {"::1:23", false, "", 0},
-        {"1.2.3.4:", false, "", 0},                {"1.2.3.4:99999", false, "", 0},
-        {"1.2.3.4:23x", false, "", 0},             {"[::1]", false, "", 0}, {"1.2.3.4:-1", false, "", 0},
+        {"0.0.0.0:2323", true, "0.0.0.0", 2323},
+        {"[::1]:4000", true, "::1", 4000},
+        {"2500", true, "127.0.0.1", 2500},
+        {"127.0.0.1:0", true, "127.0.0.1", 0},
+        {"localhost:23", false, "", 0},
+        {"::1:23", false, "", 0},
+        {"1.2.3.4:", false, "", 0},
+        {"1.2.3.4:99999", false, "", 0},
+        {"1.2.3.4:23x", false, "", 0},
+        {"[::1]", false, "", 0},
+        {"1.2.3.4:-1", false, "", 0},
     };
     for (const Case& c : cases) {
         BoardConfig config;
@@ -149,7 +159,8 @@ TEST(BoardConfig, ListenOption) {
             EXPECT_EQ(config.port, c.port) << c.text;
         } else {
             EXPECT_FALSE(why.empty()) << c.text;
-            EXPECT_EQ(config.port, BoardConfig().port) << "a refused option changes nothing: " << c.text;
+            EXPECT_EQ(config.port, BoardConfig().port)
+                << "a refused option changes nothing: " << c.text;
         }
     }
 }

@@ -39,7 +39,8 @@ protected:
     static void SetUpTestSuite() {
         temp = new accountstest::TempDir();
         board = temp->path("board");
-        result = new CommandResult(runBbshost({"init", board.string(), "--sysop-password", PASSWORD}));
+        result =
+            new CommandResult(runBbshost({"init", board.string(), "--sysop-password", PASSWORD}));
     }
     static void TearDownTestSuite() {
         delete result;
@@ -55,7 +56,8 @@ CommandResult* InitedBoard::result = nullptr;
 
 TEST_F(InitedBoard, MakesEveryFileOfTheBoard) {
     ASSERT_EQ(result->status, 0) << result->out << result->err;
-    for (const char* name : {"bbshost.toml", "QZMOOT.MCV", "QZMOOT.MDF", "accounts.db", "QZMOOTPL.DAT"})
+    for (const char* name :
+         {"bbshost.toml", "QZMOOT.MCV", "QZMOOT.MDF", "accounts.db", "QZMOOTPL.DAT"})
         EXPECT_TRUE(fs::exists(board / name)) << name;
     for (int room = 0; room < ROOM_COUNT; ++room) {
         std::vector<std::string> problems;
@@ -86,7 +88,8 @@ TEST_F(InitedBoard, FilesHaveTheQuizRecordLengthsAndKeys) {
 
 TEST_F(InitedBoard, SampleQuestionsFillRoomsZeroToFour) {
     ASSERT_EQ(result->status, 0) << result->err;
-    const char* sets[] = {"general.txt", "science.txt", "geography.txt", "history.txt", "computing.txt"};
+    const char* sets[] = {"general.txt", "science.txt", "geography.txt", "history.txt",
+                          "computing.txt"};
     for (int room = 0; room < 5; ++room) {
         // The set's own line count says how many pairs it holds (no blank lines in the sets).
         std::ifstream text(fs::path(DATA_DIR) / sets[room]);
@@ -96,12 +99,15 @@ TEST_F(InitedBoard, SampleQuestionsFillRoomsZeroToFour) {
         EXPECT_GE(stored, 60) << sets[room];
         EXPECT_EQ(stored, lines / 2) << sets[room];
     }
-    for (int room = 5; room < ROOM_COUNT; ++room) EXPECT_EQ(recordCount(board / questionFileName(room)), 0);
-    keyed::KeyedFile file = keyed::open((board / "QZMOOT02.DAT").string().c_str(), sizeof(QuestionRecord));
+    for (int room = 5; room < ROOM_COUNT; ++room)
+        EXPECT_EQ(recordCount(board / questionFileName(room)), 0);
+    keyed::KeyedFile file =
+        keyed::open((board / "QZMOOT02.DAT").string().c_str(), sizeof(QuestionRecord));
     ASSERT_NE(file, nullptr);
     QuestionRecord record{};
     int16_t number = 1;
-    EXPECT_EQ(keyed::obtain(&record, &number, QUESTION_KEY_NUMBER, GET_EQUAL), 1) << "questions are numbered from 1";
+    EXPECT_EQ(keyed::obtain(&record, &number, QUESTION_KEY_NUMBER, GET_EQUAL), 1)
+        << "questions are numbered from 1";
     keyed::close(file);
 }
 
@@ -130,7 +136,8 @@ TEST_F(InitedBoard, SecondInitIsRefusedAndChangesNothing) {
     ASSERT_EQ(result->status, 0) << result->err;
     const std::string configBefore = accountstest::readFile(board / "bbshost.toml");
     const std::string hashBefore = accountIn(board, "Sysop")->passwordHash;
-    CommandResult again = runBbshost({"init", board.string(), "--sysop-password", "another-password"});
+    CommandResult again =
+        runBbshost({"init", board.string(), "--sysop-password", "another-password"});
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("already holds a board"), std::string::npos) << again.err;
     EXPECT_EQ(accountstest::readFile(board / "bbshost.toml"), configBefore);
@@ -141,7 +148,8 @@ TEST_F(InitedBoard, SecondInitIsRefusedAndChangesNothing) {
 TEST(InitCommand, PasswordFromTheEnvironmentAndAnotherSysopName) {
     accountstest::TempDir temp;
     const fs::path board = temp.path("b");
-    CommandResult result = runBbshost({"init", board.string(), "--sysop", "Boss"}, "", "from-the-environment");
+    CommandResult result =
+        runBbshost({"init", board.string(), "--sysop", "Boss"}, "", "from-the-environment");
     ASSERT_EQ(result.status, 0) << result.err;
     std::optional<server::Account> boss = accountIn(board, "Boss");
     ASSERT_TRUE(boss);
@@ -161,7 +169,8 @@ TEST(InitCommand, WithoutAnyPasswordAndNoTerminalOneIsGeneratedAndShownOnce) {
     ASSERT_NE(at, std::string::npos) << result.out;
     std::string password = result.out.substr(at + 5, 16);
     EXPECT_EQ(result.out.find('\n', at + 1), at + 5 + 16) << result.out;
-    EXPECT_TRUE(server::verifyPassword(accountIn(board, "Sysop")->passwordHash, password)) << password;
+    EXPECT_TRUE(server::verifyPassword(accountIn(board, "Sysop")->passwordHash, password))
+        << password;
     EXPECT_EQ(result.out.find(password), result.out.rfind(password)) << "shown once";
     EXPECT_EQ(accountstest::readFile(board / "bbshost.toml").find(password), std::string::npos);
 }
@@ -213,12 +222,14 @@ TEST(InitCommand, FailedInitRemovesWhatItMade) {
     // init fails after the module files, the keyed files and the imports; all of them must go.
     accountstest::TempDir temp;
     const fs::path board = temp.root();
-    for (const char* blocker : {"accounts.db-journal", "accounts.db-wal"}) fs::create_directory(board / blocker);
+    for (const char* blocker : {"accounts.db-journal", "accounts.db-wal"})
+        fs::create_directory(board / blocker);
     CommandResult result = runBbshost({"init", board.string(), "--sysop-password", PASSWORD});
     EXPECT_EQ(result.status, 1) << result.out;
     EXPECT_NE(result.err.find("accounts.db"), std::string::npos) << result.err;
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(board)) left.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(board))
+        left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"accounts.db-journal", "accounts.db-wal"}));
 }
@@ -231,9 +242,11 @@ TEST(InitCommandOnTerminal, PasswordAskedTwiceWithoutEcho) {
     accountstest::TempDir temp;
     const fs::path board = temp.path("b");
     CommandResult result = accountstest::runOnTerminal(
-        {"init", board.string()}, {{"make one up): ", "typed-on-tty"}, {"again: ", "typed-on-tty"}});
+        {"init", board.string()},
+        {{"make one up): ", "typed-on-tty"}, {"again: ", "typed-on-tty"}});
     ASSERT_EQ(result.status, 0) << result.out;
-    EXPECT_EQ(result.out.find("typed-on-tty"), std::string::npos) << "echo is off while typing: " << result.out;
+    EXPECT_EQ(result.out.find("typed-on-tty"), std::string::npos)
+        << "echo is off while typing: " << result.out;
     EXPECT_TRUE(server::verifyPassword(accountIn(board, "Sysop")->passwordHash, "typed-on-tty"));
 }
 
@@ -241,7 +254,8 @@ TEST(InitCommandOnTerminal, DifferentAnswersMakeNothing) {
     accountstest::TempDir temp;
     const fs::path board = temp.path("b");
     CommandResult result = accountstest::runOnTerminal(
-        {"init", board.string()}, {{"make one up): ", "first-answer"}, {"again: ", "second-answer"}});
+        {"init", board.string()},
+        {{"make one up): ", "first-answer"}, {"again: ", "second-answer"}});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.out.find("differ"), std::string::npos) << result.out;
     EXPECT_FALSE(fs::exists(board / "bbshost.toml"));
@@ -250,7 +264,8 @@ TEST(InitCommandOnTerminal, DifferentAnswersMakeNothing) {
 TEST(InitCommandOnTerminal, EnterAloneMakesUpAPassword) {
     accountstest::TempDir temp;
     const fs::path board = temp.path("b");
-    CommandResult result = accountstest::runOnTerminal({"init", board.string()}, {{"make one up): ", ""}});
+    CommandResult result =
+        accountstest::runOnTerminal({"init", board.string()}, {{"make one up): ", ""}});
     ASSERT_EQ(result.status, 0) << result.out;
     EXPECT_NE(result.out.find("Write this password down"), std::string::npos) << result.out;
 }

@@ -52,7 +52,8 @@ TEST(LoginThrottle, MemoryStaysBoundedAndRunningRefusalsSurviveAFlood) {
     const size_t flood = LoginThrottle::MAX_TRACKED + 1000;
     for (size_t i = 0; i < flood; ++i) throttle.failed("flood-" + std::to_string(i), 1000);
     EXPECT_LE(throttle.trackedAddresses(), LoginThrottle::MAX_TRACKED);
-    EXPECT_FALSE(throttle.allowed("victim-attacker", 1001)) << "a flood of new addresses lifts no refusal";
+    EXPECT_FALSE(throttle.allowed("victim-attacker", 1001))
+        << "a flood of new addresses lifts no refusal";
 }
 
 TEST(ConnectionCounter, CapsEachAddressAndReleases) {

@@ -17,7 +17,8 @@ namespace {
 class UserCommandTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::ofstream(temp.path("bbshost.toml")) << server::defaultBoardConfigText("/nowhere/QZMOOT.so");
+        std::ofstream(temp.path("bbshost.toml"))
+            << server::defaultBoardConfigText("/nowhere/QZMOOT.so");
         server::AccountStore store;
         std::string cause;
         ASSERT_TRUE(store.open(temp.path("accounts.db").string(), cause, true)) << cause;
@@ -38,7 +39,8 @@ protected:
 };
 
 TEST_F(UserCommandTest, AddWithKeysAndPasswordOption) {
-    CommandResult added = user({"add", dir(), "Zoe", "--keys", "vip,sysop", "--password", "zoe-password"});
+    CommandResult added =
+        user({"add", dir(), "Zoe", "--keys", "vip,sysop", "--password", "zoe-password"});
     ASSERT_EQ(added.status, 0) << added.err;
     std::optional<server::Account> zoe = account("zoe");
     ASSERT_TRUE(zoe);
@@ -58,7 +60,8 @@ TEST_F(UserCommandTest, AddAndPasswdReadThePasswordFromAPipe) {
     EXPECT_FALSE(server::verifyPassword(account("Piper")->passwordHash, "piped-password"));
     CommandResult weak = user({"passwd", dir(), "Piper"}, "short\n");
     EXPECT_EQ(weak.status, 1);
-    EXPECT_TRUE(server::verifyPassword(account("Piper")->passwordHash, "newer-password")) << "a refused change keeps the old";
+    EXPECT_TRUE(server::verifyPassword(account("Piper")->passwordHash, "newer-password"))
+        << "a refused change keeps the old";
     EXPECT_EQ(user({"passwd", dir(), "Nobody"}, "whatever-pass\n").status, 1);
 }
 
@@ -74,7 +77,7 @@ TEST_F(UserCommandTest, KeysAreSetAddedAndRemoved) {
         {{"+e", "-c"}, 0, {"D", "E"}},
         {{"+d"}, 0, {"D", "E"}},
         {{"-nothing"}, 0, {"D", "E"}},
-        {{"x", "+y"}, 1, {"D", "E"}},           // a list and edits do not mix
+        {{"x", "+y"}, 1, {"D", "E"}},  // a list and edits do not mix
         {{"+WAYTOOLONGKEYNAME"}, 1, {"D", "E"}},
         {{"-d", "-e"}, 0, {}},
     };
@@ -89,7 +92,8 @@ TEST_F(UserCommandTest, KeysAreSetAddedAndRemoved) {
 
 TEST_F(UserCommandTest, ListShowsUsersAndKeysButNoHashes) {
     ASSERT_EQ(user({"add", dir(), "beta", "--password", "beta-password"}).status, 0);
-    ASSERT_EQ(user({"add", dir(), "Alpha", "--keys", "sysop", "--password", "alpha-password"}).status, 0);
+    ASSERT_EQ(
+        user({"add", dir(), "Alpha", "--keys", "sysop", "--password", "alpha-password"}).status, 0);
     CommandResult listed = user({"list", dir()});
     ASSERT_EQ(listed.status, 0) << listed.err;
     size_t alpha = listed.out.find("Alpha");
@@ -104,9 +108,16 @@ TEST_F(UserCommandTest, ListShowsUsersAndKeysButNoHashes) {
 
 TEST_F(UserCommandTest, BadArgumentsAreUsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"remove", dir(), "x"}, {"add", dir()}, {"add", dir(), "a", "b"}, {"list"},
-        {"list", dir(), "extra"}, {"keys", dir(), "kim"}, {"list", dir(), "--keys", "A"},
-        {"add", dir(), "Who", "--password"}, {"add", dir(), "Who", "--colour", "red"},
+        {},
+        {"remove", dir(), "x"},
+        {"add", dir()},
+        {"add", dir(), "a", "b"},
+        {"list"},
+        {"list", dir(), "extra"},
+        {"keys", dir(), "kim"},
+        {"list", dir(), "--keys", "A"},
+        {"add", dir(), "Who", "--password"},
+        {"add", dir(), "Who", "--colour", "red"},
     };
     for (const auto& words : cases) {
         CommandResult result = user(words);
@@ -119,9 +130,12 @@ TEST_F(UserCommandTest, BadArgumentsAreUsageErrors) {
 
 TEST_F(UserCommandTest, RefusalsOfContentLeaveTheDatabaseAlone) {
     EXPECT_EQ(user({"add", dir(), "x y", "--password", "some-password"}).status, 1);
-    EXPECT_EQ(user({"add", dir(), "Okay", "--keys", "bad key", "--password", "some-password"}).status, 1);
+    EXPECT_EQ(
+        user({"add", dir(), "Okay", "--keys", "bad key", "--password", "some-password"}).status, 1);
     EXPECT_EQ(user({"add", dir(), "Okay", "--password", "short"}).status, 1);
-    EXPECT_EQ(user({"add", temp.path("elsewhere").string(), "Okay", "--password", "some-password"}).status, 1);
+    EXPECT_EQ(user({"add", temp.path("elsewhere").string(), "Okay", "--password", "some-password"})
+                  .status,
+              1);
     CommandResult listed = user({"list", dir()});
     EXPECT_NE(listed.out.find("0 accounts"), std::string::npos) << listed.out;
 }

@@ -12,12 +12,23 @@ std::string escapedValue(const std::string& value) {
     std::string out;
     for (char c : value) {
         switch (c) {
-            case '\x1b': out += "\\e"; break;
-            case '{': out += "\\{"; break;
-            case '}': out += "\\}"; break;
-            case '\\': out += "\\\\"; break;
-            case '\r': out += '\n'; break;
-            default: out += c;
+        case '\x1b':
+            out += "\\e";
+            break;
+        case '{':
+            out += "\\{";
+            break;
+        case '}':
+            out += "\\}";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\r':
+            out += '\n';
+            break;
+        default:
+            out += c;
         }
     }
     return out;

@@ -12,9 +12,9 @@
 #include "platform/host/HostCore.h"
 #include "platform/keyed/KeyedFile.h"
 #include "records/QuizFiles.h"
+#include "tests/support/TempFolder.h"
 #include "tests/testhost/MessageSignatures.h"
 #include "tests/testhost/NumberedMessageFile.h"
-#include "tests/support/TempFolder.h"
 
 #ifndef QZ_TESTHOST_MODULE
 #define QZ_TESTHOST_MODULE ""
@@ -34,8 +34,12 @@ std::ostream& operator<<(std::ostream& out, const Msg& m) {
     return out << ']';
 }
 
-Msg msg(int number, std::vector<std::string> args) { return Msg{number, std::move(args), {}}; }
-Msg text(std::string t) { return Msg{-1, {}, std::move(t)}; }
+Msg msg(int number, std::vector<std::string> args) {
+    return Msg{number, std::move(args), {}};
+}
+Msg text(std::string t) {
+    return Msg{-1, {}, std::move(t)};
+}
 
 std::vector<int> numbers(const std::vector<Msg>& items) {
     std::vector<int> result;
@@ -48,8 +52,10 @@ std::vector<Msg> parseNumberedOutput(const std::string& output) {
     std::vector<Msg> items;
     auto addText = [&items](std::string_view piece) {
         if (piece.empty()) return;
-        if (!items.empty() && items.back().isText()) items.back().text += piece;
-        else items.push_back(text(std::string(piece)));
+        if (!items.empty() && items.back().isText())
+            items.back().text += piece;
+        else
+            items.push_back(text(std::string(piece)));
     };
     std::size_t pos = 0;
     while (pos < output.size()) {
@@ -93,11 +99,13 @@ public:
         clock = startTime;
     }
     void deliver(int channel, std::string_view t) override {
-        if (channel >= 0 && channel < static_cast<int>(output.size())) output[static_cast<std::size_t>(channel)] += t;
+        if (channel >= 0 && channel < static_cast<int>(output.size()))
+            output[static_cast<std::size_t>(channel)] += t;
     }
     void console(std::string_view line) override { consoleLines.emplace_back(line); }
     void channelMark(int channel, char mark) override {
-        if (channel >= 0 && channel < static_cast<int>(marks.size())) marks[static_cast<std::size_t>(channel)] = mark;
+        if (channel >= 0 && channel < static_cast<int>(marks.size()))
+            marks[static_cast<std::size_t>(channel)] = mark;
     }
     int64_t now() override { return clock; }
     [[noreturn]] void fatal(std::string_view t) override { throw FatalError(std::string(t)); }
@@ -120,7 +128,8 @@ void writeFile(const fs::path& path, const std::string& content) {
     if (!out) throw std::runtime_error("test host: cannot write " + path.string());
 }
 
-void createKeyedFile(const fs::path& path, int16_t recordLength, const std::vector<keyed::KeySpec>& keys) {
+void createKeyedFile(const fs::path& path, int16_t recordLength,
+                     const std::vector<keyed::KeySpec>& keys) {
     std::string cause;
     if (!keyed::createFile(path.string(), recordLength, keys, cause))
         throw std::runtime_error("test host: cannot create " + path.string() + ": " + cause);
@@ -146,8 +155,10 @@ TestHost::TestHost(Options options) : impl_(new Impl) {
     impl_->folder = testsupport::makeTempFolder("qztesthost");
     if (!impl_->options.createFiles) return;
     fs::path folder(impl_->folder);
-    std::vector<keyed::KeySpec> questionKeys(std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS));
-    std::vector<keyed::KeySpec> playerKeys(std::begin(PLAYER_FILE_KEYS), std::end(PLAYER_FILE_KEYS));
+    std::vector<keyed::KeySpec> questionKeys(std::begin(QUESTION_FILE_KEYS),
+                                             std::end(QUESTION_FILE_KEYS));
+    std::vector<keyed::KeySpec> playerKeys(std::begin(PLAYER_FILE_KEYS),
+                                           std::end(PLAYER_FILE_KEYS));
     for (int room = 0; room < ROOM_COUNT; ++room)
         createKeyedFile(folder / questionFileName(room), QUESTION_RECORD_LENGTH, questionKeys);
     createKeyedFile(folder / PLAYER_FILE_NAME, PLAYER_RECORD_LENGTH, playerKeys);
@@ -156,22 +167,26 @@ TestHost::TestHost(Options options) : impl_(new Impl) {
 TestHost::~TestHost() {
     try {
         shutdown();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!impl_->previousFolder.empty()) (void)chdir(impl_->previousFolder.c_str());
     std::error_code ignored;
     fs::remove_all(impl_->folder, ignored);
     delete impl_;
 }
 
-const std::string& TestHost::folder() const { return impl_->folder; }
+const std::string& TestHost::folder() const {
+    return impl_->folder;
+}
 
-void TestHost::addQuestions(int room, const std::vector<std::pair<std::string, std::string>>& questions) {
+void TestHost::addQuestions(int room,
+                            const std::vector<std::pair<std::string, std::string>>& questions) {
     std::string path = (fs::path(impl_->folder) / questionFileName(room)).string();
     keyed::KeyedFile file = keyed::open(path.c_str(), QUESTION_RECORD_LENGTH);
     if (file == nullptr) throw std::runtime_error("test host: cannot open " + path);
     QuestionRecord record{};
-    int16_t last = keyed::obtain(&record, nullptr, QUESTION_KEY_NUMBER, GET_LAST) ? int16_t(record.number) : int16_t(0);
+    int16_t last = keyed::obtain(&record, nullptr, QUESTION_KEY_NUMBER, GET_LAST)
+                       ? int16_t(record.number)
+                       : int16_t(0);
     for (const auto& [question, answer] : questions) {
         record = QuestionRecord{};
         record.number = ++last;
@@ -190,7 +205,8 @@ void TestHost::start() {
         host::MessageFileError error;
         if (!host::loadMessageFile(QZ_TESTHOST_MCV, source, error))
             throw std::runtime_error("test host: " + error.text());
-        MessageFile made = testMessageFile(source, o.optionValues, o.messageFile == MessageFileChoice::Numbered);
+        MessageFile made =
+            testMessageFile(source, o.optionValues, o.messageFile == MessageFileChoice::Numbered);
         writeFile(folder / (impl_->moduleStem + ".MCV"), writeMessageFile(made));
     } else {
         writeFile(folder / (impl_->moduleStem + ".MCV"), o.customMessageFile);
@@ -200,25 +216,33 @@ void TestHost::start() {
     fs::copy_file(o.modulePath, moduleCopy, fs::copy_options::overwrite_existing);
 
     impl_->previousFolder = fs::current_path().string();
-    if (chdir(impl_->folder.c_str()) != 0) throw std::runtime_error("test host: cannot enter " + impl_->folder);
+    if (chdir(impl_->folder.c_str()) != 0)
+        throw std::runtime_error("test host: cannot enter " + impl_->folder);
     transport().reset(o.channels, o.startTime);
     host::startHost(o.channels, transport());
     impl_->started = true;
     impl_->moduleNumber = host::moduleCount();
     std::string cause;
     if (host::loadModule(moduleCopy.string(), cause) < 1)
-        throw std::runtime_error("test host: " + (cause.empty() ? "the module registered nothing" : cause));
+        throw std::runtime_error("test host: " +
+                                 (cause.empty() ? "the module registered nothing" : cause));
 }
 
 void TestHost::logon(int channel, const std::string& userId, const std::vector<std::string>& keys) {
     host::logon(channel, userId, keys);
 }
 
-bool TestHost::enter(int channel) { return host::enterModule(channel, impl_->moduleNumber); }
+bool TestHost::enter(int channel) {
+    return host::enterModule(channel, impl_->moduleNumber);
+}
 
-bool TestHost::type(int channel, const std::string& line) { return host::inputLine(channel, line); }
+bool TestHost::type(int channel, const std::string& line) {
+    return host::inputLine(channel, line);
+}
 
-void TestHost::hangup(int channel) { host::hangup(channel); }
+void TestHost::hangup(int channel) {
+    host::hangup(channel);
+}
 
 void TestHost::shutdown() {
     if (!impl_->started) return;
@@ -238,7 +262,9 @@ void TestHost::advance(int64_t seconds) {
     t.clock = target;
 }
 
-int64_t TestHost::now() const { return transport().clock; }
+int64_t TestHost::now() const {
+    return transport().clock;
+}
 
 std::string TestHost::raw(int channel) {
     std::vector<std::string>& output = transport().output;
@@ -246,21 +272,31 @@ std::string TestHost::raw(int channel) {
     return std::exchange(output[static_cast<std::size_t>(channel)], {});
 }
 
-std::vector<Msg> TestHost::received(int channel) { return parseNumberedOutput(raw(channel)); }
+std::vector<Msg> TestHost::received(int channel) {
+    return parseNumberedOutput(raw(channel));
+}
 
 void TestHost::discard() {
     for (std::string& o : transport().output) o.clear();
 }
 
-std::vector<std::string> TestHost::console() const { return transport().consoleLines; }
+std::vector<std::string> TestHost::console() const {
+    return transport().consoleLines;
+}
 
 char TestHost::channelMark(int channel) const {
     const std::vector<char>& marks = transport().marks;
-    return channel >= 0 && channel < static_cast<int>(marks.size()) ? marks[static_cast<std::size_t>(channel)] : 0;
+    return channel >= 0 && channel < static_cast<int>(marks.size())
+               ? marks[static_cast<std::size_t>(channel)]
+               : 0;
 }
 
-int TestHost::moduleOf(int channel) const { return host::moduleOf(channel); }
+int TestHost::moduleOf(int channel) const {
+    return host::moduleOf(channel);
+}
 
-int TestHost::moduleNumber() const { return impl_->moduleNumber; }
+int TestHost::moduleNumber() const {
+    return impl_->moduleNumber;
+}
 
 }  // namespace testhost

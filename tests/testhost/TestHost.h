@@ -51,12 +51,13 @@ enum class MessageFileChoice {
 
 struct Options {
     int channels = 8;
-    std::map<int, std::string> optionValues;  // option number -> value text, e.g. {13, "General"}, {43, "NO"}
+    std::map<int, std::string>
+        optionValues;  // option number -> value text, e.g. {13, "General"}, {43, "NO"}
     MessageFileChoice messageFile = MessageFileChoice::Numbered;
-    std::string customMessageFile;            // the text of the file for MessageFileChoice::Custom
-    std::string modulePath;                   // the module to load; empty: the built QZMOOT.so
-    bool createFiles = true;                  // create the ten question files and the player file
-    int64_t startTime = 1'700'000'000;        // the manual clock at start, seconds since the epoch
+    std::string customMessageFile;      // the text of the file for MessageFileChoice::Custom
+    std::string modulePath;             // the module to load; empty: the built QZMOOT.so
+    bool createFiles = true;            // create the ten question files and the player file
+    int64_t startTime = 1'700'000'000;  // the manual clock at start, seconds since the epoch
 };
 
 class TestHost {
@@ -78,10 +79,11 @@ public:
     void start();
 
     void logon(int channel, const std::string& userId, const std::vector<std::string>& keys = {});
-    bool enter(int channel);                       // enters the module; true while the caller stays
-    bool type(int channel, const std::string& line);  // a line; false once the caller left the module
+    bool enter(int channel);  // enters the module; true while the caller stays
+    bool type(int channel,
+              const std::string& line);  // a line; false once the caller left the module
     void hangup(int channel);
-    void shutdown();                               // the host stops (also done by the destructor)
+    void shutdown();  // the host stops (also done by the destructor)
 
     // Advances the manual clock by `seconds`, running every timer that comes due on the way at
     // its own second.
@@ -91,12 +93,12 @@ public:
     // The output of a channel since the last call, parsed into items / as raw bytes.
     std::vector<Msg> received(int channel);
     std::string raw(int channel);
-    void discard();                                // forgets the output of every channel
+    void discard();  // forgets the output of every channel
 
-    std::vector<std::string> console() const;      // every console line so far
-    char channelMark(int channel) const;           // the last mark set for the channel (0 none)
-    int moduleOf(int channel) const;               // -1 at the board menu
-    int moduleNumber() const;                      // the module number of the loaded module
+    std::vector<std::string> console() const;  // every console line so far
+    char channelMark(int channel) const;       // the last mark set for the channel (0 none)
+    int moduleOf(int channel) const;           // -1 at the board menu
+    int moduleNumber() const;                  // the module number of the loaded module
 
     struct Impl;  // the implementation's state
 
