@@ -9,7 +9,7 @@ PORT       ?= 2323
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-PACKAGES = cmake ninja-build g++ clang pkg-config sqlite3 libsqlite3-dev libasio-dev libtelnet-dev \
+PACKAGES = cmake ninja-build g++ clang pkg-config sqlite3 libsqlite3-dev libboost-dev libtelnet-dev \
            libsodium-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
 
 .PHONY: all run test test-sanitize fuzz bench deps build clean

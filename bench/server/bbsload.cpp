@@ -3,10 +3,7 @@
 // share of them talk and guess at a fixed total rate. Reports delivery latency (each talk line
 // timed from its sending to its arrival at every other caller of the room), lines per second,
 // and the board's memory (VmRSS of its pid).
-#ifndef ASIO_STANDALONE
-#define ASIO_STANDALONE
-#endif
-#include <asio.hpp>
+#include "platform/server/Asio.h"
 
 #include <algorithm>
 #include <array>
@@ -177,29 +174,31 @@ private:
 };
 
 void Caller::start(const asio::ip::tcp::endpoint& endpoint) {
-    socket_.async_connect(endpoint, [self = shared_from_this()](const asio::error_code& ec) {
-        if (ec) return self->fail();
-        self->socket_.set_option(asio::ip::tcp::no_delay(true));
-        self->phase_ = Phase::UserId;
-        self->readNext();
-    });
+    socket_.async_connect(endpoint,
+                          [self = shared_from_this()](const boost::system::error_code& ec) {
+                              if (ec) return self->fail();
+                              self->socket_.set_option(asio::ip::tcp::no_delay(true));
+                              self->phase_ = Phase::UserId;
+                              self->readNext();
+                          });
 }
 
 void Caller::readNext() {
-    socket_.async_read_some(asio::buffer(buffer_),
-                            [self = shared_from_this()](const asio::error_code& ec, size_t n) {
-                                if (ec) return self->fail();
-                                self->parse(self->buffer_.data(), n);
-                                self->advance();
-                                self->readNext();
-                            });
+    socket_.async_read_some(
+        asio::buffer(buffer_),
+        [self = shared_from_this()](const boost::system::error_code& ec, size_t n) {
+            if (ec) return self->fail();
+            self->parse(self->buffer_.data(), n);
+            self->advance();
+            self->readNext();
+        });
 }
 
 void Caller::fail() {
     if (phase_ == Phase::Failed) return;
     const bool wasSeated = phase_ == Phase::Seated;
     phase_ = Phase::Failed;
-    asio::error_code ignored;
+    boost::system::error_code ignored;
     socket_.close(ignored);
     if (!wasSeated) run_.failed();
 }
@@ -218,7 +217,7 @@ void Caller::send(std::string bytes) {
         auto text = std::make_shared<std::string>(std::move(self->writes_.front()));
         self->writes_.erase(self->writes_.begin());
         asio::async_write(self->socket_, asio::buffer(*text),
-                          [self, pump, text](const asio::error_code& ec, size_t) {
+                          [self, pump, text](const boost::system::error_code& ec, size_t) {
                               if (ec) {
                                   self->writing_ = false;
                                   (*pump) = nullptr;
@@ -380,7 +379,7 @@ void LoadRun::startMoreLogins() {
 
 void LoadRun::waitForSeats() {
     pacer_.expires_after(std::chrono::milliseconds(200));
-    pacer_.async_wait([this](const asio::error_code&) {
+    pacer_.async_wait([this](const boost::system::error_code&) {
         const auto waited = Clock::now() - loginStart_;
         if (seated_ + failed_ < options_.callers &&
             waited < std::chrono::seconds(options_.loginTimeout)) {
@@ -407,7 +406,7 @@ void LoadRun::pace() {
     if (elapsed >= options_.seconds) {
         // Let the last lines arrive, then stop.
         pacer_.expires_after(std::chrono::milliseconds(500));
-        pacer_.async_wait([this](const asio::error_code&) { io_.stop(); });
+        pacer_.async_wait([this](const boost::system::error_code&) { io_.stop(); });
         return;
     }
     const auto due = static_cast<size_t>(elapsed * options_.linesPerSecond);
@@ -423,7 +422,7 @@ void LoadRun::pace() {
     }
     rssPeak_ = std::max(rssPeak_, vmRssKiB(options_.pid));
     pacer_.expires_after(std::chrono::milliseconds(10));
-    pacer_.async_wait([this](const asio::error_code&) { pace(); });
+    pacer_.async_wait([this](const boost::system::error_code&) { pace(); });
 }
 
 double percentile(std::vector<float>& values, double p) {

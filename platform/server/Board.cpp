@@ -57,7 +57,7 @@ Board::~Board() {
 }
 
 bool Board::listen(const std::string& address, int port, std::string& cause) {
-    asio::error_code ec;
+    boost::system::error_code ec;
     const asio::ip::address ip = asio::ip::make_address(address, ec);
     if (ec) {
         cause = "not a numeric address: " + address;
@@ -77,7 +77,7 @@ bool Board::listen(const std::string& address, int port, std::string& cause) {
 }
 
 int Board::run() {
-    signals_.async_wait([this](const asio::error_code& ec, int signal) {
+    signals_.async_wait([this](const boost::system::error_code& ec, int signal) {
         if (!ec) stop(signal == SIGINT ? "SIGINT" : "SIGTERM");
     });
     acceptNext();
@@ -87,23 +87,24 @@ int Board::run() {
 }
 
 void Board::acceptNext() {
-    acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
-        if (stopping_ || ec == asio::error::operation_aborted) return;
-        if (ec) {
-            logEvent("accept failed: " + ec.message());
-            acceptRetry_.expires_after(ACCEPT_RETRY);
-            acceptRetry_.async_wait([this](const asio::error_code& waitError) {
-                if (!waitError && !stopping_) acceptNext();
-            });
-            return;
-        }
-        admit(std::move(socket));
-        acceptNext();
-    });
+    acceptor_.async_accept(
+        [this](const boost::system::error_code& ec, asio::ip::tcp::socket socket) {
+            if (stopping_ || ec == asio::error::operation_aborted) return;
+            if (ec) {
+                logEvent("accept failed: " + ec.message());
+                acceptRetry_.expires_after(ACCEPT_RETRY);
+                acceptRetry_.async_wait([this](const boost::system::error_code& waitError) {
+                    if (!waitError && !stopping_) acceptNext();
+                });
+                return;
+            }
+            admit(std::move(socket));
+            acceptNext();
+        });
 }
 
 void Board::admit(asio::ip::tcp::socket socket) {
-    asio::error_code ec;
+    boost::system::error_code ec;
     const asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);
     if (ec) return;  // gone before we looked
     const std::string address = peer.address().to_string();
@@ -130,8 +131,8 @@ void Board::admit(asio::ip::tcp::socket socket) {
 void Board::refuse(asio::ip::tcp::socket socket, const char* text) {
     auto held = std::make_shared<asio::ip::tcp::socket>(std::move(socket));
     asio::async_write(*held, asio::buffer(text, std::char_traits<char>::length(text)),
-                      [held](const asio::error_code&, size_t) {
-                          asio::error_code ignored;
+                      [held](const boost::system::error_code&, size_t) {
+                          boost::system::error_code ignored;
                           held->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
                           held->close(ignored);
                       });
@@ -189,7 +190,7 @@ void Board::scheduleHostTimer() {
     hostTimerArmed_ = true;
     hostTimerDeadline_ = deadline;
     hostTimer_.expires_at(deadline);
-    hostTimer_.async_wait([this](const asio::error_code& ec) {
+    hostTimer_.async_wait([this](const boost::system::error_code& ec) {
         if (ec) return;  // re-armed earlier, or stopping
         hostTimerArmed_ = false;
         runHostTimer();
@@ -207,7 +208,7 @@ void Board::stop(const char* why) {
     if (stopping_) return;
     logEvent(std::string("shutting down (") + why + ")");
     stopping_ = true;
-    asio::error_code ignored;
+    boost::system::error_code ignored;
     acceptor_.close(ignored);
     acceptRetry_.cancel();
     hostTimer_.cancel();

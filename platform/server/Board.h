@@ -2,10 +2,7 @@
 // the host core's timer, the worker threads for password hashing, and the signals that stop it.
 #pragma once
 
-#ifndef ASIO_STANDALONE
-#define ASIO_STANDALONE
-#endif
-#include <asio.hpp>
+#include "platform/server/Asio.h"
 
 #include "platform/server/AccountStore.h"
 #include "platform/server/BoardConfig.h"

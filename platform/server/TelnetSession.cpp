@@ -34,11 +34,11 @@ TelnetSession::TelnetSession(Board& board, asio::ip::tcp::socket socket, int cha
       lastInput_(std::chrono::steady_clock::now()) {}
 
 void TelnetSession::start() {
-    asio::error_code ignored;
+    boost::system::error_code ignored;
     socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
     terminal_.start();
     negotiationTimer_.expires_after(std::chrono::milliseconds(board_.config().negotiationWaitMs));
-    negotiationTimer_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+    negotiationTimer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
         if (!ec) self->beginDialogue();
     });
     watchIdle();
@@ -49,7 +49,7 @@ void TelnetSession::start() {
 void TelnetSession::readNext() {
     socket_.async_read_some(
         asio::buffer(readBuffer_),
-        [self = shared_from_this()](const asio::error_code& ec, size_t length) {
+        [self = shared_from_this()](const boost::system::error_code& ec, size_t length) {
             if (self->finished_) return;
             if (ec) {
                 const bool hungUp = ec == asio::error::eof || ec == asio::error::connection_reset;
@@ -138,7 +138,7 @@ void TelnetSession::writeNext() {
     writing_ = true;
     inflight_.swap(outbox_);
     asio::async_write(socket_, asio::buffer(inflight_),
-                      [self = shared_from_this()](const asio::error_code& ec, size_t) {
+                      [self = shared_from_this()](const boost::system::error_code& ec, size_t) {
                           if (self->finished_) return;
                           self->inflight_.clear();
                           if (self->inflight_.capacity() > KEEP_BUFFER_CAPACITY) {
@@ -158,7 +158,7 @@ void TelnetSession::watchIdle() {
     const auto limit = std::chrono::minutes(board_.config().idleMinutes);
     if (limit.count() <= 0) return;
     idleTimer_.expires_at(lastInput_ + limit);
-    idleTimer_.async_wait([self = shared_from_this(), limit](const asio::error_code& ec) {
+    idleTimer_.async_wait([self = shared_from_this(), limit](const boost::system::error_code& ec) {
         if (ec || self->closing_) return;
         if (std::chrono::steady_clock::now() - self->lastInput_ >= limit) {
             self->close("\rYou have been idle too long. Goodbye!\r", "idle");
@@ -172,7 +172,7 @@ void TelnetSession::watchIdle() {
 // prompts cannot hold the board's channels for the whole idle time.
 void TelnetSession::watchLogin() {
     loginTimer_.expires_after(std::chrono::seconds(board_.config().loginSeconds));
-    loginTimer_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+    loginTimer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
         if (ec || self->closing_ || self->phase_ == Phase::Menu) return;
         self->close("\rThe time to log in is up. Goodbye!\r", "login time up");
     });
@@ -184,7 +184,7 @@ void TelnetSession::close(std::string_view goodbye, const std::string& reason) {
     closing_ = true;
     endReason_ = reason;
     closeTimer_.expires_after(CLOSE_GRACE);
-    closeTimer_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+    closeTimer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
         if (!ec) self->finishSoon(self->endReason_);
     });
     if (!writing_) finishSoon(reason);
@@ -195,7 +195,7 @@ void TelnetSession::closeNow(std::string_view goodbye, const std::string& reason
     if (!closing_) terminal_.show(goodbye);
     closing_ = true;
     endReason_ = reason;
-    asio::error_code ignored;
+    boost::system::error_code ignored;
     socket_.non_blocking(true, ignored);
     if (!writing_ && !outbox_.empty()) socket_.write_some(asio::buffer(outbox_), ignored);
     finish();
@@ -212,7 +212,7 @@ void TelnetSession::finishSoon(const std::string& reason) {
 void TelnetSession::finish() {
     if (finished_) return;
     finished_ = true;
-    asio::error_code ignored;
+    boost::system::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
     negotiationTimer_.cancel();

@@ -3,10 +3,7 @@
 // menu or a module). Lives in the board's channel table; async handlers hold it alive.
 #pragma once
 
-#ifndef ASIO_STANDALONE
-#define ASIO_STANDALONE
-#endif
-#include <asio.hpp>
+#include "platform/server/Asio.h"
 
 #include "platform/server/BoardMenu.h"
 #include "platform/server/CallerTerminal.h"

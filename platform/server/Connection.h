@@ -1,0 +1,94 @@
+// A caller's connection as the caller session sees it, whatever the transport (telnet, SSH, a
+// WebSocket, a door's relay socket): terminal bytes out, a close with a goodbye, the peer's
+// address; and, reported back, the bytes typed, the terminal's type, size and input mode, and the
+// end of the connection. A connection decides nothing about logins, menus or limits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+// Terminal bytes, ready for the wire of any transport (character set applied, CR LF line ends).
+// Never changed once made, so one buffer can be queued on many connections at once.
+using SharedBytes = std::shared_ptr<const std::string>;
+
+inline SharedBytes shareBytes(std::string bytes) {
+    return std::make_shared<const std::string>(std::move(bytes));
+}
+
+// Who shows what the caller types.
+enum class InputMode : uint8_t {
+    Line,       // the caller's terminal edits and shows the line itself and sends it whole (a
+                // line-mode telnet client, netcat on a cooked terminal): the board echoes nothing
+    Character,  // the terminal sends each key as it is typed and shows only what comes back (an
+    // SSH pty, a browser terminal, telnet with ECHO and SGA): the board echoes and edits
+};
+
+// What the connection knows of the caller's terminal.
+struct TerminalInfo {
+    static constexpr int DEFAULT_WIDTH = 80;
+    static constexpr int DEFAULT_HEIGHT = 24;
+
+    std::string type;             // as the terminal reports it ("xterm-256color"); empty: not told
+    int width = DEFAULT_WIDTH;    // columns, >= 1
+    int height = DEFAULT_HEIGHT;  // rows, >= 1
+    InputMode mode = InputMode::Line;  // who echoes; see InputMode
+};
+
+class Connection {
+public:
+    // What a connection reports to the session seated on it. Every report comes from the board's
+    // event loop, never from inside a call to the connection, so a session may call the
+    // connection from any report.
+    class Events {
+    public:
+        virtual ~Events() = default;
+        // The terminal is known well enough to greet the caller (telnet negotiation answered or
+        // its wait over, an SSH shell granted). Comes once, before the first connectionInput.
+        virtual void connectionReady() = 0;
+        // Bytes the caller typed, the protocol's own bytes taken out, in the caller's character
+        // set. Not yet split into lines: a key, a pasted block or a whole line.
+        virtual void connectionInput(std::string_view bytes) = 0;
+        // terminal() has changed (type, size or input mode). A change of mode comes before the
+        // input that it applies to.
+        virtual void connectionChanged() = 0;
+        // The connection is over: the caller hung up, the link broke, the protocol was broken or
+        // close()/abort() has finished. `reason` is for the log ("hung up", "telnet:
+        // subnegotiation too long"). Comes once; the connection reports nothing after it.
+        virtual void connectionEnded(const std::string& reason) = 0;
+    };
+
+    virtual ~Connection() = default;
+
+    // Starts the protocol (telnet offers, reading) and reports to `events` from now on, until
+    // connectionEnded. `events` outlives the reports.
+    virtual void start(Events& events) = 0;
+
+    // Queues bytes for the caller, after everything queued before, and sends them soon (a
+    // connection may gather what one turn of the event loop queues into one write). The buffer is
+    // held, not copied, until it is written. Ignored after close() or abort().
+    virtual void send(SharedBytes bytes) = 0;
+    // Bytes queued and not yet taken by the operating system (or the protocol library): the
+    // session ends a caller who stops reading before this costs the board its memory.
+    virtual std::size_t pendingBytes() const = 0;
+
+    // Sends `goodbye` after everything queued, then hangs up and reports connectionEnded with
+    // `reason`. The session bounds how long this may take with abort().
+    virtual void close(SharedBytes goodbye, const std::string& reason) = 0;
+    // Hangs up now; what is still queued is dropped. Reports connectionEnded (with the reason of
+    // an earlier close(), if there was one, otherwise `reason`) unless it was reported already.
+    virtual void abort(const std::string& reason) = 0;
+
+    virtual const TerminalInfo& terminal() const = 0;
+    // The caller's numeric address ("127.0.0.5", "::1"), the key of every per-address limit; a
+    // transport without one (a door's relay) gives the address the relay vouches for.
+    virtual const std::string& peerAddress() const = 0;
+    // The peer for the log, with the port or the transport's own detail ("127.0.0.5:40122").
+    virtual std::string peerLabel() const = 0;
+};
+
+}  // namespace server
