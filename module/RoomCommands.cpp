@@ -129,6 +129,8 @@ void forceAnswer() {
     GameSlot& slot = currentRoom();
     formatMessage(MSG_FORCED_ANSWER, slot.question, slot.answer);
     sendToGame(currentEntry->game);
+    // The player who gave up learns the answer too, which matters most to a player alone.
+    formatMessage(MSG_FORCED_ANSWER, slot.question, slot.answer);
     formatMessage(MSG_FORCE_DONE);
     slot.questionActive = 0;
 }

@@ -5,5 +5,6 @@
 // answer to the room's open question, or says it to the room. Only appends and sends to others.
 void handleInGame();
 
-// Gives the open question's answer away to the room when option 11 allows it; awards nothing.
+// Gives the open question's answer away when option 11 allows it: message 92 to the room and
+// to the player who forced, then 94 to that player; awards nothing.
 void forceAnswer();

@@ -159,9 +159,11 @@ TEST(RoomCommands, CheatNeedsTheSysopKey) {
 TEST(RoomCommands, ForceFollowsOption11) {
     {
         OpenQuestion room;
-        EXPECT_EQ(room.board.reply(1, "force"), std::vector<Msg>{msg(94)});
-        EXPECT_EQ(room.board.got(0), (std::vector<Msg>{msg(92, {"Capital of France?", "Paris"})}));
+        const Msg forced = msg(92, {"Capital of France?", "Paris"});
+        EXPECT_EQ(room.board.reply(1, "force"), (std::vector<Msg>{forced, msg(94)}));
+        EXPECT_EQ(room.board.got(0), std::vector<Msg>{forced});
         EXPECT_TRUE(room.board.got(2).empty());
+        EXPECT_TRUE(room.board.got(3).empty());
         EXPECT_EQ(room.board.reply(1, "Paris"), std::vector<Msg>{msg(73)});  // closed: no award
         EXPECT_FALSE(room.board.player("u1").has_value());
     }
@@ -171,6 +173,13 @@ TEST(RoomCommands, ForceFollowsOption11) {
         EXPECT_TRUE(room.board.got(0).empty());
         EXPECT_EQ(room.board.reply(1, "Paris"), std::vector<Msg>{msg(71, {"10"})});
     }
+}
+
+TEST(RoomCommands, APlayerAloneInTheRoomWhoForcesLearnsTheAnswer) {
+    OpenQuestion room;  // channel 2 is the only player of room 1
+    EXPECT_EQ(room.board.reply(2, "force"),
+              (std::vector<Msg>{msg(92, {"One?", "list of one"}), msg(94)}));
+    for (int other : {0, 1, 3}) EXPECT_TRUE(room.board.got(other).empty()) << other;
 }
 
 }  // namespace
