@@ -10,6 +10,7 @@
 #include "importer/FatalReport.h"
 #include "importer/PairReader.h"
 #include "records/QuizFiles.h"
+#include "records/TextField.h"
 
 namespace qzload {
 
@@ -22,12 +23,6 @@ struct ImportRun {
     int imported = 0;    // questions inserted
     int skipped = 0;     // pairs or lone question lines left out
 };
-
-// Copies a line's text into a field, up to the first NUL byte; the field is already zero.
-void copyText(char* field, std::size_t fieldSize, const std::string& text) {
-    const std::size_t length = strnlen(text.c_str(), fieldSize - 1);
-    std::memcpy(field, text.data(), length);
-}
 
 // The number after the highest one stored, or 1 for an empty file.
 int firstNumber() {
@@ -77,8 +72,10 @@ QuestionRecord makeQuestionRecord(int number, const LinePair& pair) {
     QuestionRecord record;
     std::memset(&record, 0, sizeof record);
     record.number = static_cast<int16_t>(number);
-    copyText(record.question, sizeof record.question, pair.question.text);
-    copyText(record.answer, sizeof record.answer, pair.answer.text);
+    putTextField(record.question, sizeof record.question, pair.question.text.c_str(),
+                 pair.question.text.size());
+    putTextField(record.answer, sizeof record.answer, pair.answer.text.c_str(),
+                 pair.answer.text.size());
     return record;
 }
 

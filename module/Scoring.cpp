@@ -43,6 +43,7 @@ void awardPoints(const ChannelEntry& entry, int16_t points) {
     if (findPlayer(record, entry)) {
         record.gameScores[entry.game] = raisedScore(record.gameScores[entry.game], points);
         record.total = sumOfRoomScores(record);
+        clearBehindText(record.userId, sizeof record.userId);
         keyed::update(&record);
     } else {
         fillBytes(&record, 0, sizeof record);

@@ -220,7 +220,7 @@ void storeNewQuestion(keyed::KeyedFile file, const char* answer) {
     formatMessage(MSG_NEW_QUESTION_PROMPT);
     questionBuffer.number = static_cast<int16_t>(highest + 1);
     copyField(questionBuffer.question, currentEntry->editQuestion);
-    copyTextBounded(questionBuffer.answer, answer, sizeof questionBuffer.answer);
+    copyTextToField(questionBuffer.answer, answer);
     keyed::insert(&questionBuffer);
     keyed::restore();
 }
@@ -238,7 +238,7 @@ void rewriteQuestion(keyed::KeyedFile file, const char* answer) {
     }
     formatMessage(MSG_QUESTION_REWRITTEN);
     copyField(questionBuffer.question, currentEntry->editQuestion);
-    copyTextBounded(questionBuffer.answer, answer, sizeof questionBuffer.answer);
+    copyTextToField(questionBuffer.answer, answer);
     keyed::update(&questionBuffer);
     keyed::restore();
 }

@@ -13,6 +13,7 @@
 #include "platform/keyed/KeyedFile.h"
 #include "records/QuizFiles.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextFieldBytes.h"
 
 namespace importtest {
 
@@ -22,14 +23,6 @@ namespace {
 
 // Tests read the layer's failures as statuses instead of ending.
 void keepGoing(const char*, int16_t, const char*) {}
-
-// True when every byte behind the text's terminator in the field is zero.
-bool zeroBehindText(const char* field, std::size_t size) {
-    const std::size_t length = strnlen(field, size);
-    for (std::size_t i = length; i < size; ++i)
-        if (field[i] != 0) return false;
-    return length < size;
-}
 
 }  // namespace
 
@@ -94,9 +87,9 @@ std::vector<StoredQuestion> ImportFixture::storedQuestions(const std::string& na
     QuestionRecord record{};
     for (int16_t op = keyed::OP_GET_FIRST; keyed::obtain(&record, nullptr, QUESTION_KEY_NUMBER, op);
          op = keyed::OP_GET_NEXT) {
-        EXPECT_TRUE(zeroBehindText(record.question, sizeof record.question))
+        EXPECT_TRUE(testsupport::zeroBehindText(record.question, sizeof record.question))
             << "question " << record.number;
-        EXPECT_TRUE(zeroBehindText(record.answer, sizeof record.answer))
+        EXPECT_TRUE(testsupport::zeroBehindText(record.answer, sizeof record.answer))
             << "answer " << record.number;
         stored.push_back({record.number, record.question, record.answer});
     }

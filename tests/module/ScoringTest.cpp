@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "tests/module/QuizBoard.h"
+#include "tests/support/TextFieldBytes.h"
 
 namespace quiztest {
 namespace {
@@ -70,6 +72,23 @@ TEST(Scoring, AFirstAwardCreatesTheRecordAndALaterOneUpdatesIt) {
     board.host.type(0, "game 0");
     board.host.discard();
     EXPECT_EQ(board.reply(0, "score"), (std::vector<Msg>{msg(86, {"0", "17"})}));
+}
+
+TEST(Scoring, AnUpdateLeavesNothingBehindTheUserIdsTerminator) {
+    QuizBoard board(TIERS);
+    board.host.addQuestions(0, {{"Longest river?", "the Nile"}});
+    // A record written outside the system, with the tail of a longer user-ID in its field.
+    PlayerRecord written = playerRecord("u0", {{0, 5}});
+    std::memset(written.userId + 3, 'Z', sizeof written.userId - 3);
+    board.insertPlayers({written});
+    board.start();
+    board.toRoom(0, 0);
+    answerAfterHints(board, 0, 0, "the nile");
+    const std::optional<PlayerRecord> record = board.player("u0");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(int16_t(record->gameScores[0]), 16);
+    EXPECT_STREQ(record->userId, "u0");
+    EXPECT_TRUE(testsupport::zeroBehindText(record->userId, sizeof record->userId));
 }
 
 TEST(Scoring, ScoreWithoutARecord) {

@@ -13,6 +13,7 @@
 
 #include "platform/keyed/KeyedFile.h"
 #include "records/QuizFiles.h"
+#include "tests/support/TextFieldBytes.h"
 #include "tests/testhost/TestHost.h"
 
 namespace {
@@ -123,6 +124,19 @@ protected:
         std::memcpy(record.answer, answer.data(), std::min(answer.size(), sizeof record.answer));
         keyed::insert(&record);
         keyed::close(file);
+    }
+
+    // The raw 400 bytes of question `number` of a room's file.
+    QuestionRecord rawRecord(int room, int16_t number) const {
+        keyed::KeyedFile file = keyed::open(pathOf(room).c_str(), QUESTION_RECORD_LENGTH);
+        EXPECT_NE(file, nullptr);
+        QuestionRecord record;
+        std::memset(&record, 0xEE, sizeof record);
+        Le16 key{};
+        key = number;
+        EXPECT_EQ(keyed::obtain(&record, &key, QUESTION_KEY_NUMBER, GET_EQUAL), 1) << number;
+        keyed::close(file);
+        return record;
     }
 
     static constexpr int16_t GET_FIRST_OP = keyed::OP_GET_FIRST;
@@ -569,6 +583,32 @@ TEST_F(SysopEditorTest, OverlongTextsOfAForeignRecordAreCutToTheEditBuffers) {
     EXPECT_EQ(numbers(say("short")), concat({102}, SYSOP_MENU));
     EXPECT_EQ(storedQuestions(ROOM_TWO),
               (std::vector<StoredQuestion>{{1, std::string(199, 'Q'), "short"}}));
+}
+
+TEST_F(SysopEditorTest, ShorterTextsLeaveNoOldTailBehindTheirTerminators) {
+    // The highest question has long texts: adding reads it into the editor's work record, and
+    // modifying it rewrites that record with shorter ones.
+    insertRecord(ROOM_TWO, 1, std::string(180, 'Q'), std::string(95, 'A'));
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        int16_t number;
+        StoredQuestion stored;
+    };
+    const Case cases[] = {
+        {"added", {"A", "2", "New?", "new", "x"}, 2, {2, "New?", "new"}},
+        {"modified", {"M", "2", "1", "Old?", "old"}, 1, {1, "Old?", "old"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sayAll(c.lines);
+        const QuestionRecord record = rawRecord(ROOM_TWO, c.number);
+        EXPECT_EQ(record.number, c.stored.number);
+        EXPECT_EQ(textOfField(record.question, sizeof record.question), c.stored.question);
+        EXPECT_EQ(textOfField(record.answer, sizeof record.answer), c.stored.answer);
+        EXPECT_TRUE(testsupport::zeroBehindText(record.question, sizeof record.question));
+        EXPECT_TRUE(testsupport::zeroBehindText(record.answer, sizeof record.answer));
+    }
 }
 
 // --- Rooms whose question file is not open -------------------------------------------------
