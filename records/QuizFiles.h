@@ -19,6 +19,10 @@ inline constexpr const char* questionFileName(int room) {
 
 inline constexpr char PLAYER_FILE_NAME[] = "QZMOOTPL.DAT";
 
+// The title under which a host that runs the quiz module reports a fatal record-manager
+// failure on these files.
+inline constexpr char KEYED_FAILURE_TITLE[] = "QUIZMOOT keyed file error";
+
 // Key numbers.
 inline constexpr int16_t QUESTION_KEY_NUMBER = 0;  // QuestionRecord.number, unique
 inline constexpr int16_t PLAYER_KEY_USER_ID = 0;   // PlayerRecord.userId, unique

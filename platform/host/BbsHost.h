@@ -42,14 +42,15 @@ struct MessageFile;  // a parsed, checked message file; owned by the host
 using MessageBlock = MessageFile*;
 
 // Opens and checks a message file and makes it current. A file that is missing or malformed
-// stops start-up through fatalError with the file name, the line and the reason.
+// stops start-up through the host's fatal report, with the file name, the line and the reason.
 MessageBlock openMessageFile(const char* name);
 void selectMessages(MessageBlock block);  // makes a block current, remembering the one before
 void restoreMessages();                   // returns to the block current before
 void closeMessageFile(MessageBlock block);
 
 // Options of the current block. A number the file lacks, an option of another kind, or bounds
-// that do not hold the file's value stop start-up through fatalError; there is no silent clamp.
+// that do not hold the file's value stop start-up through the host's fatal report; there is no
+// silent clamp.
 int16_t numericOption(int16_t number, int16_t min, int16_t max);
 int16_t yesNoOption(int16_t number);       // 1 for YES, 0 for NO
 const char* stringOption(int16_t number);  // valid while the block is open
@@ -90,7 +91,8 @@ const char* formatScratchArgs(const char* format, const FormatArg* args, int cou
 // Appends message `number` of the current block to the output buffer. The conversions of the
 // text (%d %u %x %c %s with flags and widths, %%) take the arguments in order; an argument of
 // the wrong kind, or a missing one, renders a visible placeholder. A message number the block
-// lacks stops the host through fatalError. Output that would pass the buffer is cut.
+// lacks (or an entry of it that is no message) stops the host through its fatal report. Output
+// that would pass the buffer is cut.
 template <typename... Args>
 void formatMessage(int16_t number, const Args&... args) {
     const FormatArg list[sizeof...(Args) + 1] = {hostdetail::toFormatArg(args)..., FormatArg{}};
@@ -183,9 +185,11 @@ int16_t hasKeyOption(int16_t optionNumber);  // hasKey of the key named by a tex
 // Calls the routine once, `seconds` from now, with currentChannel NO_CHANNEL.
 void scheduleRoutine(int16_t seconds, void (*routine)());
 void seedRandom(uint16_t seed);
-int16_t randomNumber();                // 0 .. 32767
-int32_t currentTime();                 // seconds since the epoch (the test host's clock in tests)
-void* allocZeroed(std::size_t bytes);  // zero-filled, never freed; null when it cannot be had
+int16_t randomNumber();  // 0 .. 32767
+int32_t currentTime();   // seconds since the epoch (the test host's clock in tests)
+// Zero-filled memory that the module never frees: it lasts while the module is loaded (the host
+// frees it after unloading the modules). Null when it cannot be had.
+void* allocZeroed(std::size_t bytes);
 
 // --- Text helpers -------------------------------------------------------------------------
 

@@ -1,23 +1,8 @@
-// Channels, users and accounts as modules see them: the host state variables, the channel
-// cursor, keys of the served caller and the channel mark.
+// Channels, users and accounts as modules see them: the served channel, the accounts by
+// channel, keys of the served caller and the channel mark.
 #include "platform/host/HostState.h"
 
-int16_t channelCount = 0;
-int16_t currentChannel = NO_CHANNEL;
-UserRecord* currentUser = nullptr;
-UserRecord* userTable = nullptr;
-AccountRecord* currentAccount = nullptr;
-
-int16_t otherChannel = 0;
-UserRecord* otherUser = nullptr;
-AccountRecord* otherAccount = nullptr;
-
 namespace host::detail {
-
-HostState& state() {
-    static HostState hostState;
-    return hostState;
-}
 
 bool validChannel(int channel) {
     return channel >= 0 && channel < channelCount;

@@ -34,10 +34,23 @@ void Transport::fatal(std::string_view text) {
 
 namespace {
 
+constexpr char NEUTRAL_KEYED_FAILURE_TITLE[] = "keyed file error";
+
+}  // namespace
+
+std::string Transport::keyedFailureTitle() const {
+    return NEUTRAL_KEYED_FAILURE_TITLE;
+}
+
+namespace {
+
 // Record-manager failures inside modules: the board cannot go on.
 void keyedFailure(const char* operation, int16_t status, const char* fileName) {
-    std::string text = std::string("QUIZMOOT keyed file error: ") + (operation ? operation : "?") +
-                       " status " + std::to_string(status) + " on " + (fileName ? fileName : "?");
+    const Transport* transport = state().transport;
+    std::string title =
+        transport != nullptr ? transport->keyedFailureTitle() : NEUTRAL_KEYED_FAILURE_TITLE;
+    std::string text = title + ": " + (operation ? operation : "?") + " status " +
+                       std::to_string(status) + " on " + (fileName ? fileName : "?");
     detail::reportFatal(text);
 }
 

@@ -28,6 +28,10 @@ public:
     // The board cannot go on (fatalError, a fatal record-manager failure). The default writes
     // the text to the console and standard error and exits with status 1. Must not return.
     [[noreturn]] virtual void fatal(std::string_view text);
+    // The title of the fatal report of a record-manager failure inside a module, which reads
+    // "<title>: <OPERATION> status <n> on <file>". The core knows no module, so its default
+    // names none; a transport that knows the module it serves names it.
+    virtual std::string keyedFailureTitle() const;
 };
 
 // Starts the core with a number of channels, resetting every earlier state.

@@ -1,24 +1,20 @@
 // The line being served: its words (split at spaces, at most INPUT_WORD_LIMIT), the whole line
-// again on request (rejoinInput), and its one-character commands.
+// again on request (rejoinInput), and its one-character commands. The line itself is kept in
+// the host's context (HostState::input).
 #include <cctype>
 #include <string>
 
 #include "platform/host/HostState.h"
 
-int16_t inputWordCount = 0;
-char* inputWords[INPUT_WORD_LIMIT] = {};
-
 namespace {
 
-std::string typedLine;   // the line as typed
-std::string wordBuffer;  // the line with a NUL after each word; inputWords point into it
-std::string joinedLine;  // the line from its first word to the end of its last, for rejoinInput
-char emptyWord[1] = {'\0'};
-std::size_t commandCursor = 0;  // next character of typedLine for nextCommandChar
+host::detail::InputLine& served() {
+    return host::detail::state().input;
+}
 
 void clearWords() {
     inputWordCount = 0;
-    for (char*& word : inputWords) word = emptyWord;
+    for (char*& word : inputWords) word = served().emptyWord;
 }
 
 }  // namespace
@@ -26,31 +22,34 @@ void clearWords() {
 namespace host::detail {
 
 void resetInput() {
-    typedLine.clear();
-    wordBuffer.clear();
-    joinedLine.clear();
-    commandCursor = 0;
+    InputLine& in = served();
+    in.typed.clear();
+    in.wordBuffer.clear();
+    in.joined.clear();
+    in.commandCursor = 0;
     clearWords();
 }
 
 void setInputLine(std::string_view line) {
     resetInput();
-    typedLine.assign(line);
-    wordBuffer = typedLine;
-    std::size_t first = wordBuffer.find_first_not_of(' ');
-    std::size_t last = wordBuffer.find_last_not_of(' ');
+    InputLine& in = served();
+    in.typed.assign(line);
+    in.wordBuffer = in.typed;
+    std::string& words = in.wordBuffer;
+    std::size_t first = words.find_first_not_of(' ');
+    std::size_t last = words.find_last_not_of(' ');
     if (first == std::string::npos) return;
-    joinedLine = typedLine.substr(first, last - first + 1);
-    wordBuffer.resize(last + 1);
+    in.joined = in.typed.substr(first, last - first + 1);
+    words.resize(last + 1);
 
     std::size_t pos = first;
-    while (pos < wordBuffer.size()) {
-        inputWords[inputWordCount++] = &wordBuffer[pos];
+    while (pos < words.size()) {
+        inputWords[inputWordCount++] = &words[pos];
         if (inputWordCount == INPUT_WORD_LIMIT) break;  // the last word keeps the rest of the line
-        std::size_t end = wordBuffer.find(' ', pos);
+        std::size_t end = words.find(' ', pos);
         if (end == std::string::npos) break;
-        wordBuffer[end] = '\0';
-        pos = wordBuffer.find_first_not_of(' ', end + 1);
+        words[end] = '\0';
+        pos = words.find_first_not_of(' ', end + 1);
     }
 }
 
@@ -58,19 +57,23 @@ void setInputLine(std::string_view line) {
 
 void rejoinInput() {
     if (inputWordCount == 0) return;
-    inputWords[0] = joinedLine.data();
+    inputWords[0] = served().joined.data();
 }
 
 void beginCommandChars() {
-    commandCursor = 0;
+    served().commandCursor = 0;
 }
 
 char nextCommandChar() {
-    while (commandCursor < typedLine.size() && typedLine[commandCursor] == ' ') ++commandCursor;
-    if (commandCursor >= typedLine.size()) return 0;
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(typedLine[commandCursor++])));
+    host::detail::InputLine& in = served();
+    while (in.commandCursor < in.typed.size() && in.typed[in.commandCursor] == ' ')
+        ++in.commandCursor;
+    if (in.commandCursor >= in.typed.size()) return 0;
+    return static_cast<char>(
+        std::toupper(static_cast<unsigned char>(in.typed[in.commandCursor++])));
 }
 
 int16_t commandCharsDone() {
-    return typedLine.find_first_not_of(' ', commandCursor) == std::string::npos ? 1 : 0;
+    const host::detail::InputLine& in = served();
+    return in.typed.find_first_not_of(' ', in.commandCursor) == std::string::npos ? 1 : 0;
 }

@@ -11,13 +11,13 @@ namespace {
 // Deeper than any nesting of select/restore a module makes; older selections are forgotten.
 constexpr std::size_t SELECTION_DEPTH = 16;
 
-std::vector<std::unique_ptr<MessageFile>> openBlocks;
-MessageFile* currentBlock = nullptr;
-std::vector<MessageFile*> earlierBlocks;  // the blocks current before, most recent last
+host::detail::MessageBlocks& blocks() {
+    return host::detail::state().messages;
+}
 
 std::string describe(int16_t number) {
-    std::string file =
-        currentBlock != nullptr ? currentBlock->fileName : std::string("(no message file)");
+    const MessageFile* current = blocks().current;
+    std::string file = current != nullptr ? current->fileName : std::string("(no message file)");
     return file + ": entry " + std::to_string(number);
 }
 
@@ -27,6 +27,7 @@ std::string describe(int16_t number) {
 
 // The entry `number` of the current block, of kind `kind`; anything else ends the board.
 const host::MessageEntry& entryOfKind(int16_t number, host::EntryKind kind) {
+    const MessageFile* currentBlock = blocks().current;
     if (currentBlock == nullptr)
         optionFault("no message file is current when entry " + std::to_string(number) +
                     " is asked for");
@@ -36,8 +37,8 @@ const host::MessageEntry& entryOfKind(int16_t number, host::EntryKind kind) {
                     host::entryKindWord(kind) + ")");
     const host::MessageEntry& entry = found->second;
     if (entry.kind != kind)
-        optionFault(currentBlock->fileName + " line " + std::to_string(entry.line) + ": entry " +
-                    std::to_string(number) + " (" + entry.name + ") is " +
+        optionFault(blocks().current->fileName + " line " + std::to_string(entry.line) +
+                    ": entry " + std::to_string(number) + " (" + entry.name + ") is " +
                     host::entryKindWord(entry.kind) + ", but the module reads it as " +
                     host::entryKindWord(kind));
     return entry;
@@ -48,9 +49,10 @@ const host::MessageEntry& entryOfKind(int16_t number, host::EntryKind kind) {
 namespace host::detail {
 
 void resetMessageBlocks() {
-    currentBlock = nullptr;
-    earlierBlocks.clear();
-    openBlocks.clear();
+    MessageBlocks& b = blocks();
+    b.current = nullptr;
+    b.earlier.clear();
+    b.open.clear();
 }
 
 // The text of message `number` of the current block, for formatMessage.
@@ -66,37 +68,40 @@ MessageBlock openMessageFile(const char* name) {
     if (!host::loadMessageFile(name != nullptr ? name : "", *file, error))
         host::detail::reportFatal("Message file error: " + error.text());
     MessageFile* block = file.get();
-    openBlocks.push_back(std::move(file));
+    blocks().open.push_back(std::move(file));
     selectMessages(block);
     return block;
 }
 
 void selectMessages(MessageBlock block) {
     if (block == nullptr) return;
-    if (earlierBlocks.size() == SELECTION_DEPTH) earlierBlocks.erase(earlierBlocks.begin());
-    earlierBlocks.push_back(currentBlock);
-    currentBlock = block;
+    host::detail::MessageBlocks& b = blocks();
+    if (b.earlier.size() == SELECTION_DEPTH) b.earlier.erase(b.earlier.begin());
+    b.earlier.push_back(b.current);
+    b.current = block;
 }
 
 void restoreMessages() {
-    if (earlierBlocks.empty()) return;
-    currentBlock = earlierBlocks.back();
-    earlierBlocks.pop_back();
+    host::detail::MessageBlocks& b = blocks();
+    if (b.earlier.empty()) return;
+    b.current = b.earlier.back();
+    b.earlier.pop_back();
 }
 
 void closeMessageFile(MessageBlock block) {
     if (block == nullptr) return;
-    if (currentBlock == block) currentBlock = nullptr;
-    std::erase(earlierBlocks, block);
-    std::erase_if(openBlocks,
+    host::detail::MessageBlocks& b = blocks();
+    if (b.current == block) b.current = nullptr;
+    std::erase(b.earlier, block);
+    std::erase_if(b.open,
                   [block](const std::unique_ptr<MessageFile>& f) { return f.get() == block; });
 }
 
 int16_t numericOption(int16_t number, int16_t min, int16_t max) {
     const host::MessageEntry& entry = entryOfKind(number, host::EntryKind::Number);
     if (entry.numberValue < min || entry.numberValue > max)
-        optionFault(currentBlock->fileName + " line " + std::to_string(entry.line) + ": entry " +
-                    std::to_string(number) + " (" + entry.name + ") is " +
+        optionFault(blocks().current->fileName + " line " + std::to_string(entry.line) +
+                    ": entry " + std::to_string(number) + " (" + entry.name + ") is " +
                     std::to_string(entry.numberValue) + ", but the module needs a value from " +
                     std::to_string(min) + " to " + std::to_string(max));
     return entry.numberValue;

@@ -1,5 +1,6 @@
 // The output buffer: formatted texts are appended to one bounded buffer, which sendOutput hands
-// to a channel and keeps; also the scratch text, the console and the fatal report.
+// to a channel and keeps; also the scratch text, the console and the fatal report. The buffers
+// live in the host's context (HostState::output).
 #include <cstring>
 #include <string>
 
@@ -8,25 +9,23 @@
 
 namespace {
 
-constexpr std::size_t OUTPUT_CAPACITY = 16 * 1024;  // bytes, with the terminator
-constexpr std::size_t SCRATCH_CAPACITY = 2 * 1024;
 constexpr std::size_t FATAL_CAPACITY = 2 * 1024;
 
-char outputData[OUTPUT_CAPACITY];
-host::TextSink output(outputData, OUTPUT_CAPACITY);
-
-char scratchData[SCRATCH_CAPACITY];
+host::detail::OutputTexts& texts() {
+    return host::detail::state().output;
+}
 
 }  // namespace
 
 namespace host::detail {
 
 void resetOutput() {
-    output.setLength(0);
+    texts().sink.setLength(0);
 }
 
 std::string_view outputText() {
-    return std::string_view(outputData, output.length());
+    const OutputTexts& out = texts();
+    return std::string_view(out.buffer, out.sink.length());
 }
 
 [[noreturn]] void reportFatal(std::string_view text) {
@@ -37,20 +36,21 @@ std::string_view outputText() {
 }  // namespace host::detail
 
 void formatMessageArgs(int16_t number, const FormatArg* args, int count) {
-    host::renderFormat(host::detail::messageText(number), args, count, output);
+    host::renderFormat(host::detail::messageText(number), args, count, texts().sink);
 }
 
 void formatTextArgs(const char* format, const FormatArg* args, int count) {
-    host::renderFormat(format, args, count, output);
+    host::renderFormat(format, args, count, texts().sink);
 }
 
 // Rendered aside first, so that an argument may be the previous scratch text itself.
 const char* formatScratchArgs(const char* format, const FormatArg* args, int count) {
-    char rendered[SCRATCH_CAPACITY];
-    host::TextSink scratch(rendered, SCRATCH_CAPACITY);
+    char rendered[host::detail::SCRATCH_CAPACITY];
+    host::TextSink scratch(rendered, host::detail::SCRATCH_CAPACITY);
     host::renderFormat(format, args, count, scratch);
-    std::memcpy(scratchData, rendered, scratch.length() + 1);
-    return scratchData;
+    char* result = texts().scratch;
+    std::memcpy(result, rendered, scratch.length() + 1);
+    return result;
 }
 
 void fatalErrorArgs(const char* format, const FormatArg* args, int count) {
@@ -62,13 +62,14 @@ void fatalErrorArgs(const char* format, const FormatArg* args, int count) {
 
 void sendOutput(int16_t channel) {
     host::detail::HostState& s = host::detail::state();
-    if (!host::detail::validChannel(channel) || s.transport == nullptr || output.length() == 0)
+    if (!host::detail::validChannel(channel) || s.transport == nullptr ||
+        s.output.sink.length() == 0)
         return;
     s.transport->deliver(channel, host::detail::outputText());
 }
 
 void clearOutput() {
-    output.setLength(0);
+    host::detail::resetOutput();
 }
 
 void consoleStatus(const char* firstLine, const char* secondLine) {

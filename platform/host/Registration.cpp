@@ -24,7 +24,7 @@ bool startsWithField(const std::string& line, const char* field) {
 }  // namespace
 
 const char* moduleNameFromMdf(const char* mdfFileName) {
-    static std::string name;
+    std::string& name = host::detail::state().output.mdfName;
     name.clear();
     std::ifstream in(mdfFileName != nullptr ? mdfFileName : "");
     std::string line;

@@ -1,10 +1,10 @@
 // The text helpers of the host: comparison regardless of case, bounded copies, decimal texts
-// and a saturating textToInt.
+// (kept in the host's context until the next call) and a saturating textToInt.
 #include <cctype>
 #include <cstring>
 #include <string>
 
-#include "platform/host/BbsHost.h"
+#include "platform/host/HostState.h"
 
 namespace {
 constexpr int32_t INT16_LIMIT = 32767;
@@ -21,7 +21,7 @@ int16_t sameText(const char* a, const char* b) {
 }
 
 const char* longToText(int32_t value) {
-    static char text[16];
+    char* text = host::detail::state().output.numberText;
     std::string digits = std::to_string(value);
     std::memcpy(text, digits.c_str(), digits.size() + 1);
     return text;

@@ -4,6 +4,7 @@
 #include "platform/server/Board.h"
 #include "platform/server/EventLog.h"
 #include "platform/server/TelnetSession.h"
+#include "records/QuizFiles.h"
 
 #include <ctime>
 
@@ -29,6 +30,10 @@ int64_t HostTransport::now() {
 
 void HostTransport::fatal(std::string_view text) {
     throw BoardFatal(std::string(text));
+}
+
+std::string HostTransport::keyedFailureTitle() const {
+    return KEYED_FAILURE_TITLE;
 }
 
 }  // namespace server

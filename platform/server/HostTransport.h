@@ -27,6 +27,7 @@ public:
     void channelMark(int channel, char mark) override;
     int64_t now() override;
     [[noreturn]] void fatal(std::string_view text) override;
+    std::string keyedFailureTitle() const override;  // names the quiz module the board runs
 
 private:
     Board* board_ = nullptr;  // null before the board runs: output then has nowhere to go

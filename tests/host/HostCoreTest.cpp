@@ -140,6 +140,21 @@ TEST_F(HostCore, KeyedFailuresBecomeTheHostsFatalReport) {
     }
 }
 
+// The core knows no module: unless its transport names one, the report has a neutral title.
+TEST(HostCoreStart, KeyedFailureTitleIsTheTransportsChoice) {
+    hosttest::RecordingTransport transport;
+    host::startHost(1, transport);
+    hosttest::TempFile notKeyed("PLAIN.DAT", "plain text, not a keyed file");
+    try {
+        keyed::open(notKeyed.path().c_str(), 400);
+        FAIL() << "no fatal report";
+    } catch (const hosttest::Fatal& f) {
+        EXPECT_EQ(std::string(f.what()), "keyed file error: OPEN status " +
+                                             std::to_string(keyed::STATUS_NOT_A_KEYED_FILE) +
+                                             " on " + notKeyed.path());
+    }
+}
+
 TEST(HostCoreStart, OptionOutsideTheModulesBoundsStopsStartUp) {
     testhost::TestHost board(tstmod("1 TIMER num 0 99 {80}\n2 SYSKEY text {}\n10 ECHO msg {}\n"));
     try {

@@ -109,6 +109,7 @@ public:
     }
     int64_t now() override { return clock; }
     [[noreturn]] void fatal(std::string_view t) override { throw FatalError(std::string(t)); }
+    std::string keyedFailureTitle() const override { return KEYED_FAILURE_TITLE; }
 
     std::vector<std::string> output;
     std::vector<char> marks;
