@@ -150,18 +150,21 @@ std::string keyColumn(std::size_t keyNumber) {
     return "k" + std::to_string(keyNumber);
 }
 
-sqlite3* openDatabase(const std::string& path, int flags, std::string& cause) {
+sqlite3* openDatabase(const std::string& path, int flags, int16_t& status, std::string& cause) {
     if (!fileExists(path)) {
+        status = STATUS_FILE_NOT_FOUND;
         cause = "no such file";
         return nullptr;
     }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(plainFileName(path).c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
+        status = STATUS_IO_ERROR;
         cause = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         return nullptr;
     }
+    status = STATUS_OK;
     sqlite3_extended_result_codes(db, 1);
     // The board and the importer may reach a file at the same time; wait for the other's write.
     sqlite3_busy_timeout(db, 5000);
@@ -169,8 +172,10 @@ sqlite3* openDatabase(const std::string& path, int flags, std::string& cause) {
 }
 
 sqlite3* openForReading(const std::string& path, std::string& cause) {
-    sqlite3* db = openDatabase(path, SQLITE_OPEN_READWRITE, cause);
-    return db || !fileExists(path) ? db : openDatabase(path, SQLITE_OPEN_READONLY, cause);
+    int16_t status = STATUS_OK;
+    sqlite3* db = openDatabase(path, SQLITE_OPEN_READWRITE, status, cause);
+    if (db || status == STATUS_FILE_NOT_FOUND) return db;
+    return openDatabase(path, SQLITE_OPEN_READONLY, status, cause);
 }
 
 bool readDescription(sqlite3* db, FileDescription& description, std::string& cause) {

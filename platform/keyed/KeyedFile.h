@@ -56,7 +56,7 @@ struct KeySpec {
 struct KeyedFileHandle;              // an open file; owned by the layer until close
 using KeyedFile = KeyedFileHandle*;  // null means "no file"
 
-// Called with the operation name ("OPEN", "STAT", "OBTAIN", "INSERT", "UPDATE", "CLOSE"),
+// Called with the operation name ("OPEN", "OBTAIN", "INSERT", "UPDATE", "CLOSE"),
 // the status number and the file name. The default handler prints a line on standard error
 // and exits with status 1; setFailureHandler(nullptr) puts it back.
 using FailureHandler = void (*)(const char* operation, int16_t status, const char* fileName);

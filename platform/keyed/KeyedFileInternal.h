@@ -88,8 +88,9 @@ bool readDescription(sqlite3* db, FileDescription& description, std::string& cau
 std::string keyColumn(std::size_t keyNumber);
 
 // Opens a database file that exists, without creating it; flags as sqlite3_open_v2. On failure
-// returns null with a reason (the connection is closed).
-sqlite3* openDatabase(const std::string& path, int flags, std::string& cause);
+// returns null with the status (STATUS_FILE_NOT_FOUND when there is no such file,
+// STATUS_IO_ERROR when SQLite cannot open it) and a reason; the connection is closed.
+sqlite3* openDatabase(const std::string& path, int flags, int16_t& status, std::string& cause);
 
 // Opens an existing database to read it: read-write when allowed, so that closing the last
 // connection removes the WAL files as usual, else read-only.

@@ -93,13 +93,14 @@ sqlite3_stmt* stepStatement(KeyedFileHandle* file, std::size_t keyNumber, Step s
 
 KeyedFile open(const char* fileName, int16_t recordLength) {
     std::string cause;
-    sqlite3* db = openDatabase(fileName, SQLITE_OPEN_READWRITE, cause);
+    int16_t openStatus = STATUS_OK;
+    sqlite3* db = openDatabase(fileName, SQLITE_OPEN_READWRITE, openStatus, cause);
     if (!db) {
-        if (cause == "no such file") {
+        if (openStatus == STATUS_FILE_NOT_FOUND) {
             setStatus(STATUS_FILE_NOT_FOUND);
             return nullptr;
         }
-        fail("OPEN", STATUS_IO_ERROR, fileName);
+        fail("OPEN", openStatus, fileName);
         return nullptr;
     }
     FileDescription description{};
