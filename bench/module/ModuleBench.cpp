@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "bench/module/ModuleWorld.h"
+#include "tests/support/ModuleWorld.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "bench/module/ModuleWorld.h"
+#include "tests/support/ModuleWorld.h"
 
 namespace {
 
