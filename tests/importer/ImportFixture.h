@@ -67,6 +67,6 @@ inline const std::string USAGE_TEXT =
     "QZLOAD <import.TXT> <file.DAT>\n\n"
     "Where\n"
     "<import.TXT> is the text file with Quizmoot questions and answers\n"
-    "<file.DAT>   is the Btrieve data file to import into\n\n";
+    "<file.DAT>   is the question file to import into\n\n";
 
 }  // namespace importtest
