@@ -83,10 +83,60 @@ std::vector<std::string> visibleLines(const std::string& text) {
     return lines;
 }
 
-TEST(MessageTexts, EveryLineFitsAnEightyColumnScreenWithItsWidestArguments) {
+// The visible lines of a message of the file rendered with `args`.
+std::vector<std::string> renderedLines(const MessageFile& file, int number,
+                                       const std::vector<FormatArg>& args) {
+    const auto entry = file.entries.find(static_cast<int16_t>(number));
+    if (entry == file.entries.end()) return {};
+    std::vector<char> rendered(4096);
+    host::TextSink sink(rendered.data(), rendered.size());
+    host::renderFormat(entry->second.value.c_str(), args.data(), static_cast<int>(args.size()),
+                       sink);
+    return visibleLines(std::string(rendered.data(), sink.length()));
+}
+
+// The first line of a rendered message that is not empty, or its last line.
+std::string firstLineWithText(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        if (!line.empty()) return line;
+    return {};
+}
+std::string lastLine(const std::vector<std::string>& lines) {
+    return lines.empty() ? std::string() : lines.back();
+}
+
+MessageFile shippedMessageFile() {
     MessageFile file;
     host::MessageFileError error;
-    ASSERT_TRUE(host::loadMessageFile(QZMOOT_MCV_PATH, file, error)) << error.text();
+    EXPECT_TRUE(host::loadMessageFile(QZMOOT_MCV_PATH, file, error)) << error.text();
+    return file;
+}
+
+TEST(MessageTexts, MessagesThatSayTheSameThingSayItAlike) {
+    const MessageFile file = shippedMessageFile();
+    const std::vector<FormatArg> room = {{FormatArg::Number, 3, nullptr},
+                                         {FormatArg::Text, 0, "Dates, rulers and battles"}};
+    struct Case {
+        const char* what;
+        int first;
+        int second;
+        std::vector<FormatArg> args;
+        std::string (*line)(const std::vector<std::string>&);
+    };
+    const Case cases[] = {
+        {"the room line of the who reply and of joining", 90, 76, room, firstLineWithText},
+        {"the main menu's first prompt and the one after H, I and R", 52, 47, {}, lastLine},
+        {"the main menu's first prompt and the one after S refused", 52, 66, {}, lastLine},
+    };
+    for (const Case& c : cases) {
+        const std::string first = c.line(renderedLines(file, c.first, c.args));
+        EXPECT_FALSE(first.empty()) << c.what;
+        EXPECT_EQ(first, c.line(renderedLines(file, c.second, c.args))) << c.what;
+    }
+}
+
+TEST(MessageTexts, EveryLineFitsAnEightyColumnScreenWithItsWidestArguments) {
+    const MessageFile file = shippedMessageFile();
     for (const auto& [number, signature] : testhost::messageSignatures()) {
         const auto entry = file.entries.find(static_cast<int16_t>(number));
         ASSERT_NE(entry, file.entries.end()) << "message " << number;
@@ -96,11 +146,7 @@ TEST(MessageTexts, EveryLineFitsAnEightyColumnScreenWithItsWidestArguments) {
             << "message " << number << ": arguments of the table";
         std::vector<FormatArg> args;
         for (char letter : letters) args.push_back(widest(letter));
-        std::vector<char> rendered(4096);
-        host::TextSink sink(rendered.data(), rendered.size());
-        host::renderFormat(entry->second.value.c_str(), args.data(), static_cast<int>(args.size()),
-                           sink);
-        for (const std::string& line : visibleLines(std::string(rendered.data(), sink.length())))
+        for (const std::string& line : renderedLines(file, number, args))
             EXPECT_LE(line.size(), SCREEN_COLUMNS)
                 << "message " << number << " (" << entry->second.name << "): \"" << line << "\"";
     }
