@@ -6,13 +6,18 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 VAR        ?= var
 PORT       ?= 2323
+WEB_PORT   ?= 8023
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 PACKAGES = cmake ninja-build g++ clang pkg-config sqlite3 libsqlite3-dev libboost-dev libtelnet-dev \
-           libsodium-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
+           libsodium-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev \
+           chromium chromium-driver python3-selenium
 
-.PHONY: all run test test-sanitize fuzz bench deps build clean
+# The web page's scripts (xterm.js) come from the npm registry, pinned by web/package-lock.json.
+WEB_MODULES = web/node_modules/.package-lock.json
+
+.PHONY: all run test test-sanitize fuzz bench deps web-deps build clean
 
 all: build
 
@@ -26,6 +31,17 @@ deps:
 	    echo "Missing packages. Run:  sudo apt-get install$$missing"; exit 1; \
 	  fi; \
 	fi
+	@$(MAKE) --no-print-directory web-deps
+
+# npm ci installs exactly what the lock file names; it runs again when the lock file changes.
+web-deps: $(WEB_MODULES)
+
+$(WEB_MODULES): web/package-lock.json web/package.json
+	@command -v npm >/dev/null 2>&1 || { \
+	  if [ "$$(id -u)" = 0 ]; then apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq npm >/dev/null || exit 1; \
+	  else echo "npm is missing. Run:  sudo apt-get install npm"; exit 1; fi; }
+	cd web && npm ci --no-audit --no-fund --loglevel=error
+	@touch $@
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
