@@ -5,6 +5,7 @@
 #include "module/Broadcast.h"
 #include "module/Messages.h"
 #include "module/ModuleState.h"
+#include "module/PublicStatus.h"
 #include "module/QuestionCycle.h"
 
 namespace {
@@ -21,6 +22,7 @@ void registerTheModule() {
     moduleRecord.hangup = hangupRoutine;
     moduleRecord.shutdown = shutdownRoutine;
     moduleNumber = registerModule(&moduleRecord);
+    registerPublicStatus(moduleNumber, publicStatusRoutine);
 }
 
 void readOptions() {

@@ -96,19 +96,24 @@ void showMainMenu() {
     formatMessage(MSG_MENU_PROMPT);
 }
 
+int16_t questionCount(GameSlot& slot) {
+    // An empty or missing file counts 0 questions, whatever the buffer held before.
+    questionBuffer.number = 0;
+    if (slot.file != nullptr) {
+        keyed::select(slot.file);
+        if (!keyed::obtain(&questionBuffer, nullptr, QUESTION_KEY_NUMBER, GET_LAST))
+            questionBuffer.number = 0;
+    }
+    return static_cast<int16_t>(questionBuffer.number);
+}
+
 void listGames() {
     for (int16_t s = 0; s < gameCount; ++s) {
         GameSlot& slot = gameSlots[s];
-        // An empty or missing file counts 0 questions, whatever the buffer held before.
-        questionBuffer.number = 0;
-        if (slot.file != nullptr) {
-            keyed::select(slot.file);
-            if (!keyed::obtain(&questionBuffer, nullptr, QUESTION_KEY_NUMBER, GET_LAST))
-                questionBuffer.number = 0;
-        }
+        const int16_t count = questionCount(slot);
         const int16_t available = slot.enabled && hasKey(slot.keyName);
-        formatMessage(available ? MSG_GAME_LINE : MSG_GAME_LINE_UNAVAILABLE, s, slot.name,
-                      static_cast<int16_t>(questionBuffer.number), slot.description);
+        formatMessage(available ? MSG_GAME_LINE : MSG_GAME_LINE_UNAVAILABLE, s, slot.name, count,
+                      slot.description);
     }
     keyed::restore();
 }

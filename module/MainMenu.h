@@ -11,6 +11,12 @@ void showMainMenu();
 // Appends the instructions with the points of the four tiers (main menu I, in-room help).
 void showInstructions();
 
+struct GameSlot;
+
+// The number of questions in a room's file (0 for an empty or missing file). Leaves the room's
+// file selected on the keyed file stack when it has one: the caller restores it.
+int16_t questionCount(GameSlot& slot);
+
 // Appends one line per configured game: name, question count, description, open to the caller or not.
 void listGames();
 

@@ -70,20 +70,26 @@ void showOwnScore(const ChannelEntry& entry) {
     keyed::restore();
 }
 
-void showBestList() {
+int walkBestList(void (*visit)(const PlayerRecord& record, int rank)) {
     keyed::select(playerFile);
     PlayerRecord record;
-    if (!keyed::obtain(&record, nullptr, PLAYER_KEY_TOTAL, GET_LAST)) {
-        formatMessage(MSG_BEST_EMPTY);
-    } else {
-        formatMessage(MSG_BEST_HEAD);
-        formatBestLine(record);
+    int visited = 0;
+    if (keyed::obtain(&record, nullptr, PLAYER_KEY_TOTAL, GET_LAST)) {
+        visit(record, visited++);
         for (int step = 1; step < BEST_LIST_LENGTH; ++step) {
             if (!keyed::query(GET_PREVIOUS_KEY_ONLY)) continue;
             if (keyed::getAtPosition(&record, keyed::currentPosition(), PLAYER_KEY_TOTAL))
-                formatBestLine(record);
+                visit(record, visited++);
         }
-        formatMessage(MSG_BEST_FOOT);
     }
     keyed::restore();
+    return visited;
+}
+
+void showBestList() {
+    const int shown = walkBestList([](const PlayerRecord& record, int rank) {
+        if (rank == 0) formatMessage(MSG_BEST_HEAD);
+        formatBestLine(record);
+    });
+    formatMessage(shown > 0 ? MSG_BEST_FOOT : MSG_BEST_EMPTY);
 }

@@ -19,3 +19,7 @@ void showOwnScore(const ChannelEntry& entry);
 // Appends the ten highest totals in descending order (83, up to ten 84, 85), or 105 when the
 // player file holds no record. Reads at most ten records whatever the size of the file.
 void showBestList();
+
+// Calls `visit` for each of the ten highest totals, best first, with its rank from 0; returns
+// how many it visited. The same records, in the same order, as the best list shows.
+int walkBestList(void (*visit)(const PlayerRecord& record, int rank));

@@ -209,3 +209,17 @@ int16_t textToInt(
 // The character the board shows at the start of the line after output for a typing caller;
 // 0 for none.
 void setChannelMark(int16_t channel, char mark);
+
+// --- The board's public page ----------------------------------------------------------------
+
+// What a module tells the board's public page (a web page anyone may read): where its callers
+// are, its rooms and its best list; never answers, keys or addresses. A module registers one
+// routine; the host calls it, with currentChannel NO_CHANNEL, whenever the page wants fresh
+// facts, and the routine answers with the report calls below. The routine sends nothing; output
+// it formats is dropped. Texts are CP437 and are copied.
+void registerPublicStatus(int16_t module, void (*routine)());
+
+// Calls of the public status routine, valid only while it runs (ignored at other times).
+void reportCallerPlace(int16_t channel, const char* place);  // e.g. "room 3", "game menu"
+void reportRoom(int16_t room, const char* name, int32_t questionCount, int16_t open);
+void reportBest(const char* userId, int32_t total);  // the best list, best first, ten at most

@@ -66,6 +66,7 @@ void unloadModules() {
     HostState& s = state();
     s.timers.clear();  // their routines live in the modules
     s.modules.clear();
+    s.publicStatusRoutines.clear();
     for (auto it = s.libraries.rbegin(); it != s.libraries.rend(); ++it) dlclose(*it);
     s.libraries.clear();
     for (void* block : s.allocations) std::free(block);

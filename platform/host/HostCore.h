@@ -67,6 +67,28 @@ void hangup(int channel);
 // The host stops: every module's shutdown routine, then the modules are unloaded.
 void shutdownHost();
 
+// The facts that the modules' public status routines report (see registerPublicStatus).
+struct PublicRoom {
+    int module;         // module number
+    int room;           // the module's own room number
+    std::string name;   // CP437
+    int32_t questions;  // questions in the room
+    bool open;          // whether callers may play it now
+};
+struct PublicBest {
+    int module;
+    std::string userId;  // CP437
+    int32_t total;
+};
+struct PublicStatus {
+    std::vector<std::string> places;  // by channel: where the module says the caller is, or ""
+    std::vector<PublicRoom> rooms;
+    std::vector<PublicBest> best;  // per module, best first
+};
+
+// Calls every registered public status routine, in module order, and returns what they said.
+PublicStatus gatherPublicStatus();
+
 // Timers: seconds until the earliest one-shot timer is due (-1 when none), and running every
 // timer whose time has come (timers they schedule for "now" wait for the next call).
 int64_t secondsUntilNextTimer();

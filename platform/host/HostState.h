@@ -67,6 +67,9 @@ struct HostState {
     uint64_t nextTimerSequence = 0;
     uint32_t randomState = 1;
     std::vector<void*> allocations;  // allocZeroed blocks, freed when the modules are unloaded
+    std::vector<void (*)()> publicStatusRoutines;  // by module number; null for none
+    PublicStatus* gathering = nullptr;  // the report being filled while a status routine runs
+    int gatheringModule = -1;           // the module whose status routine runs, -1 outside
     MessageBlocks messages;
     InputLine input;
     OutputTexts output;

@@ -42,6 +42,9 @@ int16_t inputRoutine() {
         scheduleRoutine(textToInt(inputWords[1]), timerRoutine);
     } else if (inputWordCount == 2 && sameText(inputWords[0], "key")) {
         formatText("[key %s=%d]", inputWords[1], hasKey(inputWords[1]));
+    } else if (inputWordCount > 0 && sameText(inputWords[0], "report")) {
+        reportCallerPlace(currentChannel, "outside");
+        reportBest("outsider", 1);
     } else if (inputWordCount > 0 && sameText(inputWords[0], "sysop")) {
         formatText("[sysop=%d]", hasKeyOption(2));
     } else {
@@ -59,6 +62,24 @@ void hangupRoutine() {
     sendOutput(currentChannel);
 }
 
+// The public status: each caller in the module by sub-state (and the channel served, which
+// must be none), then reports past every bound: channels out of range, a long room name, twelve
+// best entries. Its output is dropped by the host. Reports made outside it ("report") are ignored.
+void publicStatusRoutine() {
+    formatText("[status output]");
+    for (int16_t c = 0; c < channelCount; ++c) {
+        if (userTable[c].moduleInEffect == moduleNumber)
+            reportCallerPlace(
+                c, formatScratch("sub %d seen ch=%d", userTable[c].subState, currentChannel));
+    }
+    reportCallerPlace(channelCount, "nowhere");
+    reportCallerPlace(NO_CHANNEL, "nowhere");
+    reportRoom(7, "A room whose name goes on well past forty characters", 70000, 1);
+    reportRoom(8, nullptr, -1, 0);
+    for (int16_t rank = 0; rank < 12; ++rank)
+        reportBest(formatScratch("player%d", rank), 100 - rank);
+}
+
 void shutdownRoutine() {
     consoleStatus("TSTMOD shutdown", formatScratch("%d", timerSeconds));
     closeMessageFile(messages);
@@ -74,6 +95,7 @@ extern "C" __attribute__((visibility("default"))) void _INIT__TSTMODMOD() {
     record.hangup = hangupRoutine;
     record.shutdown = shutdownRoutine;
     moduleNumber = registerModule(&record);
+    registerPublicStatus(moduleNumber, publicStatusRoutine);
     messages = openMessageFile("TSTMOD.MCV");
     timerSeconds = numericOption(1, 0, 60);
     consoleStatus(formatScratch("TSTMOD%s Active", ""), longToText(moduleNumber));
