@@ -6,6 +6,7 @@
 // by a new logon, entering the module again); the remaining bytes are the line.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@ constexpr int CHANNELS = 4;
 constexpr std::size_t LINE_LIMIT = 300;
 
 moduleworld::CountingTransport* transport = nullptr;
+const std::string* dataFolder = nullptr;  // the working folder made at start, below /tmp
 
 std::string userIdOf(int channel) {
     return "Fuzzer" + std::to_string(channel);
@@ -59,7 +61,9 @@ void runRecord(std::string_view record) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     transport = new moduleworld::CountingTransport;
-    moduleworld::makeDataFolder(QZ_BIN_DIR, "fuzz", 6);
+    dataFolder = new std::string(moduleworld::makeDataFolder(QZ_BIN_DIR, "fuzz", 6));
+    // A run that ends normally leaves no folder behind; after a crash it stays for a look.
+    std::atexit([] { moduleworld::removeDataFolder(*dataFolder); });
     // The module is loaded once: its coverage counters stay registered, and its rooms and
     // player file carry over from one input to the next, as on a running board.
     moduleworld::startBoard(*transport, CHANNELS, QZ_BIN_DIR);

@@ -34,7 +34,6 @@ TEST(NumberedOutput, SplitsMessagesAndTextBetweenThem) {
     EXPECT_TRUE(testhost::parseNumberedOutput("").empty());
 }
 
-#ifdef QZ_HAVE_QZMOOT
 TEST(TestHostWithQuizmoot, StartsTheRealModuleAndReportsNumberedMessages) {
     testhost::TestHost board;
     board.addQuestions(0, {{"Capital of France?", "Paris"}});
@@ -63,6 +62,5 @@ TEST(TestHostWithQuizmoot, OptionOutOfBoundsStopsStartUp) {
     testhost::TestHost board({.optionValues = {{5, "61"}}});
     EXPECT_THROW(board.start(), testhost::FatalError);
 }
-#endif
 
 }  // namespace

@@ -12,8 +12,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/server/Commands.h"
-
 namespace accountstest {
 
 std::string readFile(const std::filesystem::path& path) {
@@ -25,25 +23,14 @@ std::string readFile(const std::filesystem::path& path) {
 
 namespace {
 
-// Runs in the child: the real binary, or the command routine on the same words.
+// Runs in the child: the real bbshost binary on the same words.
 [[noreturn]] void becomeCommand(const std::vector<std::string>& words) {
     std::vector<char*> argv;
-#ifdef BBSHOST_PATH
     argv.push_back(const_cast<char*>(BBSHOST_PATH));
-#endif
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-#ifdef BBSHOST_PATH
     execv(BBSHOST_PATH, argv.data());
     _exit(127);
-#else
-    int argc = static_cast<int>(words.size());
-    int status = words.at(0) == "init" ? server::runInitCommand(argc, argv.data())
-                                       : server::runUserCommand(argc, argv.data());
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(status);
-#endif
 }
 
 std::string drain(int fd) {

@@ -16,13 +16,6 @@
 #include "tests/testhost/MessageSignatures.h"
 #include "tests/testhost/NumberedMessageFile.h"
 
-#ifndef QZ_TESTHOST_MODULE
-#define QZ_TESTHOST_MODULE ""
-#endif
-#ifndef QZ_TESTHOST_MCV
-#define QZ_TESTHOST_MCV ""
-#endif
-
 namespace fs = std::filesystem;
 
 namespace testhost {
