@@ -4,20 +4,23 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
 VAR        ?= var
 PORT       ?= 2323
 WEB_PORT   ?= 8023
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FUZZ_TARGET ?=
+FUZZ_SECONDS ?= 60
 
 PACKAGES = cmake ninja-build g++ clang pkg-config sqlite3 libsqlite3-dev libboost-dev libtelnet-dev \
            libsodium-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev \
-           chromium chromium-driver python3-selenium
+           chromium chromium-driver python3-selenium clang-format
 
 # The web page's scripts (xterm.js) come from the npm registry, pinned by web/package-lock.json.
 WEB_MODULES = web/node_modules/.package-lock.json
 
-.PHONY: all run test test-sanitize fuzz bench deps web-deps build clean
+.PHONY: all run test test-sanitize test-tsan fuzz fuzz-run format-check bench deps web-deps build clean
 
 all: build
 
@@ -63,6 +66,23 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@echo "Fuzz targets are in $(FUZZ_BUILD)/bin (fuzz_*); see docs/operations.md."
 
+# Runs one libFuzzer target for FUZZ_SECONDS on its seed corpus, which is only read: new inputs
+# go to $(FUZZ_BUILD)/corpus-new/<target>, crash files to $(FUZZ_BUILD)/artifacts/.
+fuzz-run: fuzz
+	@seeds=$$(ls -d $(CURDIR)/fuzz/*/corpus/$(FUZZ_TARGET) 2>/dev/null); \
+	if [ -z "$(FUZZ_TARGET)" ] || [ ! -d "$$seeds" ]; then \
+	  echo "Name one fuzz target: make fuzz-run FUZZ_TARGET=NAME, NAME one of:" \
+	    $$(for d in $(CURDIR)/fuzz/*/corpus/*; do basename $$d; done); exit 2; \
+	fi; \
+	scratch=$(abspath $(FUZZ_BUILD))/corpus-new/$(FUZZ_TARGET); \
+	mkdir -p $$scratch $(abspath $(FUZZ_BUILD))/artifacts && \
+	$(FUZZ_BUILD)/bin/$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) \
+	  -artifact_prefix=$(abspath $(FUZZ_BUILD))/artifacts/ $$scratch $$seeds
+
+# Fails when a tracked C++ source differs from what clang-format makes of it (.clang-format).
+format-check: deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
 bench: build
 	@ls $(BUILD)/bin/bench_* 2>/dev/null | sed 's/^/benchmark: /'
 
@@ -71,4 +91,4 @@ run: build
 	cd $(VAR) && ../$(BUILD)/bin/bbshost serve . --listen 127.0.0.1:$(PORT)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
