@@ -29,6 +29,7 @@ constexpr StatusMeaning STATUS_MEANINGS[] = {
     {keyed::STATUS_INVALID_POSITIONING, "invalid positioning"},
     {keyed::STATUS_END_OF_FILE, "end of file"},
     {keyed::STATUS_FILE_NOT_FOUND, "file not found"},
+    {keyed::STATUS_DISK_FULL, "disk full"},
     {keyed::STATUS_BAD_RECORD_LENGTH, "record length does not match"},
     {keyed::STATUS_NOT_A_KEYED_FILE, "not a keyed file"},
 };

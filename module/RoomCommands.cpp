@@ -12,6 +12,10 @@ namespace {
 
 constexpr int TIER_COUNT = 4;
 
+// Said instead of message 71 when the player file refused the award (the host logs why).
+constexpr char POINTS_NOT_STORED_TEXT[] =
+    "\x1b[1;31m*** Right - but the board could not store your points just now.\x1b[0m\r";
+
 GameSlot& currentRoom() {
     return gameSlots[currentEntry->game];
 }
@@ -104,10 +108,13 @@ int16_t judgeAnswer() {
     if (slot.questionActive != 1 || !sameText(inputWords[0], slot.answer)) return 0;
     slot.questionActive = 0;
     const int16_t points = pointsForHints(slot.hintsShown);
-    awardPoints(*currentEntry, points);
+    const int16_t stored = awardPoints(*currentEntry, points);
     formatMessage(MSG_RIGHT_ANSWER, currentEntry->userId, slot.answer);
     sendToGame(currentEntry->game);
-    formatMessage(MSG_POINTS_WON, points);
+    if (stored)
+        formatMessage(MSG_POINTS_WON, points);
+    else
+        formatText(POINTS_NOT_STORED_TEXT);
     return 1;
 }
 

@@ -36,24 +36,26 @@ void formatBestLine(const PlayerRecord& record) {
 
 }  // namespace
 
-void awardPoints(const ChannelEntry& entry, int16_t points) {
-    if (entry.game < 0 || entry.game >= ROOM_COUNT) return;
+int16_t awardPoints(const ChannelEntry& entry, int16_t points) {
+    if (entry.game < 0 || entry.game >= ROOM_COUNT) return 0;
     keyed::select(playerFile);
     PlayerRecord record;
+    int16_t stored;
     if (findPlayer(record, entry)) {
         record.gameScores[entry.game] = raisedScore(record.gameScores[entry.game], points);
         record.total = sumOfRoomScores(record);
         clearBehindText(record.userId, sizeof record.userId);
-        keyed::update(&record);
+        stored = keyed::update(&record);
     } else {
         fillBytes(&record, 0, sizeof record);
         copyTextBounded(record.userId, entry.userId, sizeof record.userId);
         record.firstGame = entry.game;
         record.gameScores[entry.game] = raisedScore(0, points);
         record.total = sumOfRoomScores(record);
-        keyed::insert(&record);
+        stored = keyed::insert(&record);
     }
     keyed::restore();
+    return stored;
 }
 
 void showOwnScore(const ChannelEntry& entry) {

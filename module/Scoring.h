@@ -10,8 +10,10 @@
 inline constexpr int16_t ROOM_SCORE_LIMIT = 32767;
 
 // Adds `points` to the player's score in the room entry.game and rewrites the total, creating
-// the player's record on the first award. Formats nothing.
-void awardPoints(const ChannelEntry& entry, int16_t points);
+// the player's record on the first award. Returns 1 when the points are stored, 0 when the
+// player file refused the write (a full disk, an I/O error: the record is as it was and the
+// host has logged why). Formats nothing.
+int16_t awardPoints(const ChannelEntry& entry, int16_t points);
 
 // Appends the caller's score in the current room and in total (86), or that there is none (87).
 void showOwnScore(const ChannelEntry& entry);

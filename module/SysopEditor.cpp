@@ -49,6 +49,13 @@ constexpr char FILE_FULL_TEXT[] =
     "\r\x1b[1;31mThis room's file already holds question 32767, the highest number a question\r"
     "can carry; nothing was stored.\x1b[0m\r";
 
+// Said when the room's file refused a write (a full disk, an I/O error; the host logs why).
+// The sysop stays at the answer prompt with the texts kept, so the answer line tries again.
+constexpr char QUESTION_NOT_STORED_TEXT[] =
+    "\x1b[1;31mThe board could not store the question just now; nothing was written.\x1b[0m\r";
+constexpr char CHANGE_NOT_STORED_TEXT[] =
+    "\x1b[1;31mThe board could not store the change just now; nothing was written.\x1b[0m\r";
+
 constexpr char ESCAPE_WORD[] = "x";
 
 int16_t highestRoom() {
@@ -205,7 +212,8 @@ int16_t takeLine(int16_t limit, int16_t tooLongMessage) {
 }
 
 // Stores the question in progress with the typed answer under the number one above the file's
-// highest, taken now so that questions added meanwhile by others are never overwritten.
+// highest, taken now so that questions added meanwhile by others are never overwritten. A write
+// the file refuses leaves the sysop at the answer prompt, the question kept.
 void storeNewQuestion(keyed::KeyedFile file, const char* answer) {
     keyed::select(file);
     const int16_t highest = readHighestNumber();
@@ -215,32 +223,41 @@ void storeNewQuestion(keyed::KeyedFile file, const char* answer) {
         showSysopMenu();
         return;
     }
-    formatMessage(MSG_QUESTION_STORED);
-    currentUser->subState = SUB_ADD_QUESTION_TEXT;
-    formatMessage(MSG_NEW_QUESTION_PROMPT);
     questionBuffer.number = static_cast<int16_t>(highest + 1);
     copyField(questionBuffer.question, currentEntry->editQuestion);
     copyTextToField(questionBuffer.answer, answer);
-    keyed::insert(&questionBuffer);
+    const int16_t stored = keyed::insert(&questionBuffer);
     keyed::restore();
+    if (!stored) {
+        formatText(QUESTION_NOT_STORED_TEXT);
+        formatMessage(MSG_NEW_ANSWER_PROMPT);
+        return;
+    }
+    formatMessage(MSG_QUESTION_STORED);
+    currentUser->subState = SUB_ADD_QUESTION_TEXT;
+    formatMessage(MSG_NEW_QUESTION_PROMPT);
 }
+
+enum class Rewrite { Done, QuestionGone, Refused };
 
 // Rewrites the question under edit with the texts in force, keeping its number. A question
 // that is no longer in the file is reported and nothing is written.
-void rewriteQuestion(keyed::KeyedFile file, const char* answer) {
+Rewrite rewriteQuestion(keyed::KeyedFile file, const char* answer) {
     keyed::select(file);
     Le16 key{};
     key = currentEntry->editQuestionNumber;
     if (!keyed::obtain(&questionBuffer, &key, QUESTION_KEY_NUMBER, GET_EQUAL)) {
         formatMessage(MSG_QUESTION_NOT_FOUND);
         keyed::restore();
-        return;
+        return Rewrite::QuestionGone;
     }
-    formatMessage(MSG_QUESTION_REWRITTEN);
     copyField(questionBuffer.question, currentEntry->editQuestion);
     copyTextToField(questionBuffer.answer, answer);
-    keyed::update(&questionBuffer);
+    const int16_t stored = keyed::update(&questionBuffer);
     keyed::restore();
+    if (!stored) return Rewrite::Refused;
+    formatMessage(MSG_QUESTION_REWRITTEN);
+    return Rewrite::Done;
 }
 
 }  // namespace
@@ -378,6 +395,12 @@ void handleEditAnswerText() {
         promptEditAnswer();
         return;
     }
-    rewriteQuestion(file, keepAnswer ? currentEntry->editAnswer : inputWords[0]);
+    if (!keepAnswer) copyTextToField(currentEntry->editAnswer, inputWords[0]);
+    if (rewriteQuestion(file, currentEntry->editAnswer) == Rewrite::Refused) {
+        // The typed answer is now the one in force: Enter at the prompt tries again.
+        formatText(CHANGE_NOT_STORED_TEXT);
+        promptEditAnswer();
+        return;
+    }
     showSysopMenu();
 }

@@ -44,14 +44,33 @@ std::string Transport::keyedFailureTitle() const {
 
 namespace {
 
-// Record-manager failures inside modules: the board cannot go on.
+// A write that the system refused (no space left, an I/O error, a read-only file): the file is
+// as it was before, so only the action that needed the write fails; the module learns it from
+// the operation's result and tells its caller.
+bool refusedWrite(const std::string& operation, int16_t status) {
+    return (operation == "INSERT" || operation == "UPDATE") &&
+           (status == keyed::STATUS_DISK_FULL || status == keyed::STATUS_IO_ERROR);
+}
+
+// Record-manager failures inside modules. A refused write is one console line, naming the file
+// and the cause, and the board goes on; any other failure is a fault it cannot go on from.
 void keyedFailure(const char* operation, int16_t status, const char* fileName) {
-    const Transport* transport = state().transport;
-    std::string title =
+    Transport* transport = state().transport;
+    const std::string title =
         transport != nullptr ? transport->keyedFailureTitle() : NEUTRAL_KEYED_FAILURE_TITLE;
-    std::string text = title + ": " + (operation ? operation : "?") + " status " +
-                       std::to_string(status) + " on " + (fileName ? fileName : "?");
-    detail::reportFatal(text);
+    const std::string file = fileName ? fileName : "?";
+    const std::string what =
+        std::string(operation ? operation : "?") + " status " + std::to_string(status);
+    const std::string cause = keyed::lastFailureCause();
+    if (refusedWrite(operation ? operation : "", status)) {
+        if (transport != nullptr)
+            transport->console(title + ": cannot write " + file + ": " +
+                               (cause.empty() ? "the write was refused" : cause) + " (" + what +
+                               "); nothing stored, the board goes on");
+        return;
+    }
+    detail::reportFatal(title + ": " + what + " on " + file +
+                        (cause.empty() ? "" : " (" + cause + ")"));
 }
 
 // Prepares a call into a module: the channel current, the output buffer empty, no input line

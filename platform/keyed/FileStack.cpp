@@ -19,6 +19,7 @@ void reportAndExit(const char* operation, int16_t status, const char* fileName) 
 KeyedFileHandle* selections[STACK_DEPTH] = {};
 int depth = 0;
 int16_t status = STATUS_OK;
+char failureCause[160] = {};
 FailureHandler handler = reportAndExit;
 
 }  // namespace
@@ -56,12 +57,19 @@ int16_t lastStatus() {
     return status;
 }
 
-void setStatus(int16_t newStatus) {
-    status = newStatus;
+const char* lastFailureCause() {
+    return failureCause;
 }
 
-int16_t fail(const char* operation, int16_t failureStatus, const char* fileName) {
+void setStatus(int16_t newStatus) {
+    status = newStatus;
+    failureCause[0] = '\0';
+}
+
+int16_t fail(const char* operation, int16_t failureStatus, const char* fileName,
+             const char* cause) {
     status = failureStatus;
+    std::snprintf(failureCause, sizeof failureCause, "%s", cause ? cause : "");
     handler(operation, failureStatus, fileName);
     return 0;
 }

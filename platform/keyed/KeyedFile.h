@@ -34,6 +34,7 @@ inline constexpr int16_t STATUS_INVALID_KEY_NUMBER = 6;
 inline constexpr int16_t STATUS_INVALID_POSITIONING = 8;
 inline constexpr int16_t STATUS_END_OF_FILE = 9;
 inline constexpr int16_t STATUS_FILE_NOT_FOUND = 12;
+inline constexpr int16_t STATUS_DISK_FULL = 18;
 inline constexpr int16_t STATUS_BAD_RECORD_LENGTH = 22;
 inline constexpr int16_t STATUS_NOT_A_KEYED_FILE = 30;
 
@@ -97,8 +98,10 @@ int32_t currentPosition();
 int16_t getAtPosition(void* record, int32_t position, int16_t keyNumber);
 
 // Adds a record (which becomes current) / rewrites the current record. Each is one committed
-// transaction. Return 1, or 0 after the handler has been told (duplicate key: status 5, the
-// file unchanged; update with no current record: status 8).
+// transaction. Return 1, or 0 after the handler has been told, the file unchanged: duplicate
+// key status 5; update with no current record status 8; a write the system refused status 18
+// (no space left) or 2 (an I/O error, a read-only file), with the cause in lastFailureCause().
+// Once there is room again the next write succeeds.
 int16_t insert(const void* record);
 int16_t update(const void* record);
 
@@ -107,6 +110,11 @@ void close(KeyedFile file);
 
 // The status of the last operation.
 int16_t lastStatus();
+
+// The cause of the last failure in words, as the system or SQLite gave it ("No space left on
+// device", "disk I/O error: Input/output error"); empty when the failure has no such cause
+// (a duplicate key, no current record) and after an operation that succeeded.
+const char* lastFailureCause();
 
 // --- For the tools (keyfile, tests): creation, description and checks. ----------------------
 

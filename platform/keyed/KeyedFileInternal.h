@@ -52,8 +52,19 @@ KeyedFileHandle* currentFile();
 void dropSelections(KeyedFileHandle* file);
 // Records a status as the last operation's.
 void setStatus(int16_t status);
-// Records a failure and tells the handler. Always returns 0, for `return fail(...)`.
-int16_t fail(const char* operation, int16_t status, const char* fileName);
+// Records a failure with its cause in words (kept for lastFailureCause, cut to fit) and tells
+// the handler. Always returns 0, for `return fail(...)`.
+int16_t fail(const char* operation, int16_t status, const char* fileName, const char* cause = "");
+
+// --- Failures the system causes (SystemFailures.cpp) -------------------------------------------
+
+// True when an SQLite result code says the system refused (no space, an I/O error, a read-only
+// or busy file) rather than that the file or the call was wrong.
+bool isSystemFailure(int rc);
+// The status of such a failure on `db`: STATUS_DISK_FULL for no space, else STATUS_IO_ERROR.
+int16_t statusOfSystemFailure(sqlite3* db, int rc);
+// Its cause in words, with the system's error text where SQLite kept it.
+std::string systemFailureCause(sqlite3* db, int rc);
 
 // --- Key values (KeyValues.cpp) -----------------------------------------------------------------
 

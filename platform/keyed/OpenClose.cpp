@@ -100,7 +100,7 @@ KeyedFile open(const char* fileName, int16_t recordLength) {
             setStatus(STATUS_FILE_NOT_FOUND);
             return nullptr;
         }
-        fail("OPEN", openStatus, fileName);
+        fail("OPEN", openStatus, fileName, cause.c_str());
         return nullptr;
     }
     FileDescription description{};
@@ -108,12 +108,19 @@ KeyedFile open(const char* fileName, int16_t recordLength) {
     file->db = db;
     file->fileName = fileName;
     int16_t failure = STATUS_OK;
-    if (!readDescription(db, description, cause))
-        failure = STATUS_NOT_A_KEYED_FILE;
-    else if (description.recordLength != recordLength)
+    std::string failureCause;  // said only for failures the system causes
+    if (!readDescription(db, description, cause)) {
+        // A file that cannot be read for want of space or rights is no damaged file.
+        const int rc = sqlite3_extended_errcode(db);
+        failure = isSystemFailure(rc) ? statusOfSystemFailure(db, rc) : STATUS_NOT_A_KEYED_FILE;
+        if (isSystemFailure(rc)) failureCause = systemFailureCause(db, rc);
+    } else if (description.recordLength != recordLength) {
         failure = STATUS_BAD_RECORD_LENGTH;
-    else if (!configure(db))
-        failure = STATUS_IO_ERROR;
+    } else if (!configure(db)) {
+        const int rc = sqlite3_extended_errcode(db);
+        failure = statusOfSystemFailure(db, rc);
+        failureCause = systemFailureCause(db, rc);
+    }
     if (failure == STATUS_OK) {
         file->recordLength = recordLength;
         file->keys = description.keys;
@@ -126,7 +133,7 @@ KeyedFile open(const char* fileName, int16_t recordLength) {
         finalizeAll(file);
         sqlite3_close(db);
         delete file;
-        fail("OPEN", failure, fileName);
+        fail("OPEN", failure, fileName, failureCause.c_str());
         return nullptr;
     }
     setStatus(STATUS_OK);

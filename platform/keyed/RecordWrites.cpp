@@ -1,14 +1,13 @@
 // Writing records: insert adds one at a new position, update rewrites the current one. Each is
-// a single autocommitted statement, so it is durable when the call returns.
+// a single autocommitted statement, so it is durable when the call returns; a statement that
+// fails (a full disk, an I/O error) is rolled back whole and the file stays as it was.
 #include "platform/keyed/KeyedFileInternal.h"
 
 namespace keyed {
 namespace {
 
-int16_t statusOfWriteError(int rc) {
-    return rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY
-               ? STATUS_DUPLICATE_KEY
-               : STATUS_IO_ERROR;
+bool isDuplicateKey(int rc) {
+    return rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY;
 }
 
 // Binds the record and each key's value from it to ?1, ?2, ...
@@ -23,8 +22,10 @@ void bindRecord(KeyedFileHandle* file, sqlite3_stmt* statement, const uint8_t* r
 int16_t runWrite(KeyedFileHandle* file, sqlite3_stmt* statement, const char* operation) {
     const int rc = sqlite3_step(statement);
     sqlite3_reset(statement);
-    if (rc != SQLITE_DONE) return fail(operation, statusOfWriteError(rc), file->fileName.c_str());
-    return 1;
+    if (rc == SQLITE_DONE) return 1;
+    if (isDuplicateKey(rc)) return fail(operation, STATUS_DUPLICATE_KEY, file->fileName.c_str());
+    return fail(operation, statusOfSystemFailure(file->db, rc), file->fileName.c_str(),
+                systemFailureCause(file->db, rc).c_str());
 }
 
 // After a write the current record's key values may have changed; read them again when needed.

@@ -1,5 +1,5 @@
-// QZLOAD's command line and its failures: usage, the fatal report, text that is left out and
-// why, a question file that is full.
+// QZLOAD's command line and its failures: usage, the fatal report (also on a full disk), text
+// that is left out and why, a question file that is full.
 #include <cctype>
 #include <cstring>
 #include <regex>
@@ -9,6 +9,7 @@
 #include "CaseName.h"
 #include "ImportFixture.h"
 #include "platform/keyed/KeyedFile.h"
+#include "tests/support/SmallFilesystem.h"
 
 namespace importtest {
 namespace {
@@ -71,6 +72,39 @@ TEST_F(ImportFailure, AFileThatIsNoQuestionFileEndsWithTheFatalReport) {
     EXPECT_EQ(run.exitStatus, 90);
     EXPECT_TRUE(contains(run.err, "OPEN")) << run.err;
     EXPECT_TRUE(contains(readFile("CATASTRO.TXT"), "JUNK.DAT"));
+}
+
+TEST_F(ImportFailure, AFullDiskEndsWithTheFatalReportNamingTheOperation) {
+    struct Case {
+        const char* what;
+        bool openedBefore;  // the file's -wal and -shm exist when the disk fills
+        const char* report;
+    };
+    const Case cases[] = {
+        {"full before the file could be opened", false, "OPEN failed, status 18 (disk full)"},
+        {"full before the first question", true, "INSERT failed, status 18 (disk full)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directory(path("small"));
+        testsupport::SmallFilesystem disk(path("small"), 2 << 20);
+        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+        const std::string questions = "small/" + std::string(QUESTIONS);
+        createQuestionFile(questions);
+        writeFile(TEXT, "Q1\nA1\nQ2\nA2\n");
+        keyed::KeyedFile held =
+            c.openedBefore ? keyed::open(path(questions).c_str(), QUESTION_RECORD_LENGTH) : nullptr;
+        ASSERT_TRUE(disk.fill());
+
+        const RunResult run = runQzload({TEXT, questions});
+        EXPECT_EQ(run.exitStatus, 90);
+        EXPECT_TRUE(contains(run.err, c.report)) << run.err;
+        EXPECT_TRUE(contains(readFile("CATASTRO.TXT"), c.report)) << "the log is off the disk";
+        disk.makeRoom();
+        keyed::close(held);
+        EXPECT_TRUE(storedQuestions(questions).empty());
+        std::filesystem::remove(path("CATASTRO.TXT"));
+    }
 }
 
 TEST_F(ImportFailure, ATextFileThatCannotBeOpenedImportsNothing) {

@@ -1,8 +1,13 @@
 // Writing through the real layer: duplicate unique keys refused with nothing changed, updates
-// needing a current record, duplicates of a non-unique key accepted.
+// needing a current record, duplicates of a non-unique key accepted, and writes on a full disk
+// refused with nothing changed until there is room again.
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 
 #include "tests/keyed/KeyedTestSupport.h"
+#include "tests/support/SmallFilesystem.h"
 
 namespace {
 
@@ -104,6 +109,72 @@ TEST_F(PlayerWrites, InsertedRecordBecomesCurrentAndWritesSurviveReopening) {
     const PlayerRecord stored = find("a");
     EXPECT_EQ(stored.total, 42);
     EXPECT_EQ(stored.gameScores[3], 42);
+}
+
+// A player file on a real filesystem of 2 MiB that a test fills to the last byte.
+class FullDiskWrites : public ::testing::Test {
+protected:
+    void SetUp() override {
+        keyed::setFailureHandler(recordingHandler);
+        clearFailures();
+        std::filesystem::create_directory(dir.path("small"));
+        disk = std::make_unique<testsupport::SmallFilesystem>(dir.path("small"), 2 << 20);
+        if (!disk->mounted()) GTEST_SKIP() << disk->whyNot();
+        path = (dir.path("small") / PLAYER_FILE_NAME).string();
+        createPlayerFile(path);
+        players = keyed::open(path.c_str(), PLAYER_RECORD_LENGTH);
+        ASSERT_NE(players, nullptr);
+    }
+    void TearDown() override { keyed::close(players); }
+
+    int64_t recordCount() {
+        keyed::FileDescription description{};
+        std::string cause;
+        EXPECT_TRUE(keyed::describeFile(path, description, cause)) << cause;
+        return description.recordCount;
+    }
+
+    TempDir dir;
+    std::unique_ptr<testsupport::SmallFilesystem> disk;  // unmounted before dir goes
+    std::string path;
+    keyed::KeyedFile players = nullptr;
+};
+
+TEST_F(FullDiskWrites, AreRefusedWithTheirCauseAndSucceedOnceThereIsRoom) {
+    PlayerRecord alice = makePlayer("Alice", 10);
+    ASSERT_EQ(keyed::insert(&alice), 1);
+    ASSERT_TRUE(disk->fill());
+
+    PlayerRecord bob = makePlayer("Bob", 20);
+    EXPECT_EQ(keyed::insert(&bob), 0);
+    EXPECT_EQ(keyed::lastStatus(), keyed::STATUS_DISK_FULL);
+    EXPECT_STREQ(keyed::lastFailureCause(), std::strerror(ENOSPC));
+    PlayerRecord raised = alice;
+    raised.total = 99;
+    PlayerRecord key = makePlayer("Alice", 0);
+    ASSERT_EQ(keyed::obtain(&alice, key.userId, PLAYER_KEY_USER_ID, GET_EQUAL), 1);
+    EXPECT_EQ(keyed::update(&raised), 0);
+    EXPECT_EQ(keyed::lastStatus(), keyed::STATUS_DISK_FULL);
+    ASSERT_EQ(failures().size(), 2u);
+    EXPECT_EQ(failures()[0].operation, "INSERT");
+    EXPECT_EQ(failures()[1].operation, "UPDATE");
+    EXPECT_EQ(failures()[1].fileName, path);
+    EXPECT_EQ(recordCount(), 1);
+    PlayerRecord stored{};
+    ASSERT_EQ(keyed::obtain(&stored, key.userId, PLAYER_KEY_USER_ID, GET_EQUAL), 1);
+    EXPECT_EQ(stored.total, 10) << "the refused update left the record as it was";
+
+    disk->makeRoom();
+    EXPECT_EQ(keyed::insert(&bob), 1);
+    EXPECT_STREQ(keyed::lastFailureCause(), "");
+    ASSERT_EQ(keyed::obtain(&stored, key.userId, PLAYER_KEY_USER_ID, GET_EQUAL), 1);
+    EXPECT_EQ(keyed::update(&raised), 1);
+    EXPECT_EQ(failures().size(), 2u);
+    EXPECT_EQ(recordCount(), 2);
+    keyed::close(players);
+    players = nullptr;
+    std::vector<std::string> problems;
+    EXPECT_TRUE(keyed::checkFile(path, problems)) << testing::PrintToString(problems);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ std::string userOf(int channel) {
 QuizBoard::QuizBoard(std::map<int, std::string> overrides, int channels)
     : host(quizOptions(std::move(overrides), channels)) {}
 
+QuizBoard::QuizBoard(testhost::Options options) : host(std::move(options)) {}
+
 void QuizBoard::toMenu(int channel, const std::vector<std::string>& keys) {
     host.logon(channel, userOf(channel), keys);
     host.enter(channel);

@@ -30,6 +30,7 @@ std::string userOf(int channel);
 class QuizBoard {
 public:
     explicit QuizBoard(std::map<int, std::string> overrides = {}, int channels = 8);
+    explicit QuizBoard(testhost::Options options);  // e.g. quizOptions() with createFiles false
 
     testhost::TestHost host;
 

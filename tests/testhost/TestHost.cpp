@@ -147,7 +147,10 @@ TestHost::TestHost(Options options) : impl_(new Impl) {
         throw std::runtime_error("test host: no module built (the QZMOOT target is missing)");
     impl_->moduleStem = fs::path(impl_->options.modulePath).stem().string();
     impl_->folder = testsupport::makeTempFolder("qztesthost");
-    if (!impl_->options.createFiles) return;
+    if (impl_->options.createFiles) createQuizFiles();
+}
+
+void TestHost::createQuizFiles() {
     fs::path folder(impl_->folder);
     std::vector<keyed::KeySpec> questionKeys(std::begin(QUESTION_FILE_KEYS),
                                              std::end(QUESTION_FILE_KEYS));

@@ -70,6 +70,10 @@ public:
     // The temporary folder, the board's working directory while the host runs.
     const std::string& folder() const;
 
+    // Creates the ten question files and the player file in the folder (the constructor does
+    // unless Options::createFiles is false, e.g. to mount a filesystem on the folder first).
+    void createQuizFiles();
+
     // Appends questions (question, answer) to room `room`'s question file, numbered after the
     // last one. Before start() or while the host runs (the file is written directly).
     void addQuestions(int room, const std::vector<std::pair<std::string, std::string>>& questions);
