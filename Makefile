@@ -60,6 +60,18 @@ test-sanitize: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The tests labelled threads (the server and account tests) built with ThreadSanitizer. A report
+# from any process they start (bbshost too) goes to $(TSAN_BUILD)/tsan-reports/ and fails the run.
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	@reports=$(abspath $(TSAN_BUILD))/tsan-reports; rm -rf $$reports; mkdir -p $$reports; \
+	TSAN_OPTIONS="log_path=$$reports/report second_deadlock_stack=1 $(TSAN_OPTIONS)" \
+	  ctest --test-dir $(TSAN_BUILD) -L threads --output-on-failure -j $(JOBS); status=$$?; \
+	if [ -n "$$(ls $$reports)" ]; then \
+	  cat $$reports/*; echo "ThreadSanitizer reports: $$(ls $$reports | wc -l), kept in $$reports"; exit 1; \
+	fi; exit $$status
+
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQZ_FUZZ=ON -DQZ_TESTS=OFF -DQZ_BENCH=OFF $(CMAKE_FLAGS)
