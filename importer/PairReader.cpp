@@ -5,7 +5,7 @@
 
 namespace qzload {
 
-PairReader::PairReader(ByteSource source) : lines_(std::move(source), QUESTION_LINE_LIMIT) {}
+PairReader::PairReader(ByteSource source) : lines_(std::move(source), IMPORT_QUESTION_LIMIT) {}
 
 bool PairReader::next(LinePair& pair) {
     if (!lines_.next(pair.question)) return false;
@@ -42,10 +42,10 @@ std::string loneLine(const TextLine& line) {
 std::vector<std::string> pairFaults(const LinePair& pair) {
     if (!pair.complete) return {loneLine(pair.question)};
     std::vector<std::string> faults;
-    if (pair.question.length > QUESTION_LINE_LIMIT)
-        faults.push_back(lineTooLong(pair.question, "question", QUESTION_LINE_LIMIT));
-    if (pair.answer.length > ANSWER_LINE_LIMIT)
-        faults.push_back(lineTooLong(pair.answer, "answer", ANSWER_LINE_LIMIT));
+    if (pair.question.length > IMPORT_QUESTION_LIMIT)
+        faults.push_back(lineTooLong(pair.question, "question", IMPORT_QUESTION_LIMIT));
+    if (pair.answer.length > IMPORT_ANSWER_LIMIT)
+        faults.push_back(lineTooLong(pair.answer, "answer", IMPORT_ANSWER_LIMIT));
     return faults;
 }
 

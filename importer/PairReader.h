@@ -8,14 +8,12 @@
 #include <vector>
 
 #include "importer/LineReader.h"
+#include "records/QuestionRecord.h"
 
 namespace qzload {
 
-// The longest texts the importer stores, not counting the line end: the module copies a
-// question into a 200-byte and an answer into a 100-byte field, and the importer keeps one
-// character of room below each.
-inline constexpr std::size_t QUESTION_LINE_LIMIT = 198;
-inline constexpr std::size_t ANSWER_LINE_LIMIT = 98;
+// The longest lines stored are IMPORT_QUESTION_LIMIT and IMPORT_ANSWER_LIMIT (records/), not
+// counting the line end.
 
 // A question line and the answer line after it. `complete` is false for a last question line
 // that has no answer line after it; `answer` is then empty.

@@ -13,9 +13,6 @@ struct LinePair;
 inline constexpr int EXIT_IMPORTED = 0;    // every pair imported
 inline constexpr int EXIT_INCOMPLETE = 1;  // something was left out or the text file failed
 
-// The highest number a question can have (the number is 16-bit).
-inline constexpr int HIGHEST_QUESTION_NUMBER = 32767;
-
 // The record of one pair: zero throughout, then the number and the two texts, each ending at
 // its first NUL byte, so every byte behind the terminators is zero.
 QuestionRecord makeQuestionRecord(int number, const LinePair& pair);

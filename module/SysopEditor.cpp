@@ -36,17 +36,15 @@ enum SysopMessage : int16_t {
     MSG_QUESTION_NUMBER_OUT_OF_RANGE = 104,
 };
 
-// Texts of these lengths and longer are refused: the rooms hold a question in 200 bytes and an
-// answer in 100.
-constexpr int16_t QUESTION_LENGTH_LIMIT = 200;
-constexpr int16_t ANSWER_LENGTH_LIMIT = 100;
+static_assert(EDITOR_QUESTION_LIMIT < sizeof(GameSlot::question) &&
+              EDITOR_QUESTION_LIMIT < sizeof(ChannelEntry::editQuestion));
+static_assert(EDITOR_ANSWER_LIMIT < sizeof(GameSlot::answer) &&
+              EDITOR_ANSWER_LIMIT < sizeof(ChannelEntry::editAnswer));
 
-// The highest number a question can carry; a file holding it takes no further question.
-constexpr int16_t HIGHEST_QUESTION_NUMBER = 32767;
-
-// Said instead of message 99 when the room's file cannot number another question.
-constexpr char FILE_FULL_TEXT[] =
-    "\r\x1b[1;31mThis room's file already holds question 32767, the highest number a question\r"
+// Said instead of message 99 when the room's file cannot number another question; %d is
+// HIGHEST_QUESTION_NUMBER.
+constexpr char FILE_FULL_FORMAT[] =
+    "\r\x1b[1;31mThis room's file already holds question %d, the highest number a question\r"
     "can carry; nothing was stored.\x1b[0m\r";
 
 // Said when the room's file refused a write (a full disk, an I/O error; the host logs why).
@@ -201,10 +199,11 @@ int16_t pickEditRoom(int16_t prompt) {
 
 // --- Texts typed at the editor's prompts ---------------------------------------------------
 
-// Takes the whole line as a text; 1 when it is shorter than `limit`, 0 after `tooLongMessage`.
-int16_t takeLine(int16_t limit, int16_t tooLongMessage) {
+// Takes the whole line as a text; 1 when it has at most `limit` characters, 0 after
+// `tooLongMessage`.
+int16_t takeLine(std::size_t limit, int16_t tooLongMessage) {
     rejoinInput();
-    if (textLength(inputWords[0]) >= limit) {
+    if (static_cast<std::size_t>(textLength(inputWords[0])) > limit) {
         formatMessage(tooLongMessage);
         return 0;
     }
@@ -218,7 +217,7 @@ void storeNewQuestion(keyed::KeyedFile file, const char* answer) {
     keyed::select(file);
     const int16_t highest = readHighestNumber();
     if (highest >= HIGHEST_QUESTION_NUMBER) {
-        formatText(FILE_FULL_TEXT);
+        formatText(FILE_FULL_FORMAT, HIGHEST_QUESTION_NUMBER);
         keyed::restore();
         showSysopMenu();
         return;
@@ -344,7 +343,7 @@ void handleAddQuestionText() {
         showSysopMenu();
     } else if (lineIsEmpty()) {
         formatMessage(MSG_NEW_QUESTION_PROMPT);
-    } else if (!takeLine(QUESTION_LENGTH_LIMIT, MSG_QUESTION_TOO_LONG)) {
+    } else if (!takeLine(EDITOR_QUESTION_LIMIT, MSG_QUESTION_TOO_LONG)) {
         formatMessage(MSG_NEW_QUESTION_PROMPT);
     } else {
         copyTextBounded(currentEntry->editQuestion, inputWords[0],
@@ -360,7 +359,7 @@ void handleAddAnswerText() {
         showSysopMenu();
     } else if (lineIsEmpty()) {
         formatMessage(MSG_NEW_ANSWER_PROMPT);
-    } else if (!takeLine(ANSWER_LENGTH_LIMIT, MSG_ANSWER_TOO_LONG)) {
+    } else if (!takeLine(EDITOR_ANSWER_LIMIT, MSG_ANSWER_TOO_LONG)) {
         formatMessage(MSG_NEW_ANSWER_PROMPT);
     } else {
         storeNewQuestion(file, inputWords[0]);
@@ -373,7 +372,7 @@ void handleEditQuestionText() {
         return;
     }
     if (!lineIsEmpty()) {
-        if (!takeLine(QUESTION_LENGTH_LIMIT, MSG_QUESTION_TOO_LONG)) {
+        if (!takeLine(EDITOR_QUESTION_LIMIT, MSG_QUESTION_TOO_LONG)) {
             promptEditQuestion();
             return;
         }
@@ -391,7 +390,7 @@ void handleEditAnswerText() {
         return;
     }
     const bool keepAnswer = lineIsEmpty();
-    if (!takeLine(ANSWER_LENGTH_LIMIT, MSG_ANSWER_TOO_LONG)) {
+    if (!takeLine(EDITOR_ANSWER_LIMIT, MSG_ANSWER_TOO_LONG)) {
         promptEditAnswer();
         return;
     }

@@ -1,7 +1,13 @@
-// The names, keys and record-manager operations of the quiz's keyed files.
+// The quiz's keyed files: their names, keys and record-manager operations, and the routines that
+// make them empty. Every program that makes or opens them (the module, QZLOAD,
+// keyfile, bbshost init, the tests) takes these facts from here.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/keyed/KeyedFile.h"
 #include "records/PlayerRecord.h"
@@ -44,3 +50,43 @@ inline const keyed::KeySpec PLAYER_FILE_KEYS[] = {
     {offsetof(PlayerRecord, userId), 30, keyed::KeyType::Text, false, true},
     {offsetof(PlayerRecord, total), 4, keyed::KeyType::Int32, true, false},
 };
+
+// Make one empty question file / player file at `path` with the quiz's record length and keys.
+// An existing file is refused; false with the keyed layer's cause.
+inline bool createQuestionFile(const std::string& path, std::string& cause) {
+    return keyed::createFile(path, QUESTION_RECORD_LENGTH,
+                             {std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS)}, cause);
+}
+inline bool createPlayerFile(const std::string& path, std::string& cause) {
+    return keyed::createFile(path, PLAYER_RECORD_LENGTH,
+                             {std::begin(PLAYER_FILE_KEYS), std::end(PLAYER_FILE_KEYS)}, cause);
+}
+
+// One of the quiz's keyed files: its name and the routine that makes it.
+struct QuizFile {
+    const char* name;
+    bool (*create)(const std::string& path, std::string& cause);
+};
+
+// The eleven files: the question files of rooms 0 .. 9, then the player file.
+inline constexpr int QUIZ_FILE_COUNT = ROOM_COUNT + 1;
+inline constexpr std::array<QuizFile, QUIZ_FILE_COUNT> QUIZ_FILES = [] {
+    std::array<QuizFile, QUIZ_FILE_COUNT> files{};
+    for (int room = 0; room < ROOM_COUNT; ++room)
+        files[room] = {questionFileName(room), createQuestionFile};
+    files[ROOM_COUNT] = {PLAYER_FILE_NAME, createPlayerFile};
+    return files;
+}();
+
+// Makes all eleven, empty, in `folder`, in the order of QUIZ_FILES. Stops at the first that
+// cannot be made, with the keyed layer's cause; `made` receives the path of each file made,
+// also on failure, so that a caller can take them away again.
+inline bool createQuizFiles(const std::string& folder, std::vector<std::string>& made,
+                            std::string& cause) {
+    for (const QuizFile& file : QUIZ_FILES) {
+        const std::string path = folder + "/" + file.name;
+        if (!file.create(path, cause)) return false;
+        made.push_back(path);
+    }
+    return true;
+}

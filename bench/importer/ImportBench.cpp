@@ -105,9 +105,7 @@ int main(int argc, char** argv) {
     for (int round = 1; round <= rounds; ++round) {
         removeDatabase(dir / "QZMOOT00.DAT");
         std::string cause;
-        if (!keyed::createFile((dir / "QZMOOT00.DAT").string(), QUESTION_RECORD_LENGTH,
-                               {std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS)},
-                               cause)) {
+        if (!createQuestionFile((dir / questionFileName(0)).string(), cause)) {
             std::fprintf(stderr, "cannot create the question file: %s\n", cause.c_str());
             return 1;
         }

@@ -57,9 +57,7 @@ struct LayerFile {
         keyed::setFailureHandler(failed);
         std::string cause;
         const std::string path = dir + "/" + PLAYER_FILE_NAME;
-        if (!keyed::createFile(path, PLAYER_RECORD_LENGTH,
-                               {std::begin(PLAYER_FILE_KEYS), std::end(PLAYER_FILE_KEYS)}, cause))
-            failed("CREATE", 0, cause.c_str());
+        if (!createPlayerFile(path, cause)) failed("CREATE", 0, cause.c_str());
         file = keyed::open(path.c_str(), PLAYER_RECORD_LENGTH);
         for (int n = 0; n < records; ++n) {
             const PlayerRecord player = playerOf(n);

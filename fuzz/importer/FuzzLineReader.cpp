@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t KEEP = qzload::QUESTION_LINE_LIMIT;
+constexpr std::size_t KEEP = IMPORT_QUESTION_LIMIT;
 
 void require(bool condition) {
     if (!condition) std::abort();
@@ -84,8 +84,8 @@ void requirePairsInStep(std::string_view bytes, const std::vector<std::string>& 
             require(pair.answer.number == static_cast<long>(next + 2));
             require(pair.answer.length == reference[next + 1].size());
             const std::size_t expectedFaults =
-                (pair.question.length > qzload::QUESTION_LINE_LIMIT ? 1u : 0u) +
-                (pair.answer.length > qzload::ANSWER_LINE_LIMIT ? 1u : 0u);
+                (pair.question.length > IMPORT_QUESTION_LIMIT ? 1u : 0u) +
+                (pair.answer.length > IMPORT_ANSWER_LIMIT ? 1u : 0u);
             require(faults.size() == expectedFaults);
         } else {
             require(faults.size() == 1);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,12 @@ struct PublicStatus {
 
 // Calls every registered public status routine, in module order, and returns what they said.
 PublicStatus gatherPublicStatus();
+
+// Reads a message file and checks it as openMessageFile does, without opening it for a module
+// (for tools such as `bbshost init`). True with the value of every text option by number; false
+// with the cause, "<file> line <n>: <reason>" (or "<file>: <reason>" when the file cannot be read).
+bool readMessageFileTexts(const std::string& path, std::map<int, std::string>& texts,
+                          std::string& cause);
 
 // Timers: seconds until the earliest one-shot timer is due (-1 when none), and running every
 // timer whose time has come (timers they schedule for "now" wait for the next call).

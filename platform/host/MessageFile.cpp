@@ -2,6 +2,8 @@
 // checked completely (kinds, bounds, YES/NO, duplicates) before anything uses the file.
 #include "platform/host/MessageFile.h"
 
+#include "platform/host/HostCore.h"
+
 #include <array>
 #include <cctype>
 #include <fstream>
@@ -306,6 +308,20 @@ bool loadMessageFile(const std::string& path, MessageFile& file, MessageFileErro
         return false;
     }
     return parseMessageFile(text.str(), path, file, error);
+}
+
+bool readMessageFileTexts(const std::string& path, std::map<int, std::string>& texts,
+                          std::string& cause) {
+    MessageFile file;
+    MessageFileError error;
+    if (!loadMessageFile(path, file, error)) {
+        cause = error.text();
+        return false;
+    }
+    texts.clear();
+    for (const auto& [number, entry] : file.entries)
+        if (entry.kind == EntryKind::Text) texts[number] = entry.value;
+    return true;
 }
 
 }  // namespace host

@@ -124,6 +124,14 @@ struct FileDescription {
     int64_t recordCount;
 };
 
+// The name of a key type in the file description and in keyfile's key specs ("int16", "int32",
+// "text"); keyTypeFromName returns false for any other name.
+const char* keyTypeName(KeyType type);
+bool keyTypeFromName(const std::string& name, KeyType& type);
+
+// Checks a key description against a record length; false with a reason in `cause`.
+bool validKeySpec(const KeySpec& key, int16_t recordLength, std::string& cause);
+
 // Creates a new, empty keyed file. Refuses an existing file. Returns false with a reason in
 // `cause`; never leaves a half-made file behind.
 bool createFile(const std::string& path, int16_t recordLength, const std::vector<KeySpec>& keys,

@@ -68,14 +68,6 @@ std::string systemFailureCause(sqlite3* db, int rc);
 
 // --- Key values (KeyValues.cpp) -----------------------------------------------------------------
 
-// The name of a key type in the file description and in keyfile's key specs ("int16", "int32",
-// "text"); keyTypeFromName returns false for any other name.
-const char* keyTypeName(KeyType type);
-bool keyTypeFromName(const std::string& name, KeyType& type);
-
-// Checks a key description against a record length; false with a reason in `cause`.
-bool validKeySpec(const KeySpec& key, int16_t recordLength, std::string& cause);
-
 // Binds the value of `key`, taken from `field` (the key's bytes, in record form), to parameter
 // `index`. Text is taken up to its terminator (folded to upper case for foldCase keys) and bound
 // as a blob so that bytes compare unsigned; integers are bound as integers.

@@ -138,26 +138,11 @@ bool copyModuleFiles(InitContext& context, std::string& cause) {
     return true;
 }
 
-bool createKeyedFile(InitContext& context, const std::string& name, int16_t recordLength,
-                     const std::vector<keyed::KeySpec>& keys, std::string& cause) {
-    fs::path path = context.dir / name;
-    if (!keyed::createFile(path.string(), recordLength, keys, cause)) return false;
-    context.made.push_back(path);
-    return true;
-}
-
 bool createKeyedFiles(InitContext& context, std::string& cause) {
-    std::vector<keyed::KeySpec> questionKeys(std::begin(QUESTION_FILE_KEYS),
-                                             std::end(QUESTION_FILE_KEYS));
-    std::vector<keyed::KeySpec> playerKeys(std::begin(PLAYER_FILE_KEYS),
-                                           std::end(PLAYER_FILE_KEYS));
-    for (int room = 0; room < ROOM_COUNT; ++room) {
-        if (!createKeyedFile(context, questionFileName(room), sizeof(QuestionRecord), questionKeys,
-                             cause))
-            return false;
-    }
-    if (!createKeyedFile(context, PLAYER_FILE_NAME, sizeof(PlayerRecord), playerKeys, cause))
-        return false;
+    std::vector<std::string> made;
+    const bool created = createQuizFiles(context.dir.string(), made, cause);
+    context.made.insert(context.made.end(), made.begin(), made.end());
+    if (!created) return false;
     std::printf("  %d question files and %s created\n", ROOM_COUNT, PLAYER_FILE_NAME);
     return true;
 }

@@ -1,7 +1,9 @@
 // The sysop's keys from the module's message file.
 #include "platform/server/SysopKeys.h"
 
-#include "platform/host/MessageFile.h"
+#include <map>
+
+#include "platform/host/HostCore.h"
 #include "platform/server/AccountStore.h"
 
 namespace server {
@@ -15,27 +17,23 @@ constexpr int ROOM_OPTIONS = 10;
 
 bool sysopKeysFromMessageFile(const std::string& path, std::vector<std::string>& keys,
                               std::string& cause) {
-    MessageFile file;
-    host::MessageFileError error;
-    if (!host::loadMessageFile(path, file, error)) {
-        cause = error.text();
-        return false;
-    }
+    std::map<int, std::string> texts;
+    if (!host::readMessageFileTexts(path, texts, cause)) return false;
     std::vector<int16_t> numbers = {SYSOP_KEY_OPTION};
     for (int room = 0; room < ROOM_OPTIONS; ++room)
         numbers.push_back(static_cast<int16_t>(FIRST_ROOM_KEY_OPTION + 3 * room));
     std::string list;
     bool sysopKeyNamed = false;
     for (int16_t number : numbers) {
-        auto entry = file.entries.find(number);
-        if (entry == file.entries.end() || entry->second.kind != host::EntryKind::Text) {
+        auto text = texts.find(number);
+        if (text == texts.end()) {
             cause = path + ": option " + std::to_string(number) +
                     " (a key name) is missing or not a text";
             return false;
         }
-        list += entry->second.value + ",";
+        list += text->second + ",";
         if (number == SYSOP_KEY_OPTION)
-            sysopKeyNamed = entry->second.value.find_first_not_of(' ') != std::string::npos;
+            sysopKeyNamed = text->second.find_first_not_of(' ') != std::string::npos;
     }
     std::string why;
     if (!parseKeyList(list, keys, why)) {

@@ -56,10 +56,7 @@ std::string ImportFixture::readFile(const std::string& name) const {
 void ImportFixture::createQuestionFile(const std::string& name) const {
     fs::create_directories(path(name).parent_path());
     std::string cause;
-    const std::vector<keyed::KeySpec> keys(std::begin(QUESTION_FILE_KEYS),
-                                           std::end(QUESTION_FILE_KEYS));
-    ASSERT_TRUE(keyed::createFile(path(name).string(), QUESTION_RECORD_LENGTH, keys, cause))
-        << cause;
+    ASSERT_TRUE(::createQuestionFile(path(name).string(), cause)) << cause;
 }
 
 void ImportFixture::addThroughLayer(const std::string& name, int count) const {

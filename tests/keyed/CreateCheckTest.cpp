@@ -70,6 +70,33 @@ TEST(KeyedCreate, DescribeGivesBackTheKeys) {
     EXPECT_FALSE(keyed::describeFile(dir.path("NONE.DAT"), description, cause));
 }
 
+// The eleven quiz files come in room order with their record lengths; a file in the way stops
+// the making there, and `made` lists exactly the files made before it.
+TEST(QuizFileSet, MakesTheElevenFilesAndListsWhatItMade) {
+    TempDir dir;
+    std::vector<std::string> made;
+    std::string cause;
+    ASSERT_TRUE(createQuizFiles(dir.root().string(), made, cause)) << cause;
+    ASSERT_EQ(made.size(), 11u);
+    for (int room = 0; room < ROOM_COUNT; ++room) {
+        EXPECT_EQ(made[room], dir.path(questionFileName(room)).string());
+        keyed::FileDescription description{};
+        ASSERT_TRUE(keyed::describeFile(made[room], description, cause)) << cause;
+        EXPECT_EQ(description.recordLength, QUESTION_RECORD_LENGTH);
+        EXPECT_EQ(description.keys.size(), std::size(QUESTION_FILE_KEYS));
+    }
+    EXPECT_EQ(made.back(), dir.path(PLAYER_FILE_NAME).string());
+
+    TempDir second;
+    std::ofstream(second.path(questionFileName(3))) << "in the way";
+    made.clear();
+    EXPECT_FALSE(createQuizFiles(second.root().string(), made, cause));
+    EXPECT_FALSE(cause.empty());
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(made.back(), second.path(questionFileName(2)).string());
+    EXPECT_FALSE(std::filesystem::exists(second.path(PLAYER_FILE_NAME)));
+}
+
 // A bare name that looks like an SQLite URI is still just a file name.
 TEST(KeyedCreate, NamesStartingWithFileColonAreFileNames) {
     TempDir dir;
@@ -77,10 +104,7 @@ TEST(KeyedCreate, NamesStartingWithFileColonAreFileNames) {
     std::filesystem::current_path(dir.root());
     const std::string name = "file:ODD.DAT?mode=memory";
     std::string cause;
-    EXPECT_TRUE(keyed::createFile(name, QUESTION_RECORD_LENGTH,
-                                  {std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS)},
-                                  cause))
-        << cause;
+    EXPECT_TRUE(createQuestionFile(name, cause)) << cause;
     keyed::setFailureHandler(recordingHandler);
     keyed::KeyedFile file = keyed::open(name.c_str(), QUESTION_RECORD_LENGTH);
     if (file) {

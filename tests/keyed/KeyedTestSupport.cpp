@@ -40,18 +40,12 @@ QuestionRecord makeQuestion(int16_t number, const char* question, const char* an
 
 void createPlayerFile(const std::string& path) {
     std::string cause;
-    ASSERT_TRUE(keyed::createFile(path, PLAYER_RECORD_LENGTH,
-                                  {std::begin(PLAYER_FILE_KEYS), std::end(PLAYER_FILE_KEYS)},
-                                  cause))
-        << cause;
+    ASSERT_TRUE(::createPlayerFile(path, cause)) << cause;
 }
 
 void createQuestionFile(const std::string& path) {
     std::string cause;
-    ASSERT_TRUE(keyed::createFile(path, QUESTION_RECORD_LENGTH,
-                                  {std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS)},
-                                  cause))
-        << cause;
+    ASSERT_TRUE(::createQuestionFile(path, cause)) << cause;
 }
 
 }  // namespace keyedtest

@@ -44,14 +44,6 @@ inline void failIf(bool failed, const std::string& what) {
     std::exit(2);
 }
 
-inline void createKeyedFile(const std::string& name, int16_t length, const keyed::KeySpec* keys,
-                            std::size_t count) {
-    std::string cause;
-    std::filesystem::remove(name);
-    failIf(!keyed::createFile(name, length, std::vector<keyed::KeySpec>(keys, keys + count), cause),
-           name + ": " + cause);
-}
-
 // Fills a question file with questions 1..count whose answers are "answer<n>".
 inline void fillQuestions(const char* fileName, int count) {
     keyed::KeyedFile file = keyed::open(fileName, QUESTION_RECORD_LENGTH);
@@ -95,13 +87,10 @@ inline std::string makeDataFolder(const std::string& binDir, const std::string& 
     fs::copy_file(fs::path(binDir) / "QZMOOT.MDF", folder / "QZMOOT.MDF",
                   fs::copy_options::overwrite_existing);
     failIf(::chdir(folder.c_str()) != 0, "cannot enter " + folder.string());
-    for (int g = 0; g < ROOM_COUNT; ++g) {
-        createKeyedFile(questionFileName(g), QUESTION_RECORD_LENGTH, QUESTION_FILE_KEYS,
-                        std::size(QUESTION_FILE_KEYS));
-        fillQuestions(questionFileName(g), questionsPerRoom);
-    }
-    createKeyedFile(PLAYER_FILE_NAME, PLAYER_RECORD_LENGTH, PLAYER_FILE_KEYS,
-                    std::size(PLAYER_FILE_KEYS));
+    std::vector<std::string> made;
+    std::string cause;
+    failIf(!createQuizFiles(folder.string(), made, cause), folder.string() + ": " + cause);
+    for (int g = 0; g < ROOM_COUNT; ++g) fillQuestions(questionFileName(g), questionsPerRoom);
     return folder.string();
 }
 

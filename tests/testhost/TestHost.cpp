@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/host/HostCore.h"
 #include "platform/keyed/KeyedFile.h"
@@ -122,13 +121,6 @@ void writeFile(const fs::path& path, const std::string& content) {
     if (!out) throw std::runtime_error("test host: cannot write " + path.string());
 }
 
-void createKeyedFile(const fs::path& path, int16_t recordLength,
-                     const std::vector<keyed::KeySpec>& keys) {
-    std::string cause;
-    if (!keyed::createFile(path.string(), recordLength, keys, cause))
-        throw std::runtime_error("test host: cannot create " + path.string() + ": " + cause);
-}
-
 }  // namespace
 
 struct TestHost::Impl {
@@ -151,14 +143,11 @@ TestHost::TestHost(Options options) : impl_(new Impl) {
 }
 
 void TestHost::createQuizFiles() {
-    fs::path folder(impl_->folder);
-    std::vector<keyed::KeySpec> questionKeys(std::begin(QUESTION_FILE_KEYS),
-                                             std::end(QUESTION_FILE_KEYS));
-    std::vector<keyed::KeySpec> playerKeys(std::begin(PLAYER_FILE_KEYS),
-                                           std::end(PLAYER_FILE_KEYS));
-    for (int room = 0; room < ROOM_COUNT; ++room)
-        createKeyedFile(folder / questionFileName(room), QUESTION_RECORD_LENGTH, questionKeys);
-    createKeyedFile(folder / PLAYER_FILE_NAME, PLAYER_RECORD_LENGTH, playerKeys);
+    std::vector<std::string> made;
+    std::string cause;
+    if (!::createQuizFiles(impl_->folder, made, cause))
+        throw std::runtime_error("test host: cannot create the quiz files in " + impl_->folder +
+                                 ": " + cause);
 }
 
 TestHost::~TestHost() {

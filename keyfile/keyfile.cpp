@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/keyed/KeyfileCommands.h"
+#include "keyfile/KeyfileCommands.h"
 
 namespace keyfile {
 namespace {

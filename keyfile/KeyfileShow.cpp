@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/keyed/KeySpecText.h"
-#include "platform/keyed/KeyfileCommands.h"
+#include "keyfile/KeySpecText.h"
+#include "keyfile/KeyfileCommands.h"
 
 namespace keyfile {
 namespace {

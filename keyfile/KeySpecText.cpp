@@ -1,11 +1,11 @@
 // Key descriptions as keyfile reads and shows them: offset:length:type[:dup][:fold].
-#include "platform/keyed/KeySpecText.h"
+#include "keyfile/KeySpecText.h"
 
 #include <cstdlib>
 #include <sstream>
 #include <vector>
 
-#include "platform/keyed/KeyedFileInternal.h"
+#include "platform/keyed/KeyedFile.h"
 
 namespace keyfile {
 namespace {

@@ -2,11 +2,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <iterator>
 
-#include "platform/keyed/KeySpecText.h"
-#include "platform/keyed/KeyedFileInternal.h"
-#include "platform/keyed/KeyfileCommands.h"
+#include "keyfile/KeySpecText.h"
+#include "keyfile/KeyfileCommands.h"
+#include "platform/keyed/KeyedFile.h"
 #include "records/QuizFiles.h"
 
 namespace keyfile {
@@ -25,24 +24,6 @@ bool takeOption(const Arguments& arguments, std::size_t& i, const std::string& n
     missing = i + 1 >= arguments.size();
     if (!missing) value = arguments[++i];
     return true;
-}
-
-struct QuizFile {
-    const char* name;
-    int16_t recordLength;
-    std::vector<keyed::KeySpec> keys;
-};
-
-std::vector<QuizFile> quizFiles() {
-    std::vector<QuizFile> files;
-    for (int room = 0; room < ROOM_COUNT; ++room)
-        files.push_back({questionFileName(room),
-                         QUESTION_RECORD_LENGTH,
-                         {std::begin(QUESTION_FILE_KEYS), std::end(QUESTION_FILE_KEYS)}});
-    files.push_back({PLAYER_FILE_NAME,
-                     PLAYER_RECORD_LENGTH,
-                     {std::begin(PLAYER_FILE_KEYS), std::end(PLAYER_FILE_KEYS)}});
-    return files;
 }
 
 }  // namespace
@@ -99,14 +80,14 @@ int runCreateQuiz(const Arguments& arguments) {
         return EXIT_FAILED;
     }
     int status = EXIT_DONE;
-    for (const QuizFile& quizFile : quizFiles()) {
+    for (const QuizFile& quizFile : QUIZ_FILES) {
         const std::string path = dir + "/" + quizFile.name;
         if (::stat(path.c_str(), &info) == 0) {
             std::printf("%s exists, skipped\n", path.c_str());
             continue;
         }
         std::string cause;
-        if (keyed::createFile(path, quizFile.recordLength, quizFile.keys, cause)) {
+        if (quizFile.create(path, cause)) {
             std::printf("created %s\n", path.c_str());
         } else {
             std::fprintf(stderr, "keyfile create-quiz: %s: %s\n", path.c_str(), cause.c_str());

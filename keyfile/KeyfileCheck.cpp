@@ -1,8 +1,8 @@
 // keyfile check: the layer's checks of a file, with the problems listed.
 #include <cstdio>
 
+#include "keyfile/KeyfileCommands.h"
 #include "platform/keyed/KeyedFile.h"
-#include "platform/keyed/KeyfileCommands.h"
 
 namespace keyfile {
 
