@@ -5,6 +5,11 @@ namespace server {
 
 bool parseCommandArgs(int argc, char** argv, int first, const std::set<std::string>& valued,
                       CommandArgs& args, std::string& why) {
+    return parseCommandArgs(argc, argv, first, valued, {}, args, why);
+}
+
+bool parseCommandArgs(int argc, char** argv, int first, const std::set<std::string>& valued,
+                      const std::set<std::string>& switches, CommandArgs& args, std::string& why) {
     for (int i = first; i < argc; ++i) {
         std::string word = argv[i];
         if (word == "--help" || word == "-h") {
@@ -22,6 +27,17 @@ bool parseCommandArgs(int argc, char** argv, int first, const std::set<std::stri
             name = word.substr(0, equals);
             value = word.substr(equals + 1);
             hasValue = true;
+        }
+        if (switches.count(name) != 0) {
+            if (hasValue) {
+                why = "option " + name + " takes no value";
+                return false;
+            }
+            if (!args.flags.insert(name).second) {
+                why = "option " + name + " given twice";
+                return false;
+            }
+            continue;
         }
         if (valued.count(name) == 0) {
             why = "unknown option " + name;

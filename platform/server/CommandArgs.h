@@ -12,6 +12,7 @@ namespace server {
 struct CommandArgs {
     std::vector<std::string> positional;         // words in order, options taken out
     std::map<std::string, std::string> options;  // "--keys" -> "A,B"
+    std::set<std::string> flags;                 // options without a value that were given
     bool help = false;                           // --help or -h was given
 };
 
@@ -20,5 +21,8 @@ struct CommandArgs {
 // for an unknown option, an option without a value or one given twice.
 bool parseCommandArgs(int argc, char** argv, int first, const std::set<std::string>& valued,
                       CommandArgs& args, std::string& why);
+// The same, with options in `switches` that take no value ("--stdio"); each may be given once.
+bool parseCommandArgs(int argc, char** argv, int first, const std::set<std::string>& valued,
+                      const std::set<std::string>& switches, CommandArgs& args, std::string& why);
 
 }  // namespace server

@@ -1,5 +1,6 @@
-// bbshost: the board's command line. Dispatches to serve, init and user.
+// bbshost: the board's command line. Dispatches to serve, init, user and door.
 #include "platform/server/Commands.h"
+#include "platform/server/DoorCommand.h"
 #include "platform/server/ServeCommand.h"
 
 #include <cstdio>
@@ -17,13 +18,15 @@ const CommandEntry kCommands[] = {
     {"serve", server::runServeCommand},
     {"init", server::runInitCommand},
     {"user", server::runUserCommand},
+    {"door", server::runDoorCommand},
 };
 
 void printHelp(FILE* out) {
     std::fprintf(out,
-                 "bbshost - the Quizmoot bulletin board\n\nusage:\n%s%s%s"
+                 "bbshost - the Quizmoot bulletin board\n\nusage:\n%s%s%s%s"
                  "  bbshost --help                           this text\n",
-                 server::serveUsage(), server::initUsage(), server::userUsage());
+                 server::serveUsage(), server::initUsage(), server::userUsage(),
+                 server::doorUsage());
 }
 
 }  // namespace
