@@ -112,26 +112,19 @@ bool DoorProcess::readSome(std::chrono::milliseconds timeout) {
         return false;
     }
     raw_.append(buffer, static_cast<size_t>(n));
-    for (ssize_t i = 0; i < n; ++i) addScreenByte(static_cast<unsigned char>(buffer[i]));
+    screen_.add({buffer, static_cast<size_t>(n)});
     return true;
 }
 
 std::optional<std::string> DoorProcess::waitFor(std::string_view text,
                                                 std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-        const size_t at = screen_.find(text);
-        if (at != std::string::npos) {
-            std::string upTo = screen_.substr(0, at + text.size());
-            screen_.erase(0, at + text.size());
-            return upTo;
-        }
+    for (;;) {
+        if (auto upTo = screen_.take(text)) return upTo;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || (!readSome(left) && lineClosed_)) {
-            if (screen_.find(text) != std::string::npos) continue;
-            return std::nullopt;
-        }
+        if (left.count() <= 0 || lineClosed_) return std::nullopt;
+        readSome(left);
     }
 }
 
@@ -141,24 +134,6 @@ void DoorProcess::drain(std::chrono::milliseconds period) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (!readSome(left) && lineClosed_) return;
-    }
-}
-
-void DoorProcess::addScreenByte(unsigned char byte) {
-    switch (ansi_) {
-    case Ansi::Esc:
-        ansi_ = byte == '[' ? Ansi::Csi : Ansi::None;
-        return;
-    case Ansi::Csi:
-        if (byte >= 0x40 && byte <= 0x7E) ansi_ = Ansi::None;
-        return;
-    case Ansi::None:
-        break;
-    }
-    if (byte == 0x1B) {
-        ansi_ = Ansi::Esc;
-    } else if (byte != '\r' && byte != 0) {
-        screen_ += static_cast<char>(byte);
     }
 }
 

@@ -3,6 +3,8 @@
 // test holds the caller's side, types into it and reads what the caller would see.
 #pragma once
 
+#include "tests/support/ScreenText.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -48,7 +50,7 @@ public:
                                        std::chrono::milliseconds timeout = WAIT);
     // Reads what comes within `period`.
     void drain(std::chrono::milliseconds period);
-    const std::string& pendingText() const { return screen_; }
+    const std::string& pendingText() const { return screen_.pending(); }
     // Every byte the caller received.
     const std::string& rawBytes() const { return raw_; }
 
@@ -60,14 +62,12 @@ public:
 private:
     DoorProcess() = default;
     bool readSome(std::chrono::milliseconds timeout);
-    void addScreenByte(unsigned char byte);
 
     pid_t pid_ = -1;
     int callerFd_ = -1;  // the pty master or the test's socket end
     std::string errorsPath_;
     std::string raw_;
-    std::string screen_;
-    enum class Ansi { None, Esc, Csi } ansi_ = Ansi::None;
+    testsupport::ScreenText screen_;
     std::optional<int> exitStatus_;
     bool lineClosed_ = false;
 };
