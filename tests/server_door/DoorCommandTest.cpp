@@ -173,7 +173,9 @@ TEST_F(DoorCommandTest, ASocketTheDoorMayNotUseIsRefused) {
     writeDropFile(dropPath(), door32Lines(0, 0, "Dreamland", "bob", 30, 1, 2));
     ASSERT_EQ(::chmod(dropPath().c_str(), 0644), 0);
     const bool root = ::geteuid() == 0;
-    if (!root) ASSERT_EQ(::chmod(socketPath.c_str(), 0), 0);
+    if (!root) {
+        ASSERT_EQ(::chmod(socketPath.c_str(), 0), 0);
+    }
     const std::string command =
         std::string(root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
         BBSHOST_PATH + " door " + directory() + " --dropfile " + dropPath() +
