@@ -78,7 +78,9 @@ protected:
             ::close(line.doorEnd);
         }
         ASSERT_TRUE(door->started());
-        if (c.told) EXPECT_TRUE(door->waitFor(c.told)) << door->pendingText();
+        if (c.told) {
+            EXPECT_TRUE(door->waitFor(c.told)) << door->pendingText();
+        }
         EXPECT_EQ(door->waitForExit(), c.status) << door->errors();
         EXPECT_EQ(door->errors(), "bbshost door: " + c.error + "\n");
         if (!c.told) {
