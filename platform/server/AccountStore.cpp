@@ -24,7 +24,15 @@ const char* const SCHEMA =
     "  keys TEXT NOT NULL DEFAULT '',"
     "  created INTEGER NOT NULL,"
     "  last_logon INTEGER NOT NULL DEFAULT 0);"
-    "CREATE UNIQUE INDEX IF NOT EXISTS accounts_user_id ON accounts (user_id COLLATE NOCASE);";
+    "CREATE UNIQUE INDEX IF NOT EXISTS accounts_user_id ON accounts (user_id COLLATE NOCASE);"
+    // Made on opening when missing, so a database from before SSH gains it and keeps the rest.
+    "CREATE TABLE IF NOT EXISTS ssh_keys ("
+    "  user_id TEXT NOT NULL COLLATE NOCASE,"
+    "  key_type TEXT NOT NULL,"
+    "  key_blob TEXT NOT NULL,"
+    "  comment TEXT NOT NULL DEFAULT '',"
+    "  added INTEGER NOT NULL,"
+    "  UNIQUE (user_id, key_blob));";
 
 const char* const COLUMNS = "user_id, password_hash, keys, created, last_logon";
 
@@ -171,6 +179,13 @@ bool AccountStore::prepareStatements(std::string& cause) {
         {&keysStatement_, "UPDATE accounts SET keys = ?2 WHERE user_id = ?1 COLLATE NOCASE"},
         {&logonStatement_, "UPDATE accounts SET last_logon = ?2 WHERE user_id = ?1 COLLATE NOCASE"},
         {&listStatement_, select + " ORDER BY user_id COLLATE NOCASE"},
+        {&addKeyStatement_,
+         "INSERT INTO ssh_keys (user_id, key_type, key_blob, comment, added)"
+         " VALUES (?1, ?2, ?3, ?4, ?5)"},
+        {&removeKeyStatement_, "DELETE FROM ssh_keys WHERE user_id = ?1 AND key_blob = ?2"},
+        {&keysOfStatement_,
+         "SELECT key_type, key_blob, comment, added FROM ssh_keys WHERE user_id = ?1"
+         " ORDER BY rowid"},
     };
     for (const Prepared& entry : table) {
         if (sqlite3_prepare_v2(db_, entry.sql.c_str(), -1, entry.statement, nullptr) != SQLITE_OK) {
@@ -184,7 +199,8 @@ bool AccountStore::prepareStatements(std::string& cause) {
 
 void AccountStore::close() {
     for (sqlite3_stmt** statement : {&findStatement_, &insertStatement_, &passwordStatement_,
-                                     &keysStatement_, &logonStatement_, &listStatement_}) {
+                                     &keysStatement_, &logonStatement_, &listStatement_,
+                                     &addKeyStatement_, &removeKeyStatement_, &keysOfStatement_}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -256,6 +272,58 @@ std::vector<Account> AccountStore::list() {
         accounts.push_back(readAccount(listStatement_));
     sqlite3_reset(listStatement_);
     return accounts;
+}
+
+bool AccountStore::addSshKey(std::string_view userId, const SshPublicKey& key, std::string& cause) {
+    std::optional<Account> account = find(userId);
+    if (!account) {
+        cause = "no account with the user-ID " + std::string(userId);
+        return false;
+    }
+    for (const AuthorizedKey& held : sshKeys(account->userId)) {
+        if (held.key.blob == key.blob) {
+            cause = account->userId + " has that key already";
+            return false;
+        }
+    }
+    bindText(addKeyStatement_, 1, account->userId);
+    bindText(addKeyStatement_, 2, key.type);
+    bindText(addKeyStatement_, 3, key.blob);
+    bindText(addKeyStatement_, 4, key.comment);
+    sqlite3_bind_int64(addKeyStatement_, 5, static_cast<sqlite3_int64>(std::time(nullptr)));
+    return runChange(db_, addKeyStatement_, cause);
+}
+
+bool AccountStore::removeSshKey(std::string_view userId, const std::string& blob,
+                                std::string& cause) {
+    if (db_ == nullptr) {
+        cause = "account database not open";
+        return false;
+    }
+    bindText(removeKeyStatement_, 2, blob);
+    if (!updateOne(db_, removeKeyStatement_, userId, cause)) {
+        cause = std::string(userId) + " has no such key";
+        return false;
+    }
+    return true;
+}
+
+std::vector<AuthorizedKey> AccountStore::sshKeys(std::string_view userId) {
+    std::vector<AuthorizedKey> keys;
+    if (db_ == nullptr) return keys;
+    sqlite3_reset(keysOfStatement_);
+    bindText(keysOfStatement_, 1, userId);
+    while (sqlite3_step(keysOfStatement_) == SQLITE_ROW) {
+        AuthorizedKey entry;
+        entry.key.type = columnText(keysOfStatement_, 0);
+        entry.key.blob = columnText(keysOfStatement_, 1);
+        entry.key.comment = columnText(keysOfStatement_, 2);
+        entry.added = sqlite3_column_int64(keysOfStatement_, 3);
+        keys.push_back(std::move(entry));
+    }
+    sqlite3_reset(keysOfStatement_);
+    sqlite3_clear_bindings(keysOfStatement_);
+    return keys;
 }
 
 }  // namespace server

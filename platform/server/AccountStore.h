@@ -3,6 +3,8 @@
 // AccountStore is used from one thread; the hashing routines are pure and may run on any thread.
 #pragma once
 
+#include "platform/server/SshPublicKeyText.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +28,12 @@ struct Account {
     std::vector<std::string> keys;  // key names, upper case, sorted, no duplicates
     int64_t created = 0;            // seconds since the epoch
     int64_t lastLogon = 0;          // seconds since the epoch, 0 when never
+};
+
+// A public key that logs its account in over SSH.
+struct AuthorizedKey {
+    SshPublicKey key;
+    int64_t added = 0;  // seconds since the epoch
 };
 
 // True when `id` is 3 to 29 characters of letters, digits, '.', '_' and '-', beginning with a
@@ -86,6 +94,13 @@ public:
     // Every account, ordered by user-ID regardless of case.
     std::vector<Account> list();
 
+    // The SSH public keys of an account: adds one (false with `cause` when there is no such
+    // account, or the account has that key already), removes one by its base64 text (false
+    // when the account has no such key), and lists them in the order they were added.
+    bool addSshKey(std::string_view userId, const SshPublicKey& key, std::string& cause);
+    bool removeSshKey(std::string_view userId, const std::string& blob, std::string& cause);
+    std::vector<AuthorizedKey> sshKeys(std::string_view userId);
+
 private:
     bool prepareStatements(std::string& cause);
 
@@ -96,6 +111,9 @@ private:
     sqlite3_stmt* keysStatement_ = nullptr;
     sqlite3_stmt* logonStatement_ = nullptr;
     sqlite3_stmt* listStatement_ = nullptr;
+    sqlite3_stmt* addKeyStatement_ = nullptr;
+    sqlite3_stmt* removeKeyStatement_ = nullptr;
+    sqlite3_stmt* keysOfStatement_ = nullptr;
 };
 
 }  // namespace server

@@ -99,6 +99,12 @@ const Setting SETTINGS[] = {
     {"defaultCharset", &BoardConfig::defaultCharset, 1, 16, charsetText,
      "The character set of a caller's terminal until the terminal type or the caller\n"
      "says otherwise: \"utf-8\" or \"cp437\"."},
+    {"sshEnabled", &BoardConfig::sshEnabled, 0, 1, nullptr,
+     "Whether callers may also reach the board over SSH (`ssh -p 2222 new@localhost`),\n"
+     "with the same accounts. A configuration without this line has SSH off."},
+    {"sshListenAddress", &BoardConfig::sshListenAddress, 2, 45, addressText,
+     "The address SSH listens on, like listenAddress. Numeric addresses only."},
+    {"sshPort", &BoardConfig::sshPort, 1, 65535, nullptr, "The TCP port callers ssh to."},
 };
 
 std::string where(const std::string& origin, const toml::node& node, const char* key) {
@@ -283,8 +289,11 @@ bool numericAddress(const std::string& address) {
            inet_pton(AF_INET6, address.c_str(), buffer) == 1;
 }
 
-bool applyListenOption(const std::string& text, BoardConfig& config, std::string& why) {
-    std::string address = config.listenAddress;
+namespace {
+
+// "ADDR:PORT", "[V6]:PORT" or a bare "PORT" (the address then stays as it is) into `address`
+// and `port`; false with `why`.
+bool parseListenText(const std::string& text, std::string& address, int& port, std::string& why) {
     std::string portText = text;
     if (!text.empty() && text.front() == '[') {
         size_t close = text.find("]:");
@@ -302,7 +311,6 @@ bool applyListenOption(const std::string& text, BoardConfig& config, std::string
         address = text.substr(0, colon);
         portText = text.substr(colon + 1);
     }
-    int port = 0;
     auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
     if (error != std::errc() || end != portText.data() + portText.size() || port < 0 ||
         port > 65535) {
@@ -313,18 +321,43 @@ bool applyListenOption(const std::string& text, BoardConfig& config, std::string
         why = "the address must be numeric, such as 127.0.0.1 or 0.0.0.0";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool applyListenOption(const std::string& text, BoardConfig& config, std::string& why) {
+    std::string address = config.listenAddress;
+    int port = 0;
+    if (!parseListenText(text, address, port, why)) return false;
     config.listenAddress = address;
     config.port = port;
+    return true;
+}
+
+bool applySshOption(const std::string& text, BoardConfig& config, std::string& why) {
+    if (text == "off") {
+        config.sshEnabled = false;
+        return true;
+    }
+    std::string address = config.sshListenAddress;
+    int port = 0;
+    if (!parseListenText(text, address, port, why)) return false;
+    config.sshEnabled = true;
+    config.sshListenAddress = address;
+    config.sshPort = port;
     return true;
 }
 
 std::string defaultBoardConfigText(const std::string& modulePath) {
     BoardConfig config;
     config.modules = {modulePath};
+    config.sshEnabled = true;
     std::ostringstream text;
-    text << "# bbshost configuration. Every setting is shown at its default; a setting left out\n"
-            "# keeps its default, and a name not listed here is an error. After a change, restart\n"
-            "# the board. See docs/operations.md.\n";
+    text << "# bbshost configuration. Every setting is shown at its default (SSH, off when its\n"
+            "# line is missing, is on); a setting left out keeps its default, and a name not\n"
+            "# listed here is an error. After a change, restart the board. See "
+            "docs/operations.md.\n";
     for (const Setting& setting : SETTINGS) {
         text << "\n";
         std::istringstream help(setting.help);

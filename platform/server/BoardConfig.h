@@ -27,6 +27,9 @@ struct BoardConfig {
     std::string accountsFile =
         "accounts.db";                     // the account database, relative to the data directory
     std::string defaultCharset = "utf-8";  // "utf-8" or "cp437", until the caller or terminal says
+    bool sshEnabled = false;  // SSH callers are served; off for configurations made before SSH
+    std::string sshListenAddress = "127.0.0.1";  // numeric IPv4 or IPv6 address for SSH
+    int sshPort = 2222;                          // TCP port for SSH, 1..65535
 };
 
 // Reads and checks a configuration file. Keys absent from the file keep their defaults.
@@ -43,11 +46,14 @@ bool parseBoardConfig(const std::string& text, const std::string& origin, BoardC
 // when the text is not a numeric address and a port.
 bool applyListenOption(const std::string& text, BoardConfig& config, std::string& why);
 
+// The same for SSH: "ADDR:PORT" or a bare port switches SSH on there; "off" switches it off.
+bool applySshOption(const std::string& text, BoardConfig& config, std::string& why);
+
 // True when `address` is a numeric IPv4 or IPv6 address (no name lookups on the board).
 bool numericAddress(const std::string& address);
 
 // A complete, commented configuration file with every key at its default, except that the
-// module list names `modulePath`. `bbshost init` writes it.
+// module list names `modulePath` and SSH is on. `bbshost init` writes it.
 std::string defaultBoardConfigText(const std::string& modulePath);
 
 }  // namespace server

@@ -1,6 +1,6 @@
 // `bbshost init DIR`: makes a ready data directory — the module's message and definition
-// files, the eleven keyed files, the sample questions imported with QZLOAD, the sysop account
-// and, last, the commented configuration. A failed init removes what it made.
+// files, the eleven keyed files, the sample questions imported with QZLOAD, the sysop account,
+// the SSH host key and, last, the commented configuration. A failed init removes what it made.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "platform/server/PasswordInput.h"
 #include "platform/server/ProgramFolder.h"
 #include "platform/server/SampleImport.h"
+#include "platform/server/SshHostKey.h"
 #include "platform/server/SysopKeys.h"
 #include "records/QuizFiles.h"
 
@@ -41,13 +42,15 @@ struct InitContext {
     bool madeDir = false;        // the directory did not exist before
     std::vector<fs::path> made;  // files made so far, removed again on failure
     std::string accountsFile = BoardConfig().accountsFile;
+    std::string hostKeyFingerprint;  // of the SSH host key, once made
 };
 
 using Step = bool (*)(InitContext&, std::string& cause);
 
 std::vector<std::string> targetFiles(const InitContext& context) {
     std::vector<std::string> names = {CONFIG_FILE,      MODULE_FILES[0],      MODULE_FILES[1],
-                                      PLAYER_FILE_NAME, context.accountsFile, IMPORT_LOG};
+                                      PLAYER_FILE_NAME, context.accountsFile, IMPORT_LOG,
+                                      SSH_HOST_KEY_FILE};
     for (int room = 0; room < ROOM_COUNT; ++room) names.push_back(questionFileName(room));
     return names;
 }
@@ -206,6 +209,16 @@ bool createSysopAccount(InitContext& context, std::string& cause) {
     return true;
 }
 
+bool createHostKey(InitContext& context, std::string& cause) {
+    const fs::path path = context.dir / SSH_HOST_KEY_FILE;
+    SshHostKey key;
+    if (!key.create(path.string(), cause)) return false;
+    context.made.push_back(path);
+    context.hostKeyFingerprint = key.fingerprint();
+    std::printf("  %s: SSH host key %s\n", SSH_HOST_KEY_FILE, context.hostKeyFingerprint.c_str());
+    return true;
+}
+
 bool writeConfiguration(InitContext& context, std::string& cause) {
     fs::path path = context.dir / CONFIG_FILE;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -221,8 +234,9 @@ bool writeConfiguration(InitContext& context, std::string& cause) {
 }
 
 const Step STEPS[] = {
-    checkCompanions, checkTargetFree,  readSysopKeys, obtainPassword,     makeDirectory,
-    copyModuleFiles, createKeyedFiles, importSamples, createSysopAccount, writeConfiguration,
+    checkCompanions,    checkTargetFree, readSysopKeys,      obtainPassword,
+    makeDirectory,      copyModuleFiles, createKeyedFiles,   importSamples,
+    createSysopAccount, createHostKey,   writeConfiguration,
 };
 
 // Undoes a failed init: the files it made (with SQLite's side files), then the directory if
@@ -241,6 +255,10 @@ void removeMade(const InitContext& context) {
 void showReady(const InitContext& context) {
     std::printf("\nThe board is ready in %s.\nStart it with:  bbshost serve %s\n",
                 context.dir.c_str(), context.dir.c_str());
+    std::printf(
+        "Callers reach it with telnet on port %d and with ssh on port %d; the SSH host\n"
+        "key's fingerprint, for callers to check, is %s\n",
+        BoardConfig().port, BoardConfig().sshPort, context.hostKeyFingerprint.c_str());
     std::printf("Log in as %s", context.sysopName.c_str());
     if (context.passwordGenerated) {
         std::printf(" with the password\n\n    %s\n\n", context.password.c_str());
@@ -263,10 +281,11 @@ const char* initUsage() {
 namespace {
 const char* const INIT_DETAILS =
     "  Makes a new board in DIR: bbshost.toml, QZMOOT.MCV, QZMOOT.MDF, the eleven keyed\n"
-    "  files, the sample questions in rooms 0 to 4 and the sysop account (default name\n"
-    "  Sysop) with the sysop key and every room key. The sysop password is taken from\n"
-    "  --sysop-password, else the environment variable BBSHOST_SYSOP_PASSWORD, else\n"
-    "  asked on the terminal; with no terminal one is generated and shown once.\n";
+    "  files, the sample questions in rooms 0 to 4, the SSH host key and the sysop\n"
+    "  account (default name Sysop) with the sysop key and every room key. The sysop\n"
+    "  password is taken from --sysop-password, else the environment variable\n"
+    "  BBSHOST_SYSOP_PASSWORD, else asked on the terminal; with no terminal one is\n"
+    "  generated and shown once.\n";
 
 void printInitUsage(FILE* out, bool details) {
     std::fprintf(out, "usage:\n%s%s", initUsage(), details ? INIT_DETAILS : "");

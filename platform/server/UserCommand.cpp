@@ -1,6 +1,7 @@
 // `bbshost user add|passwd|keys|list DIR ...`: account management from the command line,
-// on the account database named by DIR's bbshost.toml. Safe while the board runs: each change
-// is one committed write, seen by the board at the caller's next logon.
+// on the account database named by DIR's bbshost.toml (`user sshkey` is SshKeyCommand.cpp).
+// Safe while the board runs: each change is one committed write, seen by the board at the
+// caller's next logon.
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +16,31 @@
 namespace fs = std::filesystem;
 
 namespace server {
+
+bool openBoardAccounts(const std::string& dir, AccountStore& store, std::string& cause) {
+    fs::path configPath = fs::path(dir) / "bbshost.toml";
+    if (!fs::exists(configPath)) {
+        cause =
+            dir + " is not a board's data directory (no bbshost.toml; make one with bbshost init)";
+        return false;
+    }
+    BoardConfig config;
+    if (!loadBoardConfig(configPath.string(), config, cause)) return false;
+    fs::path accounts = fs::path(config.accountsFile);
+    if (accounts.is_relative()) accounts = fs::path(dir) / accounts;
+    return store.open(accounts.string(), cause);
+}
+
+std::string shownTime(int64_t when) {
+    if (when == 0) return "never";
+    std::time_t seconds = static_cast<std::time_t>(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
 namespace {
 
 constexpr int DONE = 0;
@@ -32,21 +58,6 @@ struct UserVerb {
 int fail(const std::string& why) {
     std::fprintf(stderr, "bbshost user: %s\n", why.c_str());
     return FAILED;
-}
-
-// Opens the account database of the board in `dir`; false with `cause`.
-bool openBoardAccounts(const std::string& dir, AccountStore& store, std::string& cause) {
-    fs::path configPath = fs::path(dir) / "bbshost.toml";
-    if (!fs::exists(configPath)) {
-        cause =
-            dir + " is not a board's data directory (no bbshost.toml; make one with bbshost init)";
-        return false;
-    }
-    BoardConfig config;
-    if (!loadBoardConfig(configPath.string(), config, cause)) return false;
-    fs::path accounts = fs::path(config.accountsFile);
-    if (accounts.is_relative()) accounts = fs::path(dir) / accounts;
-    return store.open(accounts.string(), cause);
 }
 
 // The new password: --password, else asked on the terminal, else one line from standard input.
@@ -133,16 +144,6 @@ int setKeys(AccountStore& store, const CommandArgs& args) {
     return DONE;
 }
 
-std::string shownTime(int64_t when) {
-    if (when == 0) return "never";
-    std::time_t seconds = static_cast<std::time_t>(when);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
-
 int listUsers(AccountStore& store, const CommandArgs&) {
     std::vector<Account> accounts = store.list();
     std::printf("%-29s  %-16s  %-16s  %s\n", "user-ID", "created", "last logon", "keys");
@@ -182,7 +183,9 @@ const char* userUsage() {
            "  bbshost user passwd DIR USER-ID [--password PASSWORD]\n"
            "                                           change a password\n"
            "  bbshost user keys DIR USER-ID K1,K2      set the keys (or +KEY -KEY to add, remove)\n"
-           "  bbshost user list DIR                    list user-IDs, times and keys\n";
+           "  bbshost user list DIR                    list user-IDs, times and keys\n"
+           "  bbshost user sshkey add|remove|list DIR USER-ID ...\n"
+           "                                           a caller's SSH public keys\n";
 }
 
 namespace {
@@ -194,6 +197,7 @@ const char* const USER_DETAILS =
 }  // namespace
 
 int runUserCommand(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "sshkey") return runSshKeyCommand(argc - 1, argv + 1);
     if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
         if (argc < 2) return usageError("which user command?");
         std::printf("usage:\n%s%s", userUsage(), USER_DETAILS);

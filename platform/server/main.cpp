@@ -1,4 +1,4 @@
-// bbshost: the board's command line. Dispatches to serve, init, user and door.
+// bbshost: the board's command line. Dispatches to serve, init, user, door and ssh-fingerprint.
 #include "platform/server/Commands.h"
 #include "platform/server/DoorCommand.h"
 #include "platform/server/ServeCommand.h"
@@ -19,14 +19,15 @@ const CommandEntry kCommands[] = {
     {"init", server::runInitCommand},
     {"user", server::runUserCommand},
     {"door", server::runDoorCommand},
+    {"ssh-fingerprint", server::runSshFingerprintCommand},
 };
 
 void printHelp(FILE* out) {
     std::fprintf(out,
-                 "bbshost - the Quizmoot bulletin board\n\nusage:\n%s%s%s%s"
+                 "bbshost - the Quizmoot bulletin board\n\nusage:\n%s%s%s%s%s"
                  "  bbshost --help                           this text\n",
                  server::serveUsage(), server::initUsage(), server::userUsage(),
-                 server::doorUsage());
+                 server::doorUsage(), server::sshFingerprintUsage());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The account database: user-IDs unique regardless of case, keys, passwords, logon times,
-// persistence and refusing files that are not account databases.
+// The account database: user-IDs unique regardless of case, keys, passwords, logon times, SSH
+// keys, persistence, databases from before SSH, and refusing files that are not account
+// databases.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -134,6 +135,63 @@ TEST(AccountStoreOpen, UniqueIndexIgnoresCaseInTheFileItself) {
             nullptr, nullptr, nullptr),
         SQLITE_OK);
     sqlite3_close(db);
+}
+
+TEST_F(AccountStoreTest, SshKeysBelongToOneAccountEach) {
+    std::string cause;
+    ASSERT_TRUE(store.create("Ann", HASH_A, {}, cause)) << cause;
+    ASSERT_TRUE(store.create("Bob", HASH_B, {}, cause)) << cause;
+    const server::SshPublicKey first{"ssh-ed25519", "AAAAfirst", "ann@home"};
+    const server::SshPublicKey second{"ssh-rsa", "AAAAsecond", ""};
+    ASSERT_TRUE(store.addSshKey("ann", first, cause)) << cause;
+    ASSERT_TRUE(store.addSshKey("ANN", second, cause)) << cause;
+    EXPECT_FALSE(store.addSshKey("Ann", first, cause));
+    EXPECT_FALSE(store.addSshKey("Carl", first, cause)) << "no such account";
+    ASSERT_TRUE(store.addSshKey("Bob", first, cause)) << "another account may hold it too";
+
+    std::vector<server::AuthorizedKey> ann = store.sshKeys("aNN");
+    ASSERT_EQ(ann.size(), 2u);
+    EXPECT_EQ(ann[0].key.blob, "AAAAfirst");
+    EXPECT_EQ(ann[0].key.comment, "ann@home");
+    EXPECT_EQ(ann[1].key.type, "ssh-rsa");
+    EXPECT_GT(ann[0].added, 0);
+
+    ASSERT_TRUE(store.removeSshKey("ann", "AAAAfirst", cause)) << cause;
+    EXPECT_FALSE(store.removeSshKey("ann", "AAAAfirst", cause));
+    EXPECT_EQ(store.sshKeys("Ann").size(), 1u);
+    EXPECT_EQ(store.sshKeys("Bob").size(), 1u) << "Bob's copy stays";
+}
+
+TEST(AccountStoreOpen, DatabaseFromBeforeSshGainsTheKeyTableAndKeepsItsAccounts) {
+    accountstest::TempDir dir;
+    const std::string path = dir.path("accounts.db").string();
+    sqlite3* old = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &old), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(old,
+                           "PRAGMA application_id=1364869698;"
+                           "CREATE TABLE accounts (user_id TEXT NOT NULL, password_hash TEXT NOT "
+                           "NULL, keys TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL,"
+                           " last_logon INTEGER NOT NULL DEFAULT 0);"
+                           "CREATE UNIQUE INDEX accounts_user_id ON accounts (user_id COLLATE "
+                           "NOCASE);"
+                           "INSERT INTO accounts VALUES ('Olga', 'old-hash', 'SYSOP', 100, 200);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(old);
+
+    AccountStore store;
+    std::string cause;
+    ASSERT_TRUE(store.open(path, cause)) << cause;
+    std::optional<Account> olga = store.find("olga");
+    ASSERT_TRUE(olga);
+    EXPECT_EQ(olga->passwordHash, "old-hash");
+    EXPECT_EQ(olga->keys, std::vector<std::string>{"SYSOP"});
+    EXPECT_EQ(olga->lastLogon, 200);
+    EXPECT_TRUE(store.sshKeys("Olga").empty());
+    ASSERT_TRUE(store.addSshKey("Olga", {"ssh-ed25519", "AAAAolga", ""}, cause)) << cause;
+    store.close();
+    ASSERT_TRUE(store.open(path, cause)) << cause;
+    EXPECT_EQ(store.sshKeys("OLGA").size(), 1u);
 }
 
 }  // namespace

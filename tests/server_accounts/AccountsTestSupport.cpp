@@ -23,13 +23,13 @@ std::string readFile(const std::filesystem::path& path) {
 
 namespace {
 
-// Runs in the child: the real bbshost binary on the same words.
-[[noreturn]] void becomeCommand(const std::vector<std::string>& words) {
+// Runs in the child: `program` (a path, or a name looked up on PATH) on the words.
+[[noreturn]] void becomeCommand(const std::string& program, const std::vector<std::string>& words) {
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(BBSHOST_PATH));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    execv(BBSHOST_PATH, argv.data());
+    execvp(program.c_str(), argv.data());
     _exit(127);
 }
 
@@ -46,6 +46,11 @@ std::string drain(int fd) {
 
 CommandResult runBbshost(const std::vector<std::string>& words, const std::string& input,
                          const std::string& sysopPasswordVariable) {
+    return runProgram(BBSHOST_PATH, words, input, sysopPasswordVariable);
+}
+
+CommandResult runProgram(const std::string& program, const std::vector<std::string>& words,
+                         const std::string& input, const std::string& sysopPasswordVariable) {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
     std::fflush(stdout);
@@ -60,7 +65,7 @@ CommandResult runBbshost(const std::vector<std::string>& words, const std::strin
             unsetenv("BBSHOST_SYSOP_PASSWORD");
         else
             setenv("BBSHOST_SYSOP_PASSWORD", sysopPasswordVariable.c_str(), 1);
-        becomeCommand(words);
+        becomeCommand(program, words);
     }
     close(in[0]);
     close(out[1]);
@@ -87,7 +92,7 @@ CommandResult runOnTerminal(
     pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (child == 0) {
         unsetenv("BBSHOST_SYSOP_PASSWORD");
-        becomeCommand(words);
+        becomeCommand(BBSHOST_PATH, words);
     }
     CommandResult result;
     size_t next = 0;

@@ -25,6 +25,10 @@ struct CommandResult {
 // without BBSHOST_SYSOP_PASSWORD unless `sysopPasswordVariable` is given.
 CommandResult runBbshost(const std::vector<std::string>& words, const std::string& input = "",
                          const std::string& sysopPasswordVariable = "");
+// The same for another program, such as ssh-keygen (found on PATH).
+CommandResult runProgram(const std::string& program, const std::vector<std::string>& words,
+                         const std::string& input = "",
+                         const std::string& sysopPasswordVariable = "");
 
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);

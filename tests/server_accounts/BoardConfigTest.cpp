@@ -165,4 +165,68 @@ TEST(BoardConfig, ListenOption) {
     }
 }
 
+TEST(BoardConfig, SshIsOffInAnOlderFileAndOnInANewOne) {
+    BoardConfig older;
+    std::string cause;
+    ASSERT_TRUE(server::parseBoardConfig("port = 2323\nchannels = 8\n", "old.toml", older, cause))
+        << cause;
+    EXPECT_FALSE(older.sshEnabled);
+
+    BoardConfig written;
+    ASSERT_TRUE(server::parseBoardConfig(server::defaultBoardConfigText("/q/QZMOOT.so"), "new.toml",
+                                         written, cause))
+        << cause;
+    EXPECT_TRUE(written.sshEnabled);
+    EXPECT_EQ(written.sshListenAddress, "127.0.0.1");
+    EXPECT_EQ(written.sshPort, 2222);
+
+    BoardConfig set;
+    ASSERT_TRUE(server::parseBoardConfig(
+        "sshEnabled = true\nsshListenAddress = \"::\"\nsshPort = 22\n", "x.toml", set, cause))
+        << cause;
+    EXPECT_TRUE(set.sshEnabled);
+    EXPECT_EQ(set.sshListenAddress, "::");
+    EXPECT_EQ(set.sshPort, 22);
+    for (const char* bad :
+         {"sshPort = 0\n", "sshListenAddress = \"localhost\"\n", "sshEnabled = \"yes\"\n"}) {
+        BoardConfig config;
+        EXPECT_FALSE(server::parseBoardConfig(bad, "x.toml", config, cause)) << bad;
+    }
+}
+
+TEST(BoardConfig, SshOption) {
+    struct Case {
+        const char* text;
+        bool ok;
+        bool enabled;
+        const char* address;
+        int port;
+    };
+    const Case cases[] = {
+        {"0.0.0.0:2222", true, true, "0.0.0.0", 2222},
+        {"[::1]:22", true, true, "::1", 22},
+        {"2200", true, true, "127.0.0.1", 2200},
+        {"127.0.0.1:0", true, true, "127.0.0.1", 0},
+        {"off", true, false, "127.0.0.1", 2222},
+        {"localhost:22", false, false, "127.0.0.1", 2222},
+        {"on", false, false, "127.0.0.1", 2222},
+        {"1.2.3.4:70000", false, false, "127.0.0.1", 2222},
+    };
+    for (const Case& c : cases) {
+        BoardConfig config;
+        std::string why;
+        EXPECT_EQ(server::applySshOption(c.text, config, why), c.ok) << c.text;
+        EXPECT_EQ(config.sshEnabled, c.enabled) << c.text;
+        EXPECT_EQ(config.sshListenAddress, c.address) << c.text;
+        EXPECT_EQ(config.sshPort, c.port) << c.text;
+        EXPECT_EQ(why.empty(), c.ok) << c.text;
+        EXPECT_EQ(config.port, BoardConfig().port) << "telnet stays as it is: " << c.text;
+    }
+    BoardConfig on;
+    on.sshEnabled = true;
+    std::string why;
+    ASSERT_TRUE(server::applySshOption("off", on, why));
+    EXPECT_FALSE(on.sshEnabled);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "AccountsTestSupport.h"
 #include "platform/keyed/KeyedFile.h"
@@ -132,8 +133,39 @@ TEST_F(InitedBoard, ConfigurationLoadsAndNamesTheBuiltModule) {
     EXPECT_EQ(fs::path(config.modules[0]).filename(), "QZMOOT.so");
 }
 
+TEST_F(InitedBoard, SshHostKeyIsPrivateAndItsFingerprintIsShown) {
+    ASSERT_EQ(result->status, 0) << result->err;
+    const fs::path key = board / "ssh_host_ed25519_key";
+    EXPECT_EQ(fs::status(key).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    CommandResult listed = accountstest::runProgram("ssh-keygen", {"-lf", key.string()});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const size_t start = listed.out.find("SHA256:");
+    const std::string fingerprint = listed.out.substr(start, listed.out.find(' ', start) - start);
+    EXPECT_NE(result->out.find(fingerprint), std::string::npos) << result->out;
+    CommandResult shown = runBbshost({"ssh-fingerprint", board.string()});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out.substr(0, shown.out.find(' ')), fingerprint) << shown.out;
+    CommandResult publicHalf = accountstest::runProgram("ssh-keygen", {"-y", "-f", key.string()});
+    std::istringstream words(publicHalf.out);
+    std::string type, blob;
+    words >> type >> blob;
+    ASSERT_FALSE(blob.empty()) << publicHalf.out;
+    EXPECT_NE(shown.out.find("\n" + type + " " + blob + "\n"), std::string::npos)
+        << shown.out << publicHalf.out;
+    EXPECT_EQ(shown.out.find("PRIVATE"), std::string::npos);
+
+    server::BoardConfig config;
+    std::string cause;
+    ASSERT_TRUE(server::loadBoardConfig((board / "bbshost.toml").string(), config, cause)) << cause;
+    EXPECT_TRUE(config.sshEnabled);
+    EXPECT_EQ(config.sshPort, 2222);
+    EXPECT_EQ(runBbshost({"ssh-fingerprint", (board / "nowhere").string()}).status, 1);
+    EXPECT_EQ(runBbshost({"ssh-fingerprint"}).status, 2);
+}
+
 TEST_F(InitedBoard, SecondInitIsRefusedAndChangesNothing) {
     ASSERT_EQ(result->status, 0) << result->err;
+    const std::string hostKeyBefore = accountstest::readFile(board / "ssh_host_ed25519_key");
     const std::string configBefore = accountstest::readFile(board / "bbshost.toml");
     const std::string hashBefore = accountIn(board, "Sysop")->passwordHash;
     CommandResult again =
@@ -141,6 +173,7 @@ TEST_F(InitedBoard, SecondInitIsRefusedAndChangesNothing) {
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("already holds a board"), std::string::npos) << again.err;
     EXPECT_EQ(accountstest::readFile(board / "bbshost.toml"), configBefore);
+    EXPECT_EQ(accountstest::readFile(board / "ssh_host_ed25519_key"), hostKeyBefore);
     EXPECT_EQ(accountIn(board, "Sysop")->passwordHash, hashBefore);
     EXPECT_GE(recordCount(board / "QZMOOT00.DAT"), 60);
 }
