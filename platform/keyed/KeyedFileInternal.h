@@ -65,6 +65,10 @@ bool isSystemFailure(int rc);
 int16_t statusOfSystemFailure(sqlite3* db, int rc);
 // Its cause in words, with the system's error text where SQLite kept it.
 std::string systemFailureCause(sqlite3* db, int rc);
+// The cause of such a failure while a file at `path` is opened and first read: SQLite makes
+// the -wal and -shm files beside it, so a folder that cannot be written to is named as the
+// cause (SQLite itself reports only the last of its tries).
+std::string openFailureCause(sqlite3* db, int rc, const std::string& path);
 
 // --- Key values (KeyValues.cpp) -----------------------------------------------------------------
 

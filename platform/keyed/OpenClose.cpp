@@ -113,13 +113,13 @@ KeyedFile open(const char* fileName, int16_t recordLength) {
         // A file that cannot be read for want of space or rights is no damaged file.
         const int rc = sqlite3_extended_errcode(db);
         failure = isSystemFailure(rc) ? statusOfSystemFailure(db, rc) : STATUS_NOT_A_KEYED_FILE;
-        if (isSystemFailure(rc)) failureCause = systemFailureCause(db, rc);
+        if (isSystemFailure(rc)) failureCause = openFailureCause(db, rc, fileName);
     } else if (description.recordLength != recordLength) {
         failure = STATUS_BAD_RECORD_LENGTH;
     } else if (!configure(db)) {
         const int rc = sqlite3_extended_errcode(db);
         failure = statusOfSystemFailure(db, rc);
-        failureCause = systemFailureCause(db, rc);
+        failureCause = openFailureCause(db, rc, fileName);
     }
     if (failure == STATUS_OK) {
         file->recordLength = recordLength;

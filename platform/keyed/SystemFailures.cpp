@@ -1,8 +1,11 @@
 // Failures that the system causes rather than the caller or the file's contents: no space left,
 // an I/O error, a read-only file or folder. They get their own status and a cause in words, so
 // that a full disk is never reported as a damaged file.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/keyed/KeyedFileInternal.h"
 
@@ -47,6 +50,14 @@ std::string systemFailureCause(sqlite3* db, int rc) {
     std::string cause = sqlite3_errstr(rc);
     if (systemError != 0) cause += std::string(": ") + std::strerror(systemError);
     return cause;
+}
+
+std::string openFailureCause(sqlite3* db, int rc, const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (((rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_READONLY) &&
+        ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+        return std::string("its folder cannot be written to: ") + std::strerror(errno);
+    return systemFailureCause(db, rc);
 }
 
 }  // namespace keyed

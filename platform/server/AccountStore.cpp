@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 namespace server {
 namespace {
@@ -41,15 +42,33 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-int readIntPragma(sqlite3* db, const char* sql) {
+// Reads an integer pragma; false when the database cannot be read at all.
+bool readIntPragma(sqlite3* db, const char* sql, int& value) {
     sqlite3_stmt* statement = nullptr;
-    int value = -1;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-        value = sqlite3_column_int(statement, 0);
-    }
+    bool read = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW;
+    if (read) value = sqlite3_column_int(statement, 0);
     sqlite3_finalize(statement);
-    return value;
+    return read;
+}
+
+// SQLite's text for the last failure, with the system's cause where it kept one ("disk I/O
+// error: No space left on device").
+std::string failureText(sqlite3* db) {
+    std::string text = sqlite3_errmsg(db);
+    if (const int systemError = sqlite3_system_errno(db); systemError != 0)
+        text += std::string(": ") + std::strerror(systemError);
+    return text;
+}
+
+// Why the database cannot be read. SQLite makes its -wal and -shm files beside the database,
+// so a folder that cannot be written to is the cause (SQLite itself then only reports the
+// last of its tries); else SQLite's own.
+std::string unreadableCause(sqlite3* db, const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+        return std::string("its folder cannot be written to: ") + std::strerror(errno);
+    return failureText(db);
 }
 
 std::string columnText(sqlite3_stmt* statement, int column) {
@@ -137,12 +156,19 @@ bool AccountStore::open(const std::string& path, std::string& cause, bool create
     if (!existed && !createOwnerOnlyFile(path, cause)) return false;
     int flags = SQLITE_OPEN_READWRITE;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-        cause = path + ": " + (db_ ? sqlite3_errmsg(db_) : "cannot be opened");
+        cause = path + ": " + (db_ ? failureText(db_) : "cannot be opened");
         close();
         return false;
     }
     sqlite3_busy_timeout(db_, 5000);
-    int applicationId = readIntPragma(db_, "PRAGMA application_id");
+    // A file that cannot be read at all (no space for SQLite's side files, a read-only folder)
+    // is reported with that cause, not as some other database.
+    int applicationId = -1;
+    if (!readIntPragma(db_, "PRAGMA application_id", applicationId)) {
+        cause = path + ": cannot be read: " + unreadableCause(db_, path);
+        close();
+        return false;
+    }
     if (existed && applicationId != APPLICATION_ID) {
         cause = path + ": not an account database of bbshost";
         close();
@@ -156,7 +182,7 @@ bool AccountStore::open(const std::string& path, std::string& cause, bool create
         std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA application_id=") +
         std::to_string(APPLICATION_ID) + ";" + SCHEMA;
     if (sqlite3_exec(db_, setup.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        cause = path + ": " + (error ? error : "cannot be set up");
+        cause = path + ": cannot be set up: " + failureText(db_);
         sqlite3_free(error);
         close();
         return false;

@@ -177,4 +177,29 @@ TEST_F(FullDiskWrites, AreRefusedWithTheirCauseAndSucceedOnceThereIsRoom) {
     EXPECT_TRUE(keyed::checkFile(path, problems)) << testing::PrintToString(problems);
 }
 
+// Opening a file on a disk that refuses to write: the status and the cause say so, never
+// "not a keyed file".
+TEST(UnwritableDiskAtOpen, IsReportedWithItsCause) {
+    for (const testsupport::DiskRefusal& c : testsupport::DISK_REFUSALS) {
+        SCOPED_TRACE(c.what);
+        keyed::setFailureHandler(recordingHandler);
+        clearFailures();
+        TempDir dir;
+        std::filesystem::create_directory(dir.path("small"));
+        testsupport::SmallFilesystem disk(dir.path("small"), 1 << 20);
+        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+        const std::string path = (dir.path("small") / PLAYER_FILE_NAME).string();
+        createPlayerFile(path);
+        ASSERT_TRUE((disk.*c.spoil)());
+        EXPECT_EQ(keyed::open(path.c_str(), PLAYER_RECORD_LENGTH), nullptr);
+        EXPECT_EQ(keyed::lastStatus(),
+                  c.systemError == ENOSPC ? keyed::STATUS_DISK_FULL : keyed::STATUS_IO_ERROR);
+        EXPECT_NE(std::string(keyed::lastFailureCause()).find(std::strerror(c.systemError)),
+                  std::string::npos)
+            << keyed::lastFailureCause();
+        ASSERT_EQ(failures().size(), 1u);
+        EXPECT_EQ(failures()[0].operation, "OPEN");
+    }
+}
+
 }  // namespace

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "AccountsTestSupport.h"
 #include "platform/server/AccountStore.h"
+#include "tests/support/SmallFilesystem.h"
 
 using server::Account;
 using server::AccountStore;
@@ -192,6 +195,29 @@ TEST(AccountStoreOpen, DatabaseFromBeforeSshGainsTheKeyTableAndKeepsItsAccounts)
     store.close();
     ASSERT_TRUE(store.open(path, cause)) << cause;
     EXPECT_EQ(store.sshKeys("OLGA").size(), 1u);
+}
+
+// A disk that refuses to write (read-only, full) is reported as such, not as a damaged file.
+TEST(AccountStoreOpen, AnUnwritableDiskIsReportedWithItsCause) {
+    for (const testsupport::DiskRefusal& c : testsupport::DISK_REFUSALS) {
+        SCOPED_TRACE(c.what);
+        accountstest::TempDir dir;
+        testsupport::SmallFilesystem disk(dir.root(), 1 << 20);
+        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+        const std::string path = dir.path("accounts.db").string();
+        {
+            AccountStore made;
+            std::string cause;
+            ASSERT_TRUE(made.open(path, cause, true)) << cause;
+            ASSERT_TRUE(made.create("Alice", HASH_A, {}, cause)) << cause;
+        }
+        ASSERT_TRUE((disk.*c.spoil)());
+        AccountStore store;
+        std::string cause;
+        EXPECT_FALSE(store.open(path, cause));
+        EXPECT_NE(cause.find(std::strerror(c.systemError)), std::string::npos) << cause;
+        EXPECT_EQ(cause.find("not an account database"), std::string::npos) << cause;
+    }
 }
 
 }  // namespace

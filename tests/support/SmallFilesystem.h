@@ -92,4 +92,16 @@ private:
     std::string whyNot_;
 };
 
+// The two ways a disk refuses every write, for tables of cases: their name, how a test makes a
+// SmallFilesystem so, and the system's error number for it.
+struct DiskRefusal {
+    const char* what;
+    bool (SmallFilesystem::*spoil)();
+    int systemError;
+};
+inline const DiskRefusal DISK_REFUSALS[] = {
+    {"full", &SmallFilesystem::fill, ENOSPC},
+    {"read-only", &SmallFilesystem::makeReadOnly, EROFS},
+};
+
 }  // namespace testsupport
