@@ -1,6 +1,9 @@
 // The importer's fatal report: console line, catastrophe log entry, exit status 90.
 #include "importer/FatalReport.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,8 +45,13 @@ const char* statusMeaning(int16_t status) {
 
 // Appends one dated line to the catastrophe log; false if the log could not be written.
 bool appendToLog(const char* operation, int16_t status, const char* fileName) {
-    std::FILE* log = std::fopen(CATASTROPHE_LOG, "a");
-    if (!log) return false;
+    // The log lies in the board's data directory, whose files are their owner's alone.
+    const int fd = ::open(CATASTROPHE_LOG, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    std::FILE* log = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
+    if (!log) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm local{};

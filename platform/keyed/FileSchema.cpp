@@ -1,6 +1,7 @@
 // The layout of a keyed file in SQLite: making a new file from a key description, and reading
 // the description back. A file is a records table with one column and one index per key, and a
 // description table (record length, keys).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,9 +223,17 @@ bool createFile(const std::string& path, int16_t recordLength, const std::vector
     }
     const std::string temporary = path + ".creating-" + std::to_string(::getpid());
     removeDatabaseFiles(temporary);
+    // Question files hold the answers: a new file is its owner's alone, and SQLite gives its
+    // -wal and -shm files the same permissions.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        cause = std::string("cannot create it: ") + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
     sqlite3* db = nullptr;
-    bool made = sqlite3_open_v2(plainFileName(temporary).c_str(), &db,
-                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    bool made = sqlite3_open_v2(plainFileName(temporary).c_str(), &db, SQLITE_OPEN_READWRITE,
+                                nullptr) == SQLITE_OK;
     if (!made) cause = db ? sqlite3_errmsg(db) : "out of memory";
     made = made && execute(db, schemaSql(recordLength, keys), cause) &&
            execute(db, "PRAGMA journal_mode = WAL", cause);

@@ -116,14 +116,26 @@ bool obtainPassword(InitContext& context, std::string& cause) {
     return !context.password.empty();
 }
 
+constexpr fs::perms OWNER_ONLY_FILE = fs::perms::owner_read | fs::perms::owner_write;
+constexpr fs::perms OWNER_ONLY_DIRECTORY = fs::perms::owner_all;
+
+// The data directory is its owner's alone when init makes it; a folder that was there before
+// keeps its permissions, with a word to the sysop when others may look into it.
 bool makeDirectory(InitContext& context, std::string& cause) {
     std::error_code error;
     context.madeDir = !fs::exists(context.dir);
     fs::create_directories(context.dir, error);
+    if (!error && context.madeDir) fs::permissions(context.dir, OWNER_ONLY_DIRECTORY, error);
     if (error) {
         cause = context.dir.string() + ": " + error.message();
         return false;
     }
+    const fs::perms others = fs::perms::group_all | fs::perms::others_all;
+    if ((fs::status(context.dir, error).permissions() & others) != fs::perms::none)
+        std::printf(
+            "  note: other users can look into %s; make it the board's alone with:\n"
+            "    chmod 700 %s\n",
+            context.dir.c_str(), shellWord(context.dir.string()).c_str());
     return true;
 }
 
@@ -131,11 +143,13 @@ bool copyModuleFiles(InitContext& context, std::string& cause) {
     for (const char* name : MODULE_FILES) {
         std::error_code error;
         fs::copy_file(context.programDir / name, context.dir / name, error);
+        if (!error) context.made.push_back(context.dir / name);
+        // A copy takes the permissions of its source; the board's copy is the owner's alone.
+        if (!error) fs::permissions(context.dir / name, OWNER_ONLY_FILE, error);
         if (error) {
             cause = (context.dir / name).string() + ": " + error.message();
             return false;
         }
-        context.made.push_back(context.dir / name);
         std::printf("  %s copied\n", name);
     }
     return true;
@@ -225,7 +239,9 @@ bool writeConfiguration(InitContext& context, std::string& cause) {
     context.made.push_back(path);
     file << defaultBoardConfigText((context.programDir / MODULE_LIBRARY).string());
     file.close();
-    if (!file) {
+    std::error_code error;
+    if (file) fs::permissions(path, OWNER_ONLY_FILE, error);
+    if (!file || error) {
         cause = path.string() + ": cannot be written";
         return false;
     }
@@ -253,8 +269,9 @@ void removeMade(const InitContext& context) {
 }
 
 void showReady(const InitContext& context) {
-    std::printf("\nThe board is ready in %s.\nStart it with:  bbshost serve %s\n",
-                context.dir.c_str(), context.dir.c_str());
+    const std::string dir = shellWord(context.dir.string());
+    std::printf("\nThe board is ready in %s.\nStart it with:  %s\n", context.dir.c_str(),
+                programCommand("serve " + dir).c_str());
     std::printf(
         "Callers reach it with telnet on port %d and with ssh on port %d; the SSH host\n"
         "key's fingerprint, for callers to check, is %s\n",
@@ -264,8 +281,8 @@ void showReady(const InitContext& context) {
         std::printf(" with the password\n\n    %s\n\n", context.password.c_str());
         std::printf(
             "Write this password down now: it is shown only this once and kept nowhere in\n"
-            "the clear. Change it with:  bbshost user passwd %s %s\n",
-            context.dir.c_str(), context.sysopName.c_str());
+            "the clear. Change it with:\n    %s\n",
+            programCommand("user passwd " + dir + " " + context.sysopName).c_str());
     } else {
         std::printf(" with the password you gave.\n");
     }

@@ -1,4 +1,4 @@
-// The folder of the running executable, read from /proc/self/exe.
+// The running executable's path, read from /proc/self/exe, and commands that name it.
 #include "platform/server/ProgramFolder.h"
 
 #include <unistd.h>
@@ -7,13 +7,32 @@
 
 namespace server {
 
-std::string programFolder() {
+std::string programPath() {
     char path[PATH_MAX];
     ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) return std::string();
-    std::string file(path, static_cast<size_t>(length));
+    return std::string(path, static_cast<size_t>(length));
+}
+
+std::string programFolder() {
+    const std::string file = programPath();
+    if (file.empty()) return file;
     size_t slash = file.rfind('/');
     return slash == std::string::npos || slash == 0 ? std::string("/") : file.substr(0, slash);
+}
+
+std::string shellWord(const std::string& text) {
+    constexpr const char* PLAIN =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+=:,@%";
+    if (!text.empty() && text.find_first_not_of(PLAIN) == std::string::npos) return text;
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string programCommand(const std::string& arguments) {
+    const std::string path = programPath();
+    return (path.empty() ? std::string("bbshost") : shellWord(path)) + " " + arguments;
 }
 
 }  // namespace server

@@ -7,8 +7,11 @@
 #include "platform/server/AccountStore.h"
 #include "platform/server/Board.h"
 #include "platform/server/BoardConfig.h"
+#include "platform/server/DataDirectoryLock.h"
+#include "platform/server/DataDirectoryPrivacy.h"
 #include "platform/server/EventLog.h"
 #include "platform/server/HostTransport.h"
+#include "platform/server/ProgramFolder.h"
 
 #include <sodium.h>
 
@@ -23,6 +26,8 @@
 
 namespace server {
 namespace {
+
+constexpr const char* CONFIG_FILE = "bbshost.toml";
 
 struct ServeArguments {
     std::string directory;
@@ -144,14 +149,24 @@ int runServeCommand(int argc, char** argv) {
     }
     BoardConfig config;
     std::string cause;
-    if (!loadBoardConfig("bbshost.toml", config, cause)) {
-        return failStart(cause + " (make a data directory with: bbshost init " +
-                         arguments.directory + ")");
+    if (!loadBoardConfig(CONFIG_FILE, config, cause)) {
+        // A directory that holds no board at all gets the command that makes one.
+        if (!std::filesystem::exists(CONFIG_FILE))
+            cause += " (make a data directory with: " +
+                     programCommand("init " + shellWord(arguments.directory)) + ")";
+        return failStart(cause);
     }
     if (!arguments.listen.empty() && !applyListenOption(arguments.listen, config, cause)) {
         std::fprintf(stderr, "bbshost: --listen %s: %s\n", arguments.listen.c_str(), cause.c_str());
         return 2;
     }
+    // One board per data directory, for as long as this process runs.
+    const std::string directory = std::filesystem::current_path().string();
+    DataDirectoryLock lock;
+    if (!lock.acquire(directory, cause)) return failStart(cause);
+    if (const std::string warning = openToOthersWarning(directory, openToOthers(directory));
+        !warning.empty())
+        logEvent(warning);
     AccountStore accounts;
     if (!accounts.open(config.accountsFile, cause)) return failStart(cause);
     logEvent("starting " + config.boardName + " in " + std::filesystem::current_path().string() +

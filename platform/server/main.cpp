@@ -3,6 +3,8 @@
 #include "platform/server/DoorCommand.h"
 #include "platform/server/ServeCommand.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -33,6 +35,9 @@ void printHelp(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data directory holds answers, scores and password hashes: whatever the board makes
+    // there (files, SQLite's -wal and -shm files, folders) is its owner's alone.
+    ::umask(077);
     if (argc < 2) {
         printHelp(stderr);
         return 2;

@@ -72,6 +72,9 @@ TEST_F(ImportFailure, AFileThatIsNoQuestionFileEndsWithTheFatalReport) {
     EXPECT_EQ(run.exitStatus, 90);
     EXPECT_TRUE(contains(run.err, "OPEN")) << run.err;
     EXPECT_TRUE(contains(readFile("CATASTRO.TXT"), "JUNK.DAT"));
+    EXPECT_EQ(std::filesystem::status(path("CATASTRO.TXT")).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "a new log is its owner's alone";
 }
 
 TEST_F(ImportFailure, AFullDiskEndsWithTheFatalReportNamingTheOperation) {

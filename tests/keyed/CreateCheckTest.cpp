@@ -1,6 +1,7 @@
 // Making, describing and checking keyed files through the layer: refused descriptions, never a
 // half-made or overwritten file, and checks that find damage done behind the layer's back.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,27 @@ TEST(KeyedCreate, NamesStartingWithFileColonAreFileNames) {
     EXPECT_TRUE(keyed::describeFile(dir.path(name), description, cause)) << cause;
     EXPECT_EQ(description.recordCount, 1);
     std::filesystem::current_path(previous);
+}
+
+// Question files hold the answers: whatever the umask, a new file and the -wal and -shm files
+// of its first writer are readable and writable by their owner only.
+TEST(KeyedCreate, ANewFileAndItsSideFilesAreTheOwnersAlone) {
+    TempDir dir;
+    const std::string path = dir.path("QZMOOT03.DAT");
+    const mode_t previousMask = ::umask(0);
+    createQuestionFile(path);
+    ::umask(previousMask);
+    keyed::setFailureHandler(recordingHandler);
+    keyed::KeyedFile file = keyed::open(path.c_str(), QUESTION_RECORD_LENGTH);
+    ASSERT_NE(file, nullptr);
+    QuestionRecord question = makeQuestion(1, "Secret?", "answer");
+    ASSERT_EQ(keyed::insert(&question), 1);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((path + suffix).c_str(), &info), 0) << suffix;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << "QZMOOT03.DAT" << suffix;
+    }
+    keyed::close(file);
 }
 
 // A player file with three records, damaged afterwards by `damage` (SQL run on it directly).

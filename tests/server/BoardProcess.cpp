@@ -73,6 +73,7 @@ void BoardProcess::setOption(const std::string& name, const std::string& value) 
 
 bool BoardProcess::start() {
     const std::string binary = BBSHOST_PATH;
+    const std::size_t logBefore = log().size();  // a board started again appends to the log
     pid_ = fork();
     if (pid_ == 0) {
         const int out = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
@@ -87,7 +88,7 @@ bool BoardProcess::start() {
     const std::regex listening("listening on 127\\.0\\.0\\.1:(\\d+)");
     while (std::chrono::steady_clock::now() < deadline) {
         std::smatch match;
-        const std::string text = log();
+        const std::string text = log().substr(logBefore);
         if (std::regex_search(text, match, listening)) {
             port_ = std::stoi(match[1]);
             return true;

@@ -28,10 +28,12 @@ public:
     // Runs `bbshost` with the given words (e.g. "user add DIR ..."); returns the exit status.
     int runTool(const std::string& words);
 
-    // Starts `bbshost serve DIR --listen 127.0.0.1:0` and waits for its "listening on" line.
+    // Starts `bbshost serve DIR --listen 127.0.0.1:0` and waits for its "listening on" line
+    // (also after an earlier start and stop).
     bool start();
     int port() const { return port_; }
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }  // the running board's process id
     // SIGTERM and wait; returns the exit status, or -1 when it had to be killed.
     int stop();
     // The exit status of a board that ended during start(), else -1.

@@ -163,6 +163,31 @@ TEST_F(InitedBoard, SshHostKeyIsPrivateAndItsFingerprintIsShown) {
     EXPECT_EQ(runBbshost({"ssh-fingerprint"}).status, 2);
 }
 
+// Answers, scores and password hashes: nobody but the board's owner may read them.
+TEST_F(InitedBoard, MakesTheDataDirectoryAndEveryFileInItOwnerOnly) {
+    ASSERT_EQ(result->status, 0) << result->err;
+    EXPECT_EQ(fs::status(board).permissions(), fs::perms::owner_all);
+    std::vector<std::string> names = {"bbshost.toml", "QZMOOT.MCV", "QZMOOT.MDF", "accounts.db",
+                                      PLAYER_FILE_NAME};
+    for (int room = 0; room < ROOM_COUNT; ++room) names.push_back(questionFileName(room));
+    for (const std::string& name : names)
+        EXPECT_EQ(fs::status(board / name).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << name;
+    for (const fs::directory_entry& entry : fs::directory_iterator(board))
+        EXPECT_EQ(entry.status().permissions() & (fs::perms::group_all | fs::perms::others_all),
+                  fs::perms::none)
+            << entry.path().filename();
+}
+
+// bbshost need not be on the PATH: the commands init shows run as they are typed.
+TEST_F(InitedBoard, ShowsTheCommandToStartTheBoardByTheProgramsRealPath) {
+    ASSERT_EQ(result->status, 0) << result->err;
+    const std::string start = "Start it with:  " + fs::canonical(BBSHOST_PATH).string() +
+                              " serve " + board.string() + "\n";
+    EXPECT_NE(result->out.find(start), std::string::npos) << result->out;
+}
+
 TEST_F(InitedBoard, SecondInitIsRefusedAndChangesNothing) {
     ASSERT_EQ(result->status, 0) << result->err;
     const std::string hostKeyBefore = accountstest::readFile(board / "ssh_host_ed25519_key");
@@ -206,6 +231,23 @@ TEST(InitCommand, WithoutAnyPasswordAndNoTerminalOneIsGeneratedAndShownOnce) {
         << password;
     EXPECT_EQ(result.out.find(password), result.out.rfind(password)) << "shown once";
     EXPECT_EQ(accountstest::readFile(board / "bbshost.toml").find(password), std::string::npos);
+}
+
+TEST(InitCommand, AFolderThatWasThereKeepsItsPermissionsAndTheSysopIsTold) {
+    accountstest::TempDir temp;
+    const fs::path board = temp.path("shared");
+    fs::create_directory(board);
+    fs::permissions(board, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    CommandResult result = runBbshost({"init", board.string(), "--sysop-password", PASSWORD});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("other users can look into " + board.string()), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("chmod 700 " + board.string()), std::string::npos) << result.out;
+    EXPECT_EQ(fs::status(board).permissions() & fs::perms::others_all,
+              fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EQ(fs::status(board / "QZMOOT05.DAT").permissions() & fs::perms::others_all,
+              fs::perms::none);
 }
 
 TEST(InitCommand, BadArgumentsAreUsageErrors) {

@@ -1,0 +1,114 @@
+// The real bbshost and its data directory: one board per directory (a second one is refused
+// while the first runs, and starts once it has stopped), every file the board makes is its
+// owner's alone, a directory open to others is named in the log, and a disk that refuses to
+// write at start is reported with its real cause.
+#include "BoardProcess.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/SmallFilesystem.h"
+#include "tests/support/TempFolder.h"
+
+namespace servertest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr fs::perms NOT_THE_OWNER = fs::perms::group_all | fs::perms::others_all;
+
+// What a second `bbshost serve DIR` wrote and how it ended; it is stopped after 20 seconds if
+// it has not ended by then (a board that wrongly starts would listen for ever).
+struct ServeRun {
+    int status = -1;
+    std::string output;
+};
+
+ServeRun serveOnce(const std::string& directory, const std::string& outputPath) {
+    const std::string command = "timeout 20 " + std::string(BBSHOST_PATH) + " serve " + directory +
+                                " --listen 127.0.0.1:0 >" + outputPath + " 2>&1 </dev/null";
+    const int status = std::system(command.c_str());
+    std::ifstream in(outputPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+class DataDirectory : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(board.ok()) << board.log(); }
+    void TearDown() override {
+        if (!board.running()) return;
+        EXPECT_EQ(board.stop(), 0) << board.log();
+    }
+
+    BoardProcess board;
+    testsupport::TempFolder scratch{"bbshost-datadir"};
+};
+
+TEST_F(DataDirectory, ASecondBoardIsRefusedWhileTheFirstRuns) {
+    ASSERT_TRUE(board.start()) << board.log();
+    const ServeRun second = serveOnce(board.directory(), scratch.path("second.log").string());
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_NE(second.output.find("is in use by another board (process " +
+                                 std::to_string(board.pid()) + ")"),
+              std::string::npos)
+        << second.output;
+    EXPECT_EQ(second.output.find("listening on"), std::string::npos) << second.output;
+
+    ASSERT_EQ(board.stop(), 0) << board.log();
+    EXPECT_TRUE(board.start()) << "the lock went with the first board: " << board.log();
+}
+
+TEST_F(DataDirectory, EveryFileTheBoardMakesIsItsOwnersAlone) {
+    ASSERT_TRUE(board.start()) << board.log();
+    for (const char* made : {"bbshost.lock", "accounts.db-wal", "QZMOOTPL.DAT-shm"})
+        EXPECT_TRUE(fs::exists(fs::path(board.directory()) / made)) << made;
+    for (const fs::directory_entry& entry : fs::directory_iterator(board.directory()))
+        EXPECT_EQ(entry.status().permissions() & NOT_THE_OWNER, fs::perms::none)
+            << entry.path().filename();
+    EXPECT_EQ(board.log().find("other users of this machine"), std::string::npos) << board.log();
+}
+
+TEST_F(DataDirectory, ADirectoryOpenToOthersIsNamedInTheLog) {
+    const fs::path directory = board.directory();
+    fs::permissions(directory, fs::perms::group_read | fs::perms::group_exec,
+                    fs::perm_options::add);
+    fs::permissions(directory / "QZMOOT03.DAT", fs::perms::others_read, fs::perm_options::add);
+    ASSERT_TRUE(board.start()) << board.log();
+    const std::string log = board.log();
+    EXPECT_NE(log.find("warning: other users of this machine can reach " + directory.string() +
+                       " (the directory, QZMOOT03.DAT)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("chmod -R go= " + directory.string()), std::string::npos) << log;
+}
+
+// The board's files copied onto a small filesystem that is then filled or made read-only.
+TEST_F(DataDirectory, ADiskThatRefusesToWriteAtStartIsNamedAsTheCause) {
+    for (const testsupport::DiskRefusal& c : testsupport::DISK_REFUSALS) {
+        SCOPED_TRACE(c.what);
+        const fs::path copy = scratch.path(std::string("copy-") + c.what);
+        fs::create_directory(copy);
+        testsupport::SmallFilesystem disk(copy, 8 << 20);
+        if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+        fs::copy(board.directory(), copy, fs::copy_options::recursive);
+        ASSERT_TRUE((disk.*c.spoil)());
+        const ServeRun run = serveOnce(copy.string(), scratch.path("run.log").string());
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(std::strerror(c.systemError)), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("not an account database"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("not a keyed file"), std::string::npos) << run.output;
+    }
+}
+
+}  // namespace
+}  // namespace servertest
