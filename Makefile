@@ -6,7 +6,9 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
 VAR        ?= var
-PORT       ?= 2323
+# make run: the data directory (VAR), and a port for this run only (PORT=N listens on
+# 127.0.0.1:N; without it the board listens where VAR/bbshost.toml says, 127.0.0.1:2323 as made).
+PORT       ?=
 WEB_PORT   ?= 8023
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -100,7 +102,7 @@ bench: build
 
 run: build
 	@if [ ! -f $(VAR)/bbshost.toml ]; then $(BUILD)/bin/bbshost init $(VAR) < /dev/null || exit 1; fi
-	cd $(VAR) && ../$(BUILD)/bin/bbshost serve . --listen 127.0.0.1:$(PORT)
+	$(abspath $(BUILD))/bin/bbshost serve $(VAR) $(if $(PORT),--listen 127.0.0.1:$(PORT))
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
