@@ -31,6 +31,8 @@ void checkConfig(const std::string& text) {
     for (const std::string& module : config.modules) require(!module.empty());
     require(config.defaultCharset == "utf-8" || config.defaultCharset == "cp437");
     require(server::numericAddress(config.listenAddress));
+    require(server::numericAddress(config.webListenAddress));
+    require(config.webTrustedProxy.empty() || server::numericAddress(config.webTrustedProxy));
     // What was accepted can be written out and read back.
     server::BoardConfig again;
     require(server::parseBoardConfig(server::defaultBoardConfigText(config.modules[0]), "again",
@@ -55,6 +57,8 @@ void checkRules(const std::string& text) {
     server::BoardConfig config;
     if (server::applyListenOption(text, config, why))
         require(server::numericAddress(config.listenAddress));
+    if (server::applyWebOption(text, config, why))
+        require(config.webEnabled && server::numericAddress(config.webListenAddress));
 }
 
 }  // namespace

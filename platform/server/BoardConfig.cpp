@@ -53,6 +53,22 @@ bool charsetText(const std::string& value, std::string& why) {
     return false;
 }
 
+bool optionalAddressText(const std::string& value, std::string& why) {
+    return value.empty() || addressText(value, why);
+}
+
+// An origin as a browser sends it: scheme, "://", host and optional port, no path.
+bool originText(const std::string& value, std::string& why) {
+    const size_t scheme = value.find("://");
+    const bool schemeKnown = value.starts_with("http://") || value.starts_with("https://");
+    const std::string rest = scheme == std::string::npos ? "" : value.substr(scheme + 3);
+    if (schemeKnown && !rest.empty() && rest.find_first_of("/?# ") == std::string::npos &&
+        printableText(value, why))
+        return true;
+    why = "must list origins such as \"https://board.example.org\" (scheme and host, no path)";
+    return false;
+}
+
 bool fileNameText(const std::string& value, std::string& why) {
     if (value.find('\0') == std::string::npos) return true;
     why = "must not hold a NUL character";
@@ -105,6 +121,21 @@ const Setting SETTINGS[] = {
     {"sshListenAddress", &BoardConfig::sshListenAddress, 2, 45, addressText,
      "The address SSH listens on, like listenAddress. Numeric addresses only."},
     {"sshPort", &BoardConfig::sshPort, 1, 65535, nullptr, "The TCP port callers ssh to."},
+    {"webEnabled", &BoardConfig::webEnabled, 0, 1, nullptr,
+     "Whether the board serves its web pages: a terminal in the browser at / and the\n"
+     "board page at /board (off when this line is missing)."},
+    {"webListenAddress", &BoardConfig::webListenAddress, 2, 45, addressText,
+     "The address of the web listener; numeric, as listenAddress."},
+    {"webPort", &BoardConfig::webPort, 1, 65535, nullptr,
+     "The TCP port of the web listener (open http://localhost:8023)."},
+    {"webAllowedOrigins", &BoardConfig::webAllowedOrigins, 0, 16, originText,
+     "Web pages that may open the terminal besides the board's own, as origins:\n"
+     "[\"https://board.example.org\"] when a reverse proxy serves the board there."},
+    {"webHideUserIds", &BoardConfig::webHideUserIds, 0, 1, nullptr,
+     "Whether the board page leaves out the user-IDs of callers and best players."},
+    {"webTrustedProxy", &BoardConfig::webTrustedProxy, 0, 45, optionalAddressText,
+     "The numeric address of a reverse proxy in front of the web listener; only for\n"
+     "connections from it is the caller's address taken from X-Forwarded-For."},
 };
 
 std::string where(const std::string& origin, const toml::node& node, const char* key) {
@@ -335,6 +366,16 @@ bool applyListenOption(const std::string& text, BoardConfig& config, std::string
     return true;
 }
 
+bool applyWebOption(const std::string& text, BoardConfig& config, std::string& why) {
+    std::string address = config.webListenAddress;
+    int port = 0;
+    if (!parseListenText(text, address, port, why)) return false;
+    config.webEnabled = true;
+    config.webListenAddress = address;
+    config.webPort = port;
+    return true;
+}
+
 bool applySshOption(const std::string& text, BoardConfig& config, std::string& why) {
     if (text == "off") {
         config.sshEnabled = false;
@@ -353,11 +394,12 @@ std::string defaultBoardConfigText(const std::string& modulePath) {
     BoardConfig config;
     config.modules = {modulePath};
     config.sshEnabled = true;
+    config.webEnabled = true;
     std::ostringstream text;
-    text << "# bbshost configuration. Every setting is shown at its default (SSH, off when its\n"
-            "# line is missing, is on); a setting left out keeps its default, and a name not\n"
-            "# listed here is an error. After a change, restart the board. See "
-            "docs/operations.md.\n";
+    text << "# bbshost configuration. Every setting is shown at its default (SSH and the web\n"
+            "# listener, off when their lines are missing, are on); a setting left out keeps its\n"
+            "# default, and a name not listed here is an error. After a change, restart the\n"
+            "# board. See docs/operations.md.\n";
     for (const Setting& setting : SETTINGS) {
         text << "\n";
         std::istringstream help(setting.help);

@@ -30,6 +30,14 @@ struct BoardConfig {
     bool sshEnabled = false;  // SSH callers are served; off for configurations made before SSH
     std::string sshListenAddress = "127.0.0.1";  // numeric IPv4 or IPv6 address for SSH
     int sshPort = 2222;                          // TCP port for SSH, 1..65535
+    bool webEnabled = false;  // the web listener (terminal page and board page); off unless set
+    std::string webListenAddress = "127.0.0.1";  // numeric address of the web listener
+    int webPort = 8023;                          // its TCP port, 1..65535
+    std::vector<std::string> webAllowedOrigins;  // origins besides the board's own that may open
+                                                 // the terminal ("https://board.example.org")
+    bool webHideUserIds = false;  // the board page lists callers and best players without names
+    std::string webTrustedProxy;  // "" or the numeric address of a reverse proxy whose
+                                  // X-Forwarded-For names the caller
 };
 
 // Reads and checks a configuration file. Keys absent from the file keep their defaults.
@@ -49,11 +57,15 @@ bool applyListenOption(const std::string& text, BoardConfig& config, std::string
 // The same for SSH: "ADDR:PORT" or a bare port switches SSH on there; "off" switches it off.
 bool applySshOption(const std::string& text, BoardConfig& config, std::string& why);
 
+// The same for the web listener (--web): its address and port, and the listener on.
+bool applyWebOption(const std::string& text, BoardConfig& config, std::string& why);
+
 // True when `address` is a numeric IPv4 or IPv6 address (no name lookups on the board).
 bool numericAddress(const std::string& address);
 
 // A complete, commented configuration file with every key at its default, except that the
-// module list names `modulePath` and SSH is on. `bbshost init` writes it.
+// module list names `modulePath` and SSH and the web listener are on. `bbshost init`
+// writes it.
 std::string defaultBoardConfigText(const std::string& modulePath);
 
 }  // namespace server

@@ -104,6 +104,15 @@ TEST(BoardConfig, FaultyFilesAreRefusedWithFileLineKeyAndReason) {
         {"[server]\nport = 1\n", {"server", "unknown setting"}},
         {"port = = 1\n", {"bbshost.toml:1"}},
         {"port = 1\nport = 2\n", {"bbshost.toml:2"}},
+        {"webPort = 0\n", {"webPort", "1 to 65535"}},
+        {"webEnabled = 1\n", {"webEnabled", "true or false"}},
+        {"webListenAddress = \"example.org\"\n", {"webListenAddress", "numeric"}},
+        {"webTrustedProxy = \"proxy.local\"\n", {"webTrustedProxy", "numeric"}},
+        {"webAllowedOrigins = [\"board.example.org\"]\n", {"webAllowedOrigins", "origins"}},
+        {"webAllowedOrigins = [\"https://board.example.org/\"]\n",
+         {"webAllowedOrigins", "no path"}},
+        {"webAllowedOrigins = [\"ftp://board.example.org\"]\n", {"webAllowedOrigins", "scheme"}},
+        {"webAllowedOrigins = [\"https://\"]\n", {"webAllowedOrigins", "host"}},
     };
     for (const BadFile& bad : cases) {
         BoardConfig config;
@@ -112,6 +121,49 @@ TEST(BoardConfig, FaultyFilesAreRefusedWithFileLineKeyAndReason) {
         for (const char* part : bad.messageParts)
             EXPECT_NE(cause.find(part), std::string::npos) << bad.text << " -> " << cause;
     }
+}
+
+TEST(BoardConfig, AFileWithoutWebSettingsKeepsTheWebListenerOff) {
+    BoardConfig config;
+    std::string cause;
+    ASSERT_TRUE(server::parseBoardConfig("port = 2424\nchannels = 8\n", "old.toml", config, cause))
+        << cause;
+    EXPECT_FALSE(config.webEnabled);
+    EXPECT_EQ(config.webListenAddress, "127.0.0.1");
+    EXPECT_EQ(config.webPort, 8023);
+    EXPECT_TRUE(config.webAllowedOrigins.empty());
+    EXPECT_FALSE(config.webHideUserIds);
+    EXPECT_EQ(config.webTrustedProxy, "");
+}
+
+TEST(BoardConfig, TheWrittenFileTurnsTheWebListenerOnAndShowsItsSettings) {
+    const std::string text = server::defaultBoardConfigText("/opt/quiz/QZMOOT.so");
+    BoardConfig config;
+    std::string cause;
+    ASSERT_TRUE(server::parseBoardConfig(text, "bbshost.toml", config, cause)) << cause;
+    EXPECT_TRUE(config.webEnabled);
+    EXPECT_EQ(config.webPort, 8023);
+    for (const char* key : {"webEnabled", "webListenAddress", "webPort", "webAllowedOrigins",
+                            "webHideUserIds", "webTrustedProxy"})
+        EXPECT_NE(text.find(std::string("\n") + key + " = "), std::string::npos) << key;
+}
+
+TEST(BoardConfig, WebSettingsAreTaken) {
+    BoardConfig config;
+    std::string cause;
+    ASSERT_TRUE(server::parseBoardConfig(
+        "webEnabled = true\nwebListenAddress = \"::\"\nwebPort = 443\nwebHideUserIds = true\n"
+        "webAllowedOrigins = [\"https://quiz.example.org\", \"http://10.0.0.5:8080\"]\n"
+        "webTrustedProxy = \"127.0.0.1\"\n",
+        "x.toml", config, cause))
+        << cause;
+    EXPECT_TRUE(config.webEnabled);
+    EXPECT_EQ(config.webListenAddress, "::");
+    EXPECT_EQ(config.webPort, 443);
+    EXPECT_TRUE(config.webHideUserIds);
+    EXPECT_EQ(config.webAllowedOrigins,
+              (std::vector<std::string>{"https://quiz.example.org", "http://10.0.0.5:8080"}));
+    EXPECT_EQ(config.webTrustedProxy, "127.0.0.1");
 }
 
 TEST(BoardConfig, MissingFileIsNamed) {
@@ -162,6 +214,13 @@ TEST(BoardConfig, ListenOption) {
             EXPECT_EQ(config.port, BoardConfig().port)
                 << "a refused option changes nothing: " << c.text;
         }
+        // --web reads the same forms into the web listener's settings and turns it on.
+        BoardConfig web;
+        EXPECT_EQ(server::applyWebOption(c.text, web, why), c.ok) << c.text;
+        EXPECT_EQ(web.webEnabled, c.ok) << c.text;
+        EXPECT_EQ(web.webPort, c.ok ? c.port : BoardConfig().webPort) << c.text;
+        EXPECT_EQ(web.webListenAddress, c.ok ? c.address : "127.0.0.1") << c.text;
+        EXPECT_EQ(web.port, BoardConfig().port) << "the telnet port stays: " << c.text;
     }
 }
 

@@ -1,0 +1,30 @@
+// The board page's facts as JSON (/api/board): the board's name, the callers on line and where
+// each is, and each game's rooms and best list. Never an answer, a key or an address.
+#pragma once
+
+#include "platform/host/HostCore.h"
+
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct CallerOnLine {
+    int channel;
+    std::string userId;
+    int module;  // the module the caller is in, -1 at the board menu
+};
+
+struct BoardView {
+    std::string boardName;
+    bool hideUserIds = false;  // callers and best players without their user-IDs
+    int refreshSeconds = 3;    // how often the page asks again
+    std::vector<CallerOnLine> callers;
+    std::vector<std::string> moduleNames;  // by module number
+    host::PublicStatus status;             // what the modules report
+};
+
+// The JSON text of the view. Texts from the board and the modules (CP437) become UTF-8.
+std::string boardStatusJson(const BoardView& view);
+
+}  // namespace server
