@@ -1,7 +1,9 @@
 // Fuzz target: a caller's bytes through the board's whole input path without a socket (the
-// telnet protocol on libtelnet, charset conversion, the line editor and filter), with board
-// output shown in between. Checks that every line reaching the board is short and printable.
+// telnet protocol on libtelnet, charset conversion, the line editor and filter), wired as the
+// telnet connection wires them, with board output shown in between. Checks that every line
+// reaching the board is short and printable.
 #include "platform/server/CallerTerminal.h"
+#include "platform/server/TelnetProtocol.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,16 +12,24 @@
 
 namespace {
 
-struct Owner : server::CallerTerminal::Owner {
-    size_t wireBytes = 0;
-    void terminalWire(std::string_view bytes) override { wireBytes += bytes.size(); }
+struct TelnetCaller : server::TelnetProtocol::Listener, server::CallerTerminal::Owner {
+    explicit TelnetCaller(server::Charset charset) : telnet(*this), terminal(*this, charset) {}
+
+    void telnetData(std::string_view bytes) override { terminal.receive(bytes); }
+    void telnetWire(std::string_view bytes) override { wireBytes += bytes.size(); }
+    void telnetChanged() override { terminal.setTerminal(telnet.terminalInfo()); }
+
+    void terminalWire(std::string bytes) override { telnet.send(bytes); }
     void terminalLine(std::string line) override {
         if (line.size() > server::LineEditor::MAX_LINE) std::abort();
         for (char c : line) {
             if (!server::isPrintableCp437(static_cast<unsigned char>(c))) std::abort();
         }
     }
-    void terminalChanged() override {}
+
+    server::TelnetProtocol telnet;
+    server::CallerTerminal terminal;
+    size_t wireBytes = 0;
 };
 
 }  // namespace
@@ -29,17 +39,16 @@ struct Owner : server::CallerTerminal::Owner {
 // chunks (board output, echo mode, charset switch).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    Owner owner;
-    server::CallerTerminal terminal(owner,
-                                    data[0] & 1 ? server::Charset::Cp437 : server::Charset::Utf8);
-    terminal.start();
+    TelnetCaller caller(data[0] & 1 ? server::Charset::Cp437 : server::Charset::Utf8);
+    server::CallerTerminal& terminal = caller.terminal;
+    caller.telnet.start();
     if (data[0] & 2) terminal.openInput();
     terminal.setMark('>');
     size_t at = 1;
-    while (at < size && !terminal.failed()) {
+    while (at < size && !caller.telnet.failed()) {
         const uint8_t lead = data[at++];
         const size_t length = std::min<size_t>(lead & 0x3F, size - at);
-        terminal.receive({reinterpret_cast<const char*>(data + at), length});
+        caller.telnet.receive({reinterpret_cast<const char*>(data + at), length});
         at += length;
         switch (lead >> 6) {
         case 0:

@@ -280,6 +280,7 @@ void runDueTimers() {
         timer.routine();
     }
     clearOutput();
+    s.transport->timersChanged();
 }
 
 }  // namespace host

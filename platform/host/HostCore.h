@@ -26,6 +26,9 @@ public:
     virtual void channelMark(int channel, char mark) = 0;
     // Seconds since the epoch.
     virtual int64_t now() = 0;
+    // The one-shot timers have changed (one was scheduled, or the due ones have run): the
+    // transport asks secondsUntilNextTimer() again. The default does nothing.
+    virtual void timersChanged() {}
     // The board cannot go on (fatalError, a fatal record-manager failure). The default writes
     // the text to the console and standard error and exits with status 1. Must not return.
     [[noreturn]] virtual void fatal(std::string_view text);

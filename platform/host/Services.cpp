@@ -8,6 +8,7 @@ void scheduleRoutine(int16_t seconds, void (*routine)()) {
     if (routine == nullptr || s.transport == nullptr) return;
     int64_t delay = seconds > 0 ? seconds : 0;
     s.timers.push_back({s.transport->now() + delay, s.nextTimerSequence++, routine});
+    s.transport->timersChanged();
 }
 
 // A linear congruential generator of the classic C library's kind, private to the host so that

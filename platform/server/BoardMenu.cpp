@@ -1,17 +1,12 @@
 // The board menu: numbered modules, then the board's own commands from a table.
 #include "platform/server/BoardMenu.h"
 
-#include "platform/host/HostCore.h"
-#include "platform/server/Board.h"
-#include "platform/server/EventLog.h"
-#include "platform/server/TelnetSession.h"
-
 #include <cctype>
 #include <cstdlib>
 
 namespace server {
 
-const BoardMenu::Command BoardMenu::kCommands[] = {
+const BoardMenu::Command BoardMenu::COMMANDS[] = {
     {'C', "Character set: switch between UTF-8 and CP437", &BoardMenu::switchCharset},
     {'?', "Help", &BoardMenu::help},
     {'G', "Goodbye: log off", &BoardMenu::goodbye},
@@ -19,33 +14,22 @@ const BoardMenu::Command BoardMenu::kCommands[] = {
 
 void BoardMenu::show() {
     std::string text = "\r\x1b[1;33mBoard menu\x1b[0m\r";
-    for (int module = 0; module < host::moduleCount(); ++module) {
-        text += "  \x1b[1;37m" + std::to_string(module + 1) + "\x1b[0m  " +
-                host::moduleName(module) + "\r";
+    const std::vector<std::string> modules = context_.moduleNames();
+    for (size_t module = 0; module < modules.size(); ++module) {
+        text += "  \x1b[1;37m" + std::to_string(module + 1) + "\x1b[0m  " + modules[module] + "\r";
     }
-    for (const Command& command : kCommands) {
+    for (const Command& command : COMMANDS) {
         text += std::string("  \x1b[1;37m") + command.key + "\x1b[0m  " + command.help + "\r";
     }
-    session_.show(text);
+    context_.show(text);
     prompt();
 }
 
 void BoardMenu::prompt() {
-    session_.show("\rYour choice: ");
+    context_.show("\rYour choice: ");
 }
 
 void BoardMenu::line(std::string text) {
-    Board& board = session_.board();
-    if (inModule_) {
-        const bool stays = host::inputLine(session_.channel(), text);
-        board.scheduleHostTimer();
-        if (!stays && !session_.closing()) {
-            inModule_ = false;
-            logEvent("leave module channel " + std::to_string(session_.channel()));
-            show();
-        }
-        return;
-    }
     const size_t start = text.find_first_not_of(' ');
     if (start == std::string::npos) {
         prompt();
@@ -54,46 +38,32 @@ void BoardMenu::line(std::string text) {
     const char first = text[start];
     if (std::isdigit(static_cast<unsigned char>(first))) {
         const long choice = std::strtol(text.c_str() + start, nullptr, 10);
-        if (choice >= 1 && choice <= host::moduleCount()) {
-            enterModule(static_cast<int>(choice - 1));
+        if (choice >= 1 && choice <= static_cast<long>(context_.moduleNames().size())) {
+            context_.enterModule(static_cast<int>(choice - 1));
             return;
         }
     }
-    for (const Command& command : kCommands) {
+    for (const Command& command : COMMANDS) {
         if (std::toupper(static_cast<unsigned char>(first)) == command.key) {
             (this->*command.run)();
             return;
         }
     }
-    session_.show("No such choice. Type ? for help.\r");
+    context_.show("No such choice. Type ? for help.\r");
     prompt();
 }
 
-void BoardMenu::enterModule(int module) {
-    logEvent("enter module " + std::string(host::moduleName(module)) + " channel " +
-             std::to_string(session_.channel()));
-    inModule_ = true;
-    const bool stays = host::enterModule(session_.channel(), module);
-    session_.board().scheduleHostTimer();
-    if (!stays && !session_.closing()) {
-        inModule_ = false;
-        logEvent("leave module channel " + std::to_string(session_.channel()));
-        show();
-    }
-}
-
 void BoardMenu::switchCharset() {
-    CallerTerminal& terminal = session_.terminal();
-    const Charset next = terminal.charset() == Charset::Utf8 ? Charset::Cp437 : Charset::Utf8;
-    terminal.chooseCharset(next);
+    const Charset next = context_.charset() == Charset::Utf8 ? Charset::Cp437 : Charset::Utf8;
+    context_.chooseCharset(next);
     // A box drawn in CP437: it looks right when the terminal matches the charset.
-    session_.show(std::string("Character set is now ") + charsetName(next) +
+    context_.show(std::string("Character set is now ") + charsetName(next) +
                   ". This should be a box: \xDA\xC4\xC4\xBF \xC0\xC4\xC4\xD9\r");
     prompt();
 }
 
 void BoardMenu::help() {
-    session_.show(
+    context_.show(
         "Type the number of a game or service to enter it; leaving it brings you back here.\r"
         "C switches how special characters are sent: UTF-8 for most terminals, CP437 for\r"
         "BBS terminals such as SyncTERM or NetRunner. G logs you off.\r");
@@ -101,7 +71,7 @@ void BoardMenu::help() {
 }
 
 void BoardMenu::goodbye() {
-    session_.close("Goodbye, " + session_.userId() + ". Thanks for calling!\r", "logoff");
+    context_.hangUp("Goodbye, " + context_.userId() + ". Thanks for calling!\r", "logoff");
 }
 
 }  // namespace server

@@ -1,4 +1,5 @@
-// The caller's terminal: wires the telnet protocol to the charset conversion and line editor.
+// The caller's terminal: the charset conversion and the line editor, with the echo that the
+// terminal's input mode calls for.
 #include "platform/server/CallerTerminal.h"
 
 #include <algorithm>
@@ -6,12 +7,8 @@
 namespace server {
 
 CallerTerminal::CallerTerminal(Owner& owner, Charset defaultCharset)
-    : owner_(owner), telnet_(*this), charset_(defaultCharset) {
+    : owner_(owner), charset_(defaultCharset) {
     editor_.setEcho(LineEditor::Echo::None);
-}
-
-void CallerTerminal::start() {
-    telnet_.start();
 }
 
 void CallerTerminal::openInput() {
@@ -24,14 +21,6 @@ void CallerTerminal::openInput() {
 }
 
 void CallerTerminal::receive(std::string_view bytes) {
-    telnet_.receive(bytes);
-}
-
-void CallerTerminal::telnetWire(std::string_view bytes) {
-    owner_.terminalWire(bytes);
-}
-
-void CallerTerminal::telnetData(std::string_view bytes) {
     typedBytes_ += bytes.size();
     std::string cp437;
     decoder_.decode(bytes, charset_, cp437);
@@ -50,35 +39,31 @@ void CallerTerminal::edit(std::string_view cp437) {
         bool lineDone = false;
         const size_t used = editor_.feed(cp437, echo, lineDone, line);
         cp437.remove_prefix(used);
-        if (!echo.empty()) sendRaw(encodeEcho(echo));
-        if (lineDone) {
-            owner_.terminalLine(std::move(line));
-            if (telnet_.failed()) return;
+        if (!echo.empty()) {
+            std::string out;
+            OutputEncoder::encodeChars(echo, charset_, out);
+            owner_.terminalWire(std::move(out));
         }
+        if (lineDone) owner_.terminalLine(std::move(line));
     }
 }
 
-std::string CallerTerminal::encodeEcho(std::string_view cp437) const {
-    std::string out;
-    OutputEncoder::encodeChars(cp437, charset_, out);
-    return out;
-}
-
-void CallerTerminal::telnetChanged() {
-    if (!charsetChosen_ && !telnet_.terminalType().empty()) {
-        const Charset implied = charsetForTerminalType(telnet_.terminalType(), charset_);
+void CallerTerminal::setTerminal(const TerminalInfo& info) {
+    if (!charsetChosen_ && !info.type.empty() && info.type != terminalType_) {
+        const Charset implied = charsetForTerminalType(info.type, charset_);
         if (implied != charset_) {
             charset_ = implied;
             decoder_.reset();
         }
     }
+    terminalType_ = info.type;
+    mode_ = info.mode;
     applyMode();
-    owner_.terminalChanged();
 }
 
 void CallerTerminal::applyMode() {
     if (!inputOpen_) return;
-    editor_.setEcho(telnet_.characterMode() ? wantedEcho_ : LineEditor::Echo::None);
+    editor_.setEcho(characterMode() ? wantedEcho_ : LineEditor::Echo::None);
 }
 
 void CallerTerminal::setEcho(LineEditor::Echo echo) {
@@ -106,11 +91,7 @@ void CallerTerminal::show(std::string_view cp437) {
         partial += editor_.visibleLine();
         OutputEncoder::encodeChars(partial, charset_, out);
     }
-    sendRaw(out);
-}
-
-void CallerTerminal::sendRaw(std::string_view bytes) {
-    telnet_.send(bytes);
+    owner_.terminalWire(std::move(out));
 }
 
 }  // namespace server

@@ -1,43 +1,42 @@
-// One caller's terminal, without the socket: the telnet protocol, charset conversion both ways,
-// the line editor with echo, and output shown around a partly typed line. The session feeds it
-// the connection's bytes and gets back bytes to send and completed input lines.
+// One caller's terminal, apart from any transport: charset conversion both ways, the line editor
+// with echo, input held until the dialogue starts, and output shown around a partly typed line.
+// It is fed the caller's bytes (the protocol already taken out) and what the connection knows of
+// the terminal, and gives back terminal bytes to send and completed input lines.
 #pragma once
 
 #include "platform/server/Charset.h"
+#include "platform/server/Connection.h"
 #include "platform/server/LineEditor.h"
-#include "platform/server/TelnetProtocol.h"
 
 #include <string>
 #include <string_view>
 
 namespace server {
 
-class CallerTerminal : private TelnetProtocol::Listener {
+class CallerTerminal {
 public:
     class Owner {
     public:
         virtual ~Owner() = default;
-        virtual void terminalWire(std::string_view bytes) = 0;  // send these on the connection
-        virtual void terminalLine(std::string line) = 0;        // a completed input line (CP437)
-        virtual void terminalChanged() = 0;                     // telnet options or size changed
+        virtual void terminalWire(std::string bytes) = 0;  // terminal bytes for the connection
+        virtual void terminalLine(std::string line) = 0;   // a completed input line (CP437)
     };
 
     static constexpr size_t MAX_HELD_INPUT = 1024;  // bytes typed before input is opened
 
     CallerTerminal(Owner& owner, Charset defaultCharset);
 
-    // Sends the telnet offers. Input typed from now on is held until openInput().
-    void start();
     // Input lines reach the owner from now on, beginning with what was typed meanwhile.
     void openInput();
-    // Bytes from the connection.
+    // Bytes the caller typed, in the caller's charset.
     void receive(std::string_view bytes);
+    // What the connection knows of the terminal: its input mode decides the echo, its type the
+    // charset (until the caller chooses one).
+    void setTerminal(const TerminalInfo& info);
 
     // Board text (CP437, CR line ends) for the caller. A partly typed line is cleared first and
     // redrawn after it, behind the channel mark, in character mode.
     void show(std::string_view cp437);
-    // Sends bytes that are already terminal bytes (telnet escaping still applies).
-    void sendRaw(std::string_view bytes);
 
     void setEcho(LineEditor::Echo echo);
     void setMark(char mark) { mark_ = mark; }
@@ -45,29 +44,21 @@ public:
     // The caller's own choice; a terminal type reported later no longer overrides it.
     void chooseCharset(Charset charset);
     Charset charset() const { return charset_; }
-
-    bool settled() const { return telnet_.settled(); }
-    bool characterMode() const { return telnet_.characterMode(); }
-    bool failed() const { return telnet_.failed(); }
-    const std::string& failure() const { return telnet_.failure(); }
-    const TelnetProtocol& telnet() const { return telnet_; }
-    // Bytes the caller has typed so far (telnet commands not counted): activity for idle logoff.
+    bool characterMode() const { return mode_ == InputMode::Character; }
+    // Bytes the caller has typed so far: activity for idle logoff.
     uint64_t typedBytes() const { return typedBytes_; }
 
 private:
-    void telnetData(std::string_view bytes) override;
-    void telnetWire(std::string_view bytes) override;
-    void telnetChanged() override;
     void edit(std::string_view cp437);
-    std::string encodeEcho(std::string_view cp437) const;
     void applyMode();
 
     Owner& owner_;
-    TelnetProtocol telnet_;
     InputDecoder decoder_;
     OutputEncoder encoder_;
     LineEditor editor_;
     Charset charset_;
+    InputMode mode_ = InputMode::Line;
+    std::string terminalType_;                               // the last type reported
     bool charsetChosen_ = false;                             // the caller picked the charset
     bool inputOpen_ = false;                                 // lines go to the owner
     LineEditor::Echo wantedEcho_ = LineEditor::Echo::Plain;  // echo in character mode

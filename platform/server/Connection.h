@@ -48,10 +48,11 @@ public:
     public:
         virtual ~Events() = default;
         // The terminal is known well enough to greet the caller (telnet negotiation answered or
-        // its wait over, an SSH shell granted). Comes once, before the first connectionInput.
+        // its wait over, an SSH shell granted). Comes once.
         virtual void connectionReady() = 0;
         // Bytes the caller typed, the protocol's own bytes taken out, in the caller's character
-        // set. Not yet split into lines: a key, a pasted block or a whole line.
+        // set. Not yet split into lines: a key, a pasted block or a whole line. May come before
+        // connectionReady (typed ahead of the greeting); the session holds it until then.
         virtual void connectionInput(std::string_view bytes) = 0;
         // terminal() has changed (type, size or input mode). A change of mode comes before the
         // input that it applies to.
@@ -65,7 +66,8 @@ public:
     virtual ~Connection() = default;
 
     // Starts the protocol (telnet offers, reading) and reports to `events` from now on, until
-    // connectionEnded. `events` outlives the reports.
+    // connectionEnded. `events` outlives the reports. A connection that is refused is never
+    // started: close() then sends its goodbye and hangs up without any report.
     virtual void start(Events& events) = 0;
 
     // Queues bytes for the caller, after everything queued before, and sends them soon (a

@@ -1,18 +1,17 @@
-// The host core's view of the telnet board.
+// The host core's view of the board.
 #include "platform/server/HostTransport.h"
 
-#include "platform/server/Board.h"
+#include "platform/server/CallerSession.h"
+#include "platform/server/Clock.h"
 #include "platform/server/EventLog.h"
-#include "platform/server/TelnetSession.h"
+#include "platform/server/Switchboard.h"
 #include "records/QuizFiles.h"
-
-#include <ctime>
 
 namespace server {
 
 void HostTransport::deliver(int channel, std::string_view text) {
     if (!board_) return;
-    if (TelnetSession* session = board_->sessionAt(channel)) session->show(text);
+    if (CallerSession* session = board_->sessionAt(channel)) session->show(text);
 }
 
 void HostTransport::console(std::string_view line) {
@@ -21,11 +20,15 @@ void HostTransport::console(std::string_view line) {
 
 void HostTransport::channelMark(int channel, char mark) {
     if (!board_) return;
-    if (TelnetSession* session = board_->sessionAt(channel)) session->setMark(mark);
+    if (CallerSession* session = board_->sessionAt(channel)) session->setMark(mark);
 }
 
 int64_t HostTransport::now() {
-    return static_cast<int64_t>(std::time(nullptr));
+    return clock_.epochSeconds();
+}
+
+void HostTransport::timersChanged() {
+    if (board_) board_->timersChanged();
 }
 
 void HostTransport::fatal(std::string_view text) {

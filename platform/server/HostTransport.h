@@ -1,5 +1,6 @@
 // The board as the host core's transport: channel output to the caller's session, console lines
-// to the log, channel marks to the terminals, the system clock, and fatal stops.
+// to the log, channel marks to the terminals, the board's clock, the timers' changes to the
+// switchboard, and fatal stops.
 #pragma once
 
 #include "platform/host/HostCore.h"
@@ -9,7 +10,8 @@
 
 namespace server {
 
-class Board;
+class Clock;
+class Switchboard;
 
 // Thrown by HostTransport::fatal: unwinds to the serve command, which logs it, runs the
 // shutdown routines once and exits with status 1.
@@ -20,17 +22,20 @@ public:
 
 class HostTransport : public host::Transport {
 public:
-    void attach(Board* board) { board_ = board; }
+    explicit HostTransport(Clock& clock) : clock_(clock) {}
+    void attach(Switchboard* board) { board_ = board; }
 
     void deliver(int channel, std::string_view text) override;
     void console(std::string_view line) override;
     void channelMark(int channel, char mark) override;
     int64_t now() override;
+    void timersChanged() override;
     [[noreturn]] void fatal(std::string_view text) override;
     std::string keyedFailureTitle() const override;  // names the quiz module the board runs
 
 private:
-    Board* board_ = nullptr;  // null before the board runs: output then has nowhere to go
+    Clock& clock_;
+    Switchboard* board_ = nullptr;  // null before the board runs: output has nowhere to go
 };
 
 }  // namespace server

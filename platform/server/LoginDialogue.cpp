@@ -1,17 +1,15 @@
 // The login and signup dialogue. Password checks and hashes run on the board's worker threads;
 // the result comes back to the loop, where the caller may have hung up in the meantime. The
-// session holds its channel until then, so hung-up callers cannot pile up work for the workers.
+// session holds its channel until then (working() says so), so hung-up callers cannot pile up
+// work for the workers.
 #include "platform/server/LoginDialogue.h"
 
 #include "platform/server/AccountStore.h"
-#include "platform/server/Board.h"
 #include "platform/server/EventLog.h"
+#include "platform/server/LoginDesk.h"
 #include "platform/server/PasswordInput.h"
-#include "platform/server/TelnetSession.h"
 
 #include <strings.h>
-
-#include <ctime>
 
 namespace server {
 namespace {
@@ -34,7 +32,7 @@ void trimSpaces(std::string& text) {
 
 }  // namespace
 
-const LoginDialogue::StepEntry LoginDialogue::kSteps[] = {
+const LoginDialogue::StepEntry LoginDialogue::STEPS[] = {
     {Step::UserId, &LoginDialogue::onUserId},
     {Step::Password, &LoginDialogue::onPassword},
     {Step::Verifying, &LoginDialogue::onBusy},
@@ -44,20 +42,15 @@ const LoginDialogue::StepEntry LoginDialogue::kSteps[] = {
     {Step::Creating, &LoginDialogue::onBusy},
 };
 
-int64_t LoginDialogue::now() const {
-    return static_cast<int64_t>(std::time(nullptr));
-}
-
-void LoginDialogue::begin() {
-    const BoardConfig& config = session_.board().config();
-    std::string greeting = "\r\x1b[1;36m" + config.boardName + "\x1b[0m\r";
-    if (config.signupEnabled) greeting += "New here? Type NEW to sign up.\r";
-    session_.show(greeting + "\r");
+void LoginDialogue::begin(const std::string& boardName) {
+    std::string greeting = "\r\x1b[1;36m" + boardName + "\x1b[0m\r";
+    if (desk_.signupEnabled()) greeting += "New here? Type NEW to sign up.\r";
+    context_.show(greeting + "\r");
     promptUserId();
 }
 
 void LoginDialogue::line(std::string text) {
-    for (const StepEntry& entry : kSteps) {
+    for (const StepEntry& entry : STEPS) {
         if (entry.step == step_) {
             (this->*entry.handle)(text);
             break;
@@ -68,14 +61,14 @@ void LoginDialogue::line(std::string text) {
 
 void LoginDialogue::promptUserId() {
     step_ = Step::UserId;
-    session_.setEcho(LineEditor::Echo::Plain);
-    session_.show(PROMPT_USER_ID);
+    context_.setEcho(LineEditor::Echo::Plain);
+    context_.show(PROMPT_USER_ID);
 }
 
 void LoginDialogue::promptPassword(const char* prompt, Step step) {
     step_ = step;
-    session_.setEcho(LineEditor::Echo::Masked);
-    session_.show(prompt);
+    context_.setEcho(LineEditor::Echo::Masked);
+    context_.show(prompt);
 }
 
 void LoginDialogue::onBusy(std::string&) {}
@@ -87,13 +80,13 @@ void LoginDialogue::onUserId(std::string& text) {
         return;
     }
     if (strcasecmp(text.c_str(), "NEW") == 0) {
-        if (!session_.board().config().signupEnabled) {
-            session_.show("New-user signup is closed on this board.\r");
+        if (!desk_.signupEnabled()) {
+            context_.show("New-user signup is closed on this board.\r");
             promptUserId();
             return;
         }
         step_ = Step::NewUserId;
-        session_.show(PROMPT_NEW_USER_ID);
+        context_.show(PROMPT_NEW_USER_ID);
         return;
     }
     userId_ = text;
@@ -101,56 +94,45 @@ void LoginDialogue::onUserId(std::string& text) {
 }
 
 void LoginDialogue::onPassword(std::string& text) {
-    session_.setEcho(LineEditor::Echo::Plain);
-    Board& board = session_.board();
-    if (!board.throttle().allowed(session_.address(), now())) {
-        logEvent("login refused from " + session_.address() + ": throttled");
-        session_.close("Too many failed logins from your address. Please try again later.\r",
-                       "throttled");
+    context_.setEcho(LineEditor::Echo::Plain);
+    if (desk_.throttled(context_.address())) {
+        logEvent("login refused from " + context_.address() + ": throttled");
+        context_.hangUp("Too many failed logins from your address. Please try again later.\r",
+                        "throttled");
         return;
     }
-    std::optional<Account> account = board.accounts().find(userId_);
-    std::string hash = account ? account->passwordHash : dummyHash();
     step_ = Step::Verifying;
-    board.offLoop(
-        [hash = std::move(hash), password = std::string(text)]() mutable {
-            const bool match = verifyPassword(hash, password);
-            wipe(password);
-            return match;
-        },
-        [session = session_.shared_from_this(), account = std::move(account)](bool match) {
-            session->loginDialogue().verified(match, account);
-            session->loginWorkDone();
-        });
+    desk_.checkPassword(context_.address(), userId_, std::string(text),
+                        [this](bool match, const std::optional<Account>& account) {
+                            verified(match, account);
+                            context_.workDone();
+                        });
 }
 
 void LoginDialogue::verified(bool match, const std::optional<Account>& account) {
-    Board& board = session_.board();
     step_ = Step::UserId;
-    if (!match || !account) {
-        board.throttle().failed(session_.address(), now());
-        logEvent("failed login channel " + std::to_string(session_.channel()) + " user " +
-                 logSafe(userId_) + " from " + session_.address());
-        if (!session_.closing()) refuse();
+    if (!match) {
+        logEvent("failed login channel " + std::to_string(context_.channel()) + " user " +
+                 logSafe(userId_) + " from " + context_.address());
+        if (!context_.gone()) refuse();
         return;
     }
-    if (session_.closing()) return;
-    if (board.userOnline(account->userId)) {
-        session_.show("That user-ID is already logged on.\r\r");
+    if (context_.gone()) return;
+    if (desk_.userOnline(account->userId)) {
+        context_.show("That user-ID is already logged on.\r\r");
         promptUserId();
         return;
     }
-    board.throttle().succeeded(session_.address());
-    board.accounts().recordLogon(account->userId, now());
-    session_.logon(account->userId, account->keys);
+    desk_.loggedOn(context_.address(), account->userId);
+    context_.loggedOn(account->userId, account->keys);
 }
 
 void LoginDialogue::refuse() {
     if (++failures_ >= MAX_TRIES) {
-        session_.close("Wrong user-ID or password. Goodbye.\r", "too many failed logins");
+        context_.hangUp("Wrong user-ID or password. Goodbye.\r", "too many failed logins");
         return;
     }
-    session_.show("Wrong user-ID or password.\r\r");
+    context_.show("Wrong user-ID or password.\r\r");
     promptUserId();
 }
 
@@ -162,11 +144,11 @@ void LoginDialogue::onNewUserId(std::string& text) {
     }
     std::string why;
     if (!validUserId(text, why)) {
-        session_.show(why + "\r" + PROMPT_NEW_USER_ID);
+        context_.show(why + "\r" + PROMPT_NEW_USER_ID);
         return;
     }
-    if (session_.board().accounts().find(text)) {
-        session_.show(std::string("That user-ID is taken.\r") + PROMPT_NEW_USER_ID);
+    if (desk_.userIdTaken(text)) {
+        context_.show(std::string("That user-ID is taken.\r") + PROMPT_NEW_USER_ID);
         return;
     }
     userId_ = text;
@@ -176,7 +158,7 @@ void LoginDialogue::onNewUserId(std::string& text) {
 void LoginDialogue::onNewPassword(std::string& text) {
     std::string why;
     if (!validPassword(text, why)) {
-        session_.show(why + "\r");
+        context_.show(why + "\r");
         promptPassword(PROMPT_NEW_PASSWORD, Step::NewPassword);
         return;
     }
@@ -185,41 +167,34 @@ void LoginDialogue::onNewPassword(std::string& text) {
 }
 
 void LoginDialogue::onNewPasswordAgain(std::string& text) {
-    session_.setEcho(LineEditor::Echo::Plain);
+    context_.setEcho(LineEditor::Echo::Plain);
     if (text != password_) {
         wipe(password_);
-        session_.show("The two passwords differ.\r");
+        context_.show("The two passwords differ.\r");
         promptPassword(PROMPT_NEW_PASSWORD, Step::NewPassword);
         return;
     }
     step_ = Step::Creating;
-    session_.board().offLoop(
-        [password = std::move(password_)]() mutable {
-            std::string hash = hashPassword(password);
-            wipe(password);
-            return hash;
-        },
-        [session = session_.shared_from_this()](std::string hash) {
-            session->loginDialogue().hashed(std::move(hash));
-            session->loginWorkDone();
-        });
+    desk_.startSignup(context_.address(), std::move(password_), [this](std::string hash) {
+        hashed(hash);
+        context_.workDone();
+    });
     password_.clear();
 }
 
-void LoginDialogue::hashed(std::string hash) {
+void LoginDialogue::hashed(const std::string& hash) {
     step_ = Step::UserId;
-    if (session_.closing()) return;  // no account for a caller who is gone
-    std::string cause = "the password could not be stored";
-    if (hash.empty() || !session_.board().accounts().create(userId_, hash, {}, cause)) {
-        session_.show("Sorry, the account could not be made: " + cause + ".\r\r");
+    if (context_.gone()) return;  // no account for a caller who is gone
+    std::string cause;
+    if (!desk_.finishSignup(userId_, hash, cause)) {
+        context_.show("Sorry, the account could not be made: " + cause + ".\r\r");
         promptUserId();
         return;
     }
-    logEvent("signup channel " + std::to_string(session_.channel()) + " user " + logSafe(userId_) +
-             " from " + session_.address());
-    session_.show("Welcome aboard, " + userId_ + "!\r");
-    session_.board().accounts().recordLogon(userId_, now());
-    session_.logon(userId_, {});
+    logEvent("signup channel " + std::to_string(context_.channel()) + " user " + logSafe(userId_) +
+             " from " + context_.address());
+    context_.show("Welcome aboard, " + userId_ + "!\r");
+    context_.loggedOn(userId_, {});
 }
 
 LoginDialogue::~LoginDialogue() {

@@ -1,34 +1,52 @@
-// The login dialogue on the wire: greeting, user-ID and password (checked off the event loop),
-// three tries, throttling per address, and new-user signup when the board allows it.
+// The login dialogue as a state machine: greeting, user-ID and password (checked off the event
+// loop by the board's login desk), three tries, and new-user signup when the board allows it.
+// It talks to its caller only through a narrow Context, so it knows no session or transport.
 #pragma once
+
+#include "platform/server/LineEditor.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace server {
 
-class TelnetSession;
+class LoginDesk;
 struct Account;
 
 class LoginDialogue {
 public:
+    // What the dialogue may do with its caller.
+    class Context {
+    public:
+        virtual ~Context() = default;
+        virtual void show(std::string_view cp437) = 0;    // board text for the caller
+        virtual void setEcho(LineEditor::Echo echo) = 0;  // how typed characters are shown
+        // Says `goodbye` and lets the caller go; `reason` is for the log.
+        virtual void hangUp(std::string_view goodbye, const std::string& reason) = 0;
+        // The caller is in as `userId` with `keys`: the board menu follows.
+        virtual void loggedOn(const std::string& userId, const std::vector<std::string>& keys) = 0;
+        // Work off the loop (a password check or hash) has come back and working() is false.
+        virtual void workDone() = 0;
+        // The caller has hung up or is being let go: results still due only count.
+        virtual bool gone() const = 0;
+        virtual int channel() const = 0;                // for the log
+        virtual const std::string& address() const = 0;  // the caller's numeric address
+    };
+
     static constexpr int MAX_TRIES = 3;  // failed logins on one connection before it is ended
 
-    explicit LoginDialogue(TelnetSession& session) : session_(session) {}
+    LoginDialogue(Context& context, LoginDesk& desk) : context_(context), desk_(desk) {}
     ~LoginDialogue();
     LoginDialogue(const LoginDialogue&) = delete;
     LoginDialogue& operator=(const LoginDialogue&) = delete;
 
-    // The greeting and the first prompt.
-    void begin();
+    // The greeting and the first prompt; `boardName` heads the greeting.
+    void begin(const std::string& boardName);
     // A line the caller typed while logging in.
     void line(std::string text);
-
-    // Results from the worker threads, back on the loop. They also come for a caller who has
-    // hung up meanwhile: a failed password still counts against the address, nothing else is done.
-    void verified(bool match, const std::optional<Account>& account);
-    void hashed(std::string hash);
     // A password is being checked or hashed on a worker thread; its result is still to come.
     bool working() const { return step_ == Step::Verifying || step_ == Step::Creating; }
 
@@ -46,7 +64,7 @@ private:
         Step step;
         void (LoginDialogue::*handle)(std::string& text);
     };
-    static const StepEntry kSteps[];
+    static const StepEntry STEPS[];
 
     void onUserId(std::string& text);
     void onPassword(std::string& text);
@@ -55,12 +73,14 @@ private:
     void onNewPasswordAgain(std::string& text);
     void onBusy(std::string& text);
 
+    void verified(bool match, const std::optional<Account>& account);
+    void hashed(const std::string& hash);
     void promptUserId();
     void promptPassword(const char* prompt, Step step);
     void refuse();
-    int64_t now() const;
 
-    TelnetSession& session_;
+    Context& context_;
+    LoginDesk& desk_;
     Step step_ = Step::UserId;
     int failures_ = 0;      // failed logins on this connection
     std::string userId_;    // the user-ID being logged in or signed up

@@ -5,13 +5,15 @@
 
 #include "platform/host/HostCore.h"
 #include "platform/server/AccountStore.h"
-#include "platform/server/Board.h"
+#include "platform/server/AsioClock.h"
 #include "platform/server/BoardConfig.h"
 #include "platform/server/DataDirectoryLock.h"
 #include "platform/server/DataDirectoryPrivacy.h"
 #include "platform/server/EventLog.h"
 #include "platform/server/HostTransport.h"
 #include "platform/server/ProgramFolder.h"
+#include "platform/server/Switchboard.h"
+#include "platform/server/TelnetListener.h"
 
 #include <sodium.h>
 
@@ -105,25 +107,28 @@ int fatalStop(const BoardFatal& fatal) {
     return 1;
 }
 
-// Runs the board once the directory, configuration and accounts are in place. The transport
-// outlives everything the host core may still call during a fatal stop.
+// Runs the board once the directory, configuration and accounts are in place. The event loop,
+// the clock and the transport outlive everything the host core may still call during a fatal
+// stop.
 int serveBoard(const BoardConfig& config, AccountStore& accounts) {
     raiseDescriptorLimit(config.channels);
-    HostTransport transport;
+    asio::io_context io(1);
+    AsioClock clock(io);
+    HostTransport transport(clock);
     try {
-        asio::io_context io(1);
         host::startHost(config.channels, transport);
         std::string cause;
         if (!loadModules(config, cause)) {
             host::shutdownHost();
             return failStart(cause);
         }
-        Board board(io, config, accounts, transport);
-        if (!board.listen(config.listenAddress, config.port, cause)) {
+        Switchboard switchboard(io, clock, config, accounts, transport);
+        TelnetListener telnet(io, switchboard);
+        if (!telnet.listen(config.listenAddress, config.port, cause)) {
             host::shutdownHost();
             return failStart(cause);
         }
-        return board.run();
+        return switchboard.run();
     } catch (const BoardFatal& fatal) {
         return fatalStop(fatal);
     }

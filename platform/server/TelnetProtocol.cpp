@@ -12,7 +12,7 @@ namespace {
 
 // Options the board performs (us) or lets the caller perform (him). Every option missing here
 // (NEW-ENVIRON, CHARSET, COMPRESS2, ...) is refused by libtelnet with DONT/WONT.
-const telnet_telopt_t kOptionTable[] = {
+const telnet_telopt_t OPTION_TABLE[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT}, {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},   {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO}, {-1, 0, 0},
@@ -23,7 +23,7 @@ struct Offer {
     unsigned char option;
 };
 
-constexpr Offer kOffers[] = {
+constexpr Offer OFFERS[] = {
     {TELNET_WILL, TELNET_TELOPT_ECHO}, {TELNET_WILL, TELNET_TELOPT_SGA},
     {TELNET_DO, TELNET_TELOPT_SGA},    {TELNET_DO, TELNET_TELOPT_NAWS},
     {TELNET_DO, TELNET_TELOPT_TTYPE},
@@ -34,7 +34,7 @@ constexpr size_t MAX_TERMINAL_TYPE = 40;
 }  // namespace
 
 TelnetProtocol::TelnetProtocol(Listener& listener) : listener_(listener) {
-    telnet_ = telnet_init(kOptionTable, &TelnetProtocol::onEvent, 0, this);
+    telnet_ = telnet_init(OPTION_TABLE, &TelnetProtocol::onEvent, 0, this);
 }
 
 TelnetProtocol::~TelnetProtocol() {
@@ -43,7 +43,7 @@ TelnetProtocol::~TelnetProtocol() {
 
 void TelnetProtocol::start() {
     echo_ = sgaOurs_ = sgaTheirs_ = naws_ = ttype_ = State::Asked;
-    for (const Offer& offer : kOffers) telnet_negotiate(telnet_, offer.command, offer.option);
+    for (const Offer& offer : OFFERS) telnet_negotiate(telnet_, offer.command, offer.option);
 }
 
 void TelnetProtocol::receive(std::string_view bytes) {
@@ -68,6 +68,15 @@ bool TelnetProtocol::settled() const {
 
 bool TelnetProtocol::characterMode() const {
     return echo_ == State::On && (sgaOurs_ == State::On || sgaTheirs_ == State::On);
+}
+
+TerminalInfo TelnetProtocol::terminalInfo() const {
+    TerminalInfo info;
+    info.type = terminalType_;
+    info.width = width_;
+    info.height = height_;
+    info.mode = characterMode() ? InputMode::Character : InputMode::Line;
+    return info;
 }
 
 void TelnetProtocol::fail(std::string reason) {

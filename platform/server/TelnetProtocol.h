@@ -3,6 +3,8 @@
 // subnegotiations. Socket-free: bytes in through receive(), bytes out through the Listener.
 #pragma once
 
+#include "platform/server/Connection.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,8 +27,8 @@ public:
     enum class State : uint8_t { Off, Asked, On, Refused };
 
     static constexpr size_t MAX_SUBNEGOTIATION = 256;  // a longer one ends the connection
-    static constexpr int DEFAULT_WIDTH = 80;
-    static constexpr int DEFAULT_HEIGHT = 24;
+    static constexpr int DEFAULT_WIDTH = TerminalInfo::DEFAULT_WIDTH;
+    static constexpr int DEFAULT_HEIGHT = TerminalInfo::DEFAULT_HEIGHT;
 
     explicit TelnetProtocol(Listener& listener);
     ~TelnetProtocol();
@@ -47,6 +49,10 @@ public:
     // The connection broke the protocol's bounds; failure() says how.
     bool failed() const { return !failure_.empty(); }
     const std::string& failure() const { return failure_; }
+
+    // What the negotiation has told of the terminal so far: type, size, and character mode as
+    // the input mode.
+    TerminalInfo terminalInfo() const;
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -1,5 +1,5 @@
-// The caller's terminal without sockets: output around a partly typed line, line mode, input
-// held before the dialogue, and charset conversion both ways.
+// The caller's terminal without any transport: output around a partly typed line, line mode,
+// input held before the dialogue, and charset conversion both ways.
 #include "platform/server/CallerTerminal.h"
 
 #include <gtest/gtest.h>
@@ -9,32 +9,28 @@
 
 namespace {
 
-constexpr char IAC = '\xff', DONT = '\xfe', DO = '\xfd', WONT = '\xfc', WILL = '\xfb', SB = '\xfa',
-               SE = '\xf0';
-constexpr char ECHO = 1, SGA = 3, TTYPE = 24;
+using server::InputMode;
+using server::TerminalInfo;
 
-std::string cmd(char verb, char option) {
-    return {IAC, verb, option};
+TerminalInfo terminalIn(InputMode mode, std::string type = "") {
+    TerminalInfo info;
+    info.type = std::move(type);
+    info.mode = mode;
+    return info;
 }
 
 struct TerminalRecorder : server::CallerTerminal::Owner {
     std::string wire;
     std::vector<std::string> lines;
-    void terminalWire(std::string_view bytes) override { wire.append(bytes); }
+    void terminalWire(std::string bytes) override { wire.append(bytes); }
     void terminalLine(std::string line) override { lines.push_back(std::move(line)); }
-    void terminalChanged() override {}
 };
 
 struct Terminal {
     TerminalRecorder owner;
     server::CallerTerminal terminal{owner, server::Charset::Utf8};
     explicit Terminal(bool characterMode) {
-        terminal.start();
-        if (characterMode) {
-            terminal.receive(cmd(DO, ECHO) + cmd(DO, SGA) + cmd(WILL, SGA));
-        } else {
-            terminal.receive(cmd(DONT, ECHO) + cmd(DONT, SGA) + cmd(WONT, SGA));
-        }
+        terminal.setTerminal(terminalIn(characterMode ? InputMode::Character : InputMode::Line));
         terminal.openInput();
         owner.wire.clear();
     }
@@ -71,10 +67,9 @@ TEST(CallerTerminal, LineModeNeitherEchoesNorRedraws) {
 TEST(CallerTerminal, InputTypedBeforeTheDialogueIsKept) {
     TerminalRecorder owner;
     server::CallerTerminal terminal(owner, server::Charset::Utf8);
-    terminal.start();
     terminal.receive("alice\r");
     EXPECT_TRUE(owner.lines.empty());
-    terminal.receive(cmd(DO, ECHO) + cmd(DO, SGA));
+    terminal.setTerminal(terminalIn(InputMode::Character));
     terminal.openInput();
     EXPECT_EQ(owner.lines, std::vector<std::string>{"alice"});
 }
@@ -92,15 +87,13 @@ TEST(CallerTerminal, Cp437OutputConvertedForAUtf8Caller) {
 TEST(CallerTerminal, TerminalTypeSetsCharsetUnlessTheCallerChose) {
     {
         Terminal t(true);
-        t.terminal.receive(cmd(WILL, TTYPE) + std::string{IAC, SB, TTYPE, 0} + "SyncTERM" +
-                           std::string{IAC, SE});
+        t.terminal.setTerminal(terminalIn(InputMode::Character, "SyncTERM"));
         EXPECT_EQ(t.terminal.charset(), server::Charset::Cp437);
     }
     {
         Terminal t(true);
         t.terminal.chooseCharset(server::Charset::Utf8);
-        t.terminal.receive(cmd(WILL, TTYPE) + std::string{IAC, SB, TTYPE, 0} + "SyncTERM" +
-                           std::string{IAC, SE});
+        t.terminal.setTerminal(terminalIn(InputMode::Character, "SyncTERM"));
         EXPECT_EQ(t.terminal.charset(), server::Charset::Utf8);
     }
 }

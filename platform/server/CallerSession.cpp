@@ -1,0 +1,179 @@
+// A caller's session: the dialogue phases, module dispatch, output with its bound, and timers.
+#include "platform/server/CallerSession.h"
+
+#include "platform/host/HostCore.h"
+#include "platform/server/EventLog.h"
+#include "platform/server/Switchboard.h"
+
+namespace server {
+namespace {
+
+Charset defaultCharsetOf(const BoardConfig& config) {
+    Charset charset = Charset::Utf8;
+    parseCharsetName(config.defaultCharset, charset);
+    return charset;
+}
+
+}  // namespace
+
+CallerSession::CallerSession(Switchboard& board, std::shared_ptr<Connection> connection,
+                             int channel)
+    : board_(board),
+      clock_(board.clock()),
+      connection_(std::move(connection)),
+      channel_(channel),
+      terminal_(*this, defaultCharsetOf(board.config())),
+      login_(*this, board.desk()),
+      menu_(*this),
+      connectedAt_(clock_.now()),
+      lastInput_(connectedAt_) {}
+
+CallerSession::~CallerSession() = default;
+
+void CallerSession::start() {
+    terminal_.setTerminal(connection_->terminal());
+    watchIdle();
+    watchLogin();
+    connection_->start(*this);
+}
+
+void CallerSession::connectionReady() {
+    if (closing_ || phase_ != Phase::Waiting) return;
+    phase_ = Phase::Login;
+    login_.begin(board_.config().boardName);
+    terminal_.openInput();
+}
+
+void CallerSession::connectionInput(std::string_view bytes) {
+    if (closing_) return;
+    if (!bytes.empty()) lastInput_ = clock_.now();
+    terminal_.receive(bytes);
+}
+
+void CallerSession::connectionChanged() {
+    terminal_.setTerminal(connection_->terminal());
+}
+
+void CallerSession::terminalLine(std::string line) {
+    if (closing_) return;
+    switch (phase_) {
+    case Phase::Waiting:
+        break;
+    case Phase::Login:
+        login_.line(std::move(line));
+        break;
+    case Phase::Menu:
+        menu_.line(std::move(line));
+        break;
+    case Phase::Module:
+        moduleLine(line);
+        break;
+    }
+}
+
+void CallerSession::show(std::string_view cp437) {
+    if (closing_) return;
+    terminal_.show(cp437);
+}
+
+// Output goes to the connection as it is made; a caller that does not read it is cut off before
+// it costs the board memory.
+void CallerSession::terminalWire(std::string bytes) {
+    if (ended_) return;
+    connection_->send(shareBytes(std::move(bytes)));
+    const size_t limit = board_.config().maxPendingOutputBytes;
+    if (connection_->pendingBytes() > limit) {
+        closing_ = true;
+        connection_->abort("output backlog over " + std::to_string(limit) + " bytes");
+    }
+}
+
+void CallerSession::loggedOn(const std::string& userId, const std::vector<std::string>& keys) {
+    loggedOn_ = true;
+    userId_ = userId;
+    phase_ = Phase::Menu;
+    loginAlarm_.reset();
+    logEvent("logon channel " + std::to_string(channel_) + " user " + logSafe(userId) + " from " +
+             address());
+    host::logon(channel_, userId, keys);
+    if (!closing_) menu_.show();
+}
+
+std::vector<std::string> CallerSession::moduleNames() const {
+    std::vector<std::string> names;
+    for (int module = 0; module < host::moduleCount(); ++module) {
+        names.emplace_back(host::moduleName(module));
+    }
+    return names;
+}
+
+void CallerSession::enterModule(int module) {
+    logEvent("enter module " + std::string(host::moduleName(module)) + " channel " +
+             std::to_string(channel_));
+    phase_ = Phase::Module;
+    const bool stays = host::enterModule(channel_, module);
+    if (!stays) backToMenu();
+}
+
+void CallerSession::moduleLine(const std::string& line) {
+    const bool stays = host::inputLine(channel_, line);
+    if (!stays) backToMenu();
+}
+
+void CallerSession::backToMenu() {
+    phase_ = Phase::Menu;
+    logEvent("leave module channel " + std::to_string(channel_));
+    if (!closing_) menu_.show();
+}
+
+// Idle logoff: the alarm rings at the limit after the last typed byte, as it stands then.
+void CallerSession::watchIdle() {
+    const auto limit = std::chrono::minutes(board_.config().idleMinutes);
+    if (limit.count() <= 0) return;
+    idleAlarm_ = clock_.at(lastInput_ + limit, [this, limit] {
+        if (closing_) return;
+        if (clock_.now() - lastInput_ >= limit) {
+            close("\rYou have been idle too long. Goodbye!\r", "idle");
+            return;
+        }
+        watchIdle();
+    });
+}
+
+// A caller who has not logged on within loginSeconds of connecting is let go, so idle login
+// prompts cannot hold the board's channels for the whole idle time.
+void CallerSession::watchLogin() {
+    loginAlarm_ = clock_.after(std::chrono::seconds(board_.config().loginSeconds), [this] {
+        if (closing_ || loggedOn_) return;
+        close("\rThe time to log in is up. Goodbye!\r", "login time up");
+    });
+}
+
+void CallerSession::close(std::string_view goodbye, const std::string& reason) {
+    if (closing_ || ended_) return;
+    terminal_.show(goodbye);
+    closing_ = true;
+    connection_->close(nullptr, reason);
+    closeAlarm_ = clock_.after(CLOSE_GRACE, [this, reason] { connection_->abort(reason); });
+}
+
+void CallerSession::connectionEnded(const std::string& reason) {
+    ended_ = true;
+    closing_ = true;
+    endReason_ = reason;
+    idleAlarm_.reset();
+    loginAlarm_.reset();
+    closeAlarm_.reset();
+    if (!login_.working()) release();
+}
+
+void CallerSession::workDone() {
+    if (ended_) release();
+}
+
+void CallerSession::release() {
+    auto keepAlive = shared_from_this();
+    board_.sessionEnded(*this, endReason_.empty() ? "closed" : endReason_);
+}
+
+}  // namespace server

@@ -1,0 +1,98 @@
+// The board's switchboard: the channel table with one session per occupied channel, the limits
+// that every transport shares (channels, connections per address, the login desk's throttles),
+// the host core's timer, the worker threads for password hashing, and the stop on SIGINT/SIGTERM.
+// Transports bring their connections to seat(); listening is theirs.
+#pragma once
+
+#include "platform/server/AccountStore.h"
+#include "platform/server/Asio.h"
+#include "platform/server/BoardConfig.h"
+#include "platform/server/Clock.h"
+#include "platform/server/Connection.h"
+#include "platform/server/LoginDesk.h"
+#include "platform/server/LoginThrottle.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace server {
+
+class CallerSession;
+class HostTransport;
+
+class Switchboard {
+public:
+    Switchboard(asio::io_context& io, Clock& clock, const BoardConfig& config,
+                AccountStore& accounts, HostTransport& transport);
+    ~Switchboard();
+    Switchboard(const Switchboard&) = delete;
+    Switchboard& operator=(const Switchboard&) = delete;
+
+    // A new connection from any transport: a session on a free channel when the limits allow,
+    // else the caller is told why and the connection closed. Call it from the event loop.
+    void seat(std::shared_ptr<Connection> connection);
+
+    // Serves callers until SIGINT/SIGTERM; returns the exit status (0 after a clean stop).
+    int run();
+    // A clean stop: listeners closed, every caller told and hung up (their hang-up routines
+    // run), then the modules' shutdown routines, then the event loop ends.
+    void stop(const std::string& why);
+    bool stopping() const { return stopping_; }
+    // `closeListener` runs when the board stops, so that no caller is accepted any more.
+    void whenStopping(std::function<void()> closeListener);
+
+    // The session on a channel, or null when the line is free or its connection has ended.
+    CallerSession* sessionAt(int channel) const;
+    // A session has ended: hang-up routines for a logged-on caller, the channel freed.
+    void sessionEnded(CallerSession& session, const std::string& reason);
+    // True when a logged-on caller already uses this user-ID (case folded).
+    bool userOnline(const std::string& userId) const;
+    // The host core's timers have changed: the alarm is set for the earliest.
+    void timersChanged();
+
+    // Runs `work` on a worker thread and then `done(result)` back on the loop thread. The loop
+    // counts the work as pending until `done` has run.
+    template <class Work, class Done>
+    void offLoop(Work work, Done done) {
+        asio::post(workers_, [this, guard = asio::make_work_guard(io_), work = std::move(work),
+                              done = std::move(done)]() mutable {
+            auto result = work();
+            asio::post(io_, [guard = std::move(guard), done = std::move(done),
+                             result = std::move(result)]() mutable { done(std::move(result)); });
+        });
+    }
+
+    asio::io_context& io() { return io_; }
+    Clock& clock() { return clock_; }
+    const BoardConfig& config() const { return config_; }
+    AccountStore& accounts() { return accounts_; }
+    LoginDesk& desk() { return desk_; }
+
+private:
+    void refuse(Connection& connection, const char* text, const std::string& why);
+    int freeChannel() const;
+    void runHostTimers();
+    void finishStopWhenEmpty();
+    void finishStop();
+
+    asio::io_context& io_;
+    Clock& clock_;
+    const BoardConfig& config_;
+    AccountStore& accounts_;
+    HostTransport& transport_;
+    LoginDesk desk_;
+    ConnectionCounter connections_;
+    std::unique_ptr<Clock::Alarm> hostAlarm_;  // the host core's earliest timer
+    Clock::TimePoint hostDeadline_;
+    std::unique_ptr<Clock::Alarm> stopAlarm_;  // the end of a stop whose callers do not go
+    asio::thread_pool workers_;
+    std::vector<std::function<void()>> listenerClosers_;
+    std::vector<std::shared_ptr<CallerSession>> lines_;  // by channel; null while free
+    bool stopping_ = false;
+    bool stopped_ = false;
+};
+
+}  // namespace server

@@ -1,0 +1,152 @@
+// The telnet connection: reading into libtelnet, a write queue gathered into one write at a time,
+// the wait for the negotiation, and a close that sends what is queued first.
+#include "platform/server/TelnetConnection.h"
+
+namespace server {
+namespace {
+
+constexpr size_t KEEP_BUFFER_CAPACITY = 16 * 1024;  // larger write buffers are given back
+
+}  // namespace
+
+TelnetConnection::TelnetConnection(asio::ip::tcp::socket socket,
+                                   const asio::ip::tcp::endpoint& peer,
+                                   std::chrono::milliseconds negotiationWait)
+    : socket_(std::move(socket)),
+      negotiationTimer_(socket_.get_executor()),
+      negotiationWait_(negotiationWait),
+      protocol_(*this),
+      address_(peer.address().to_string()),
+      label_(endpointText(peer)) {}
+
+std::string TelnetConnection::endpointText(const asio::ip::tcp::endpoint& endpoint) {
+    const asio::ip::address address = endpoint.address();
+    const std::string host =
+        address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    return host + ":" + std::to_string(endpoint.port());
+}
+
+void TelnetConnection::start(Events& events) {
+    events_ = &events;
+    boost::system::error_code ignored;
+    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+    protocol_.start();
+    negotiationTimer_.expires_after(negotiationWait_);
+    negotiationTimer_.async_wait(
+        [self = shared_from_this()](const boost::system::error_code& ec) {
+            if (!ec) self->becomeReady();
+        });
+    readNext();
+}
+
+void TelnetConnection::readNext() {
+    socket_.async_read_some(
+        asio::buffer(readBuffer_),
+        [self = shared_from_this()](const boost::system::error_code& ec, size_t length) {
+            if (self->ended_) return;
+            if (ec) {
+                const bool hungUp = ec == asio::error::eof || ec == asio::error::connection_reset;
+                self->end(hungUp ? "hung up" : "connection lost: " + ec.message());
+                return;
+            }
+            self->received(length);
+        });
+}
+
+void TelnetConnection::received(std::size_t length) {
+    protocol_.receive({readBuffer_.data(), length});
+    if (ended_) return;  // the session let the caller go while reading the input
+    if (protocol_.failed()) {
+        end("telnet: " + protocol_.failure());
+        return;
+    }
+    if (protocol_.settled()) becomeReady();
+    readNext();
+}
+
+void TelnetConnection::becomeReady() {
+    if (ready_ || closing_) return;
+    ready_ = true;
+    negotiationTimer_.cancel();
+    events_->connectionReady();
+}
+
+void TelnetConnection::telnetData(std::string_view bytes) {
+    if (!closing_ && events_) events_->connectionInput(bytes);
+}
+
+void TelnetConnection::telnetChanged() {
+    TerminalInfo now = protocol_.terminalInfo();
+    const bool changed = now.type != info_.type || now.width != info_.width ||
+                         now.height != info_.height || now.mode != info_.mode;
+    info_ = std::move(now);
+    if (changed && !closing_ && events_) events_->connectionChanged();
+}
+
+void TelnetConnection::send(SharedBytes bytes) {
+    if (closing_ || !bytes) return;
+    protocol_.send(*bytes);
+}
+
+void TelnetConnection::telnetWire(std::string_view bytes) {
+    if (ended_) return;
+    outbox_.append(bytes);
+    if (!writing_) writeNext();
+}
+
+void TelnetConnection::writeNext() {
+    if (outbox_.empty()) {
+        writing_ = false;
+        if (closing_) end(endReason_);
+        return;
+    }
+    writing_ = true;
+    inflight_.swap(outbox_);
+    asio::async_write(socket_, asio::buffer(inflight_),
+                      [self = shared_from_this()](const boost::system::error_code& ec, size_t) {
+                          if (self->ended_) return;
+                          self->inflight_.clear();
+                          if (self->inflight_.capacity() > KEEP_BUFFER_CAPACITY) {
+                              self->inflight_.shrink_to_fit();
+                          }
+                          if (ec) {
+                              self->writing_ = false;
+                              self->end("connection lost: " + ec.message());
+                              return;
+                          }
+                          self->writeNext();
+                      });
+}
+
+void TelnetConnection::close(SharedBytes goodbye, const std::string& reason) {
+    if (closing_ || ended_) return;
+    if (goodbye) protocol_.send(*goodbye);
+    closing_ = true;
+    endReason_ = reason;
+    if (!writing_) writeNext();
+}
+
+void TelnetConnection::abort(const std::string& reason) {
+    if (ended_) return;
+    end(closing_ ? endReason_ : reason);
+}
+
+// Closes the socket at once; the report follows from the event loop, never from inside a call
+// that the session made.
+void TelnetConnection::end(const std::string& reason) {
+    if (ended_) return;
+    const std::string why = closing_ && !endReason_.empty() ? endReason_ : reason;
+    ended_ = true;
+    closing_ = true;
+    boost::system::error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    negotiationTimer_.cancel();
+    outbox_.clear();
+    if (events_) {
+        asio::post(socket_.get_executor(),
+                   [self = shared_from_this(), why] { self->events_->connectionEnded(why); });
+    }
+}
+
+}  // namespace server

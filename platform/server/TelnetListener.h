@@ -1,0 +1,29 @@
+// The telnet port: accepts TCP callers and seats each, as a TelnetConnection, through the
+// switchboard. Closes when the board stops.
+#pragma once
+
+#include "platform/server/Asio.h"
+
+#include <string>
+
+namespace server {
+
+class Switchboard;
+
+class TelnetListener {
+public:
+    TelnetListener(asio::io_context& io, Switchboard& board);
+
+    // Binds to a numeric address. False with the reason in `cause`. On success logs
+    // "listening on ADDR:PORT" with the port actually bound, and starts accepting.
+    bool listen(const std::string& address, int port, std::string& cause);
+
+private:
+    void acceptNext();
+
+    Switchboard& board_;
+    asio::ip::tcp::acceptor acceptor_;
+    asio::steady_timer acceptRetry_;  // pause after an accept failure (e.g. out of descriptors)
+};
+
+}  // namespace server
