@@ -36,7 +36,7 @@ struct Options {
     int loginTimeout = 180;  // seconds for every caller to be seated
 };
 
-const char* kUsage =
+const char* USAGE =
     "usage: bbsload [--port P] [--address A] [--callers N] [--rooms R] [--talk-share F]\n"
     "               [--rate LINES_PER_SECOND] [--seconds S] [--pid BOARD_PID]\n"
     "               [--prefix USER_PREFIX] [--password PW] [--logins-at-once K]\n"
@@ -312,7 +312,7 @@ void Caller::advance() {
         const char* prompt;
         Phase next;
     };
-    static const Step kScript[] = {
+    static const Step SCRIPT[] = {
         {Phase::UserId, "User-ID (or NEW): ", Phase::Password},
         {Phase::Password, "Password: ", Phase::BoardMenu},
         {Phase::BoardMenu, "Your choice: ", Phase::GameMenu},
@@ -321,7 +321,7 @@ void Caller::advance() {
     };
     for (bool moved = true; moved;) {
         moved = false;
-        for (const Step& step : kScript) {
+        for (const Step& step : SCRIPT) {
             if (phase_ != step.phase) continue;
             const size_t at = screen_.find(step.prompt);
             if (at == std::string::npos) break;
@@ -457,7 +457,7 @@ void LoadRun::report() {
 int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fputs(kUsage, stderr);
+        std::fputs(USAGE, stderr);
         return 2;
     }
     LoadRun run(options);

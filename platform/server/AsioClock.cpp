@@ -10,10 +10,10 @@ class AsioAlarm : public Clock::Alarm {
 public:
     AsioAlarm(asio::io_context& io, Clock::TimePoint when, std::function<void()> then)
         : timer_(io, when), live_(std::make_shared<bool>(true)) {
-        timer_.async_wait([live = live_, then = std::move(then)](
-                              const boost::system::error_code& ec) {
-            if (!ec && *live) then();
-        });
+        timer_.async_wait(
+            [live = live_, then = std::move(then)](const boost::system::error_code& ec) {
+                if (!ec && *live) then();
+            });
     }
     ~AsioAlarm() override {
         *live_ = false;

@@ -16,14 +16,14 @@ Charset defaultCharsetOf(const BoardConfig& config) {
 
 }  // namespace
 
-CallerSession::CallerSession(Switchboard& board, std::shared_ptr<Connection> connection,
+CallerSession::CallerSession(Switchboard& switchboard, std::shared_ptr<Connection> connection,
                              int channel)
-    : board_(board),
-      clock_(board.clock()),
+    : switchboard_(switchboard),
+      clock_(switchboard.clock()),
       connection_(std::move(connection)),
       channel_(channel),
-      terminal_(*this, defaultCharsetOf(board.config())),
-      login_(*this, board.desk()),
+      terminal_(*this, defaultCharsetOf(switchboard.config())),
+      login_(*this, switchboard.desk()),
       menu_(*this),
       connectedAt_(clock_.now()),
       lastInput_(connectedAt_) {}
@@ -40,7 +40,7 @@ void CallerSession::start() {
 void CallerSession::connectionReady() {
     if (closing_ || phase_ != Phase::Waiting) return;
     phase_ = Phase::Login;
-    login_.begin(board_.config().boardName);
+    login_.begin(switchboard_.config().boardName);
     terminal_.openInput();
 }
 
@@ -81,7 +81,7 @@ void CallerSession::show(std::string_view cp437) {
 void CallerSession::terminalWire(std::string bytes) {
     if (ended_) return;
     connection_->send(shareBytes(std::move(bytes)));
-    const size_t limit = board_.config().maxPendingOutputBytes;
+    const size_t limit = switchboard_.config().maxPendingOutputBytes;
     if (connection_->pendingBytes() > limit) {
         closing_ = true;
         connection_->abort("output backlog over " + std::to_string(limit) + " bytes");
@@ -128,7 +128,7 @@ void CallerSession::backToMenu() {
 
 // Idle logoff: the alarm rings at the limit after the last typed byte, as it stands then.
 void CallerSession::watchIdle() {
-    const auto limit = std::chrono::minutes(board_.config().idleMinutes);
+    const auto limit = std::chrono::minutes(switchboard_.config().idleMinutes);
     if (limit.count() <= 0) return;
     idleAlarm_ = clock_.at(lastInput_ + limit, [this, limit] {
         if (closing_) return;
@@ -143,7 +143,7 @@ void CallerSession::watchIdle() {
 // A caller who has not logged on within loginSeconds of connecting is let go, so idle login
 // prompts cannot hold the board's channels for the whole idle time.
 void CallerSession::watchLogin() {
-    loginAlarm_ = clock_.after(std::chrono::seconds(board_.config().loginSeconds), [this] {
+    loginAlarm_ = clock_.after(std::chrono::seconds(switchboard_.config().loginSeconds), [this] {
         if (closing_ || loggedOn_) return;
         close("\rThe time to log in is up. Goodbye!\r", "login time up");
     });
@@ -173,7 +173,7 @@ void CallerSession::workDone() {
 
 void CallerSession::release() {
     auto keepAlive = shared_from_this();
-    board_.sessionEnded(*this, endReason_.empty() ? "closed" : endReason_);
+    switchboard_.sessionEnded(*this, endReason_.empty() ? "closed" : endReason_);
 }
 
 }  // namespace server

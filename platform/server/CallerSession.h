@@ -27,7 +27,7 @@ class CallerSession : public std::enable_shared_from_this<CallerSession>,
 public:
     static constexpr auto CLOSE_GRACE = std::chrono::seconds(2);  // a goodbye's longest flush
 
-    CallerSession(Switchboard& board, std::shared_ptr<Connection> connection, int channel);
+    CallerSession(Switchboard& switchboard, std::shared_ptr<Connection> connection, int channel);
     ~CallerSession() override;
 
     // Starts the connection and the login timer; the greeting follows when it is ready.
@@ -85,7 +85,7 @@ private:
     void watchLogin();
     void release();
 
-    Switchboard& board_;
+    Switchboard& switchboard_;
     Clock& clock_;
     std::shared_ptr<Connection> connection_;
     int channel_;  // the board channel, 0..channels-1

@@ -9,7 +9,7 @@ namespace server {
 namespace {
 
 // Code points of CP437 0x80..0xFF.
-constexpr std::array<char16_t, 128> kUpperHalf = {
+constexpr std::array<char16_t, 128> CP437_UPPER_HALF = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
     0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
     0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
@@ -28,11 +28,11 @@ struct ReverseEntry {
     unsigned char byte;
 };
 
-// kUpperHalf sorted by code point, for the way back.
+// CP437_UPPER_HALF sorted by code point, for the way back.
 std::array<ReverseEntry, 128> buildReverse() {
     std::array<ReverseEntry, 128> table{};
     for (size_t i = 0; i < table.size(); ++i) {
-        table[i] = {kUpperHalf[i], static_cast<unsigned char>(0x80 + i)};
+        table[i] = {CP437_UPPER_HALF[i], static_cast<unsigned char>(0x80 + i)};
     }
     std::sort(table.begin(), table.end(), [](const ReverseEntry& a, const ReverseEntry& b) {
         return a.codePoint < b.codePoint;
@@ -50,7 +50,7 @@ struct TerminalTypeRule {
     Charset charset;
 };
 
-constexpr TerminalTypeRule kTerminalTypeRules[] = {
+constexpr TerminalTypeRule TERMINAL_TYPE_RULES[] = {
     {"syncterm", Charset::Cp437}, {"netrunner", Charset::Cp437}, {"ansi-bbs", Charset::Cp437},
     {"pcansi", Charset::Cp437},   {"ansi", Charset::Cp437},      {"xterm", Charset::Utf8},
     {"linux", Charset::Utf8},     {"vt", Charset::Utf8},
@@ -83,14 +83,14 @@ bool parseCharsetName(std::string_view name, Charset& charset) {
 
 Charset charsetForTerminalType(std::string_view terminalType, Charset fallback) {
     const std::string type = folded(terminalType);
-    for (const TerminalTypeRule& rule : kTerminalTypeRules) {
+    for (const TerminalTypeRule& rule : TERMINAL_TYPE_RULES) {
         if (type.starts_with(rule.prefix)) return rule.charset;
     }
     return fallback;
 }
 
 char32_t cp437ToUnicode(unsigned char byte) {
-    return byte < 0x80 ? byte : kUpperHalf[byte - 0x80];
+    return byte < 0x80 ? byte : CP437_UPPER_HALF[byte - 0x80];
 }
 
 int unicodeToCp437(char32_t codePoint) {

@@ -10,8 +10,8 @@
 namespace server {
 
 void HostTransport::deliver(int channel, std::string_view text) {
-    if (!board_) return;
-    if (CallerSession* session = board_->sessionAt(channel)) session->show(text);
+    if (!switchboard_) return;
+    if (CallerSession* session = switchboard_->sessionAt(channel)) session->show(text);
 }
 
 void HostTransport::console(std::string_view line) {
@@ -19,8 +19,8 @@ void HostTransport::console(std::string_view line) {
 }
 
 void HostTransport::channelMark(int channel, char mark) {
-    if (!board_) return;
-    if (CallerSession* session = board_->sessionAt(channel)) session->setMark(mark);
+    if (!switchboard_) return;
+    if (CallerSession* session = switchboard_->sessionAt(channel)) session->setMark(mark);
 }
 
 int64_t HostTransport::now() {
@@ -28,7 +28,7 @@ int64_t HostTransport::now() {
 }
 
 void HostTransport::timersChanged() {
-    if (board_) board_->timersChanged();
+    if (switchboard_) switchboard_->timersChanged();
 }
 
 void HostTransport::fatal(std::string_view text) {

@@ -23,7 +23,7 @@ public:
 class HostTransport : public host::Transport {
 public:
     explicit HostTransport(Clock& clock) : clock_(clock) {}
-    void attach(Switchboard* board) { board_ = board; }
+    void attach(Switchboard* switchboard) { switchboard_ = switchboard; }
 
     void deliver(int channel, std::string_view text) override;
     void console(std::string_view line) override;
@@ -35,7 +35,7 @@ public:
 
 private:
     Clock& clock_;
-    Switchboard* board_ = nullptr;  // null before the board runs: output has nowhere to go
+    Switchboard* switchboard_ = nullptr;  // null before the board runs: output has nowhere to go
 };
 
 }  // namespace server

@@ -1,6 +1,7 @@
 // The caller's input line: line ends in every form (CR, CR LF, CR NUL, LF), backspace and DEL,
-// Ctrl-U, ESC sequences (CSI, SS3, OSC and other control strings) swallowed whole, everything else but printable CP437 dropped, a bounded
-// line. Works on CP437 bytes; knows nothing of sockets or telnet.
+// Ctrl-U, ESC sequences (CSI, SS3, OSC and other control strings) swallowed whole, everything
+// else but printable CP437 dropped, a bounded line. Works on CP437 bytes; knows nothing of
+// sockets or telnet.
 #pragma once
 
 #include <cstddef>
@@ -24,9 +25,10 @@ public:
     Echo echo() const { return echo_; }
 
     // Feeds bytes until the end of the input or the first completed line. Echo (CP437 text, the
-    // controls "\b \b" and BEL, and CR LF for the line end) is appended to `echo`. Returns the number of bytes used; when
-    // a line was completed, `lineDone` is set and `line` holds it. The caller feeds the rest
-    // after acting on the line, so a change of echo mode applies to what follows.
+    // controls "\b \b" and BEL, and CR LF for the line end) is appended to `echo`. Returns the
+    // number of bytes used; when a line was completed, `lineDone` is set and `line` holds it.
+    // The caller feeds the rest after acting on the line, so a change of echo mode applies to
+    // what follows.
     size_t feed(std::string_view bytes, std::string& echo, bool& lineDone, std::string& line);
 
     // The partial line, as it would be redrawn ('*'s when masked, nothing when not echoed).
@@ -36,8 +38,7 @@ public:
 
 private:
     enum class Escape : uint8_t { None, Esc, Csi, Ss3, String, StringEsc };
-    static constexpr size_t MAX_ESCAPE =
-        32;  // a CSI longer than this is given up (still swallowed)
+    static constexpr size_t MAX_ESCAPE = 32;   // a longer CSI is given up (still swallowed)
     static constexpr size_t MAX_STRING = 256;  // an OSC/DCS string longer than this is given up
 
     // Consumes one byte of an escape sequence; false when the byte ended the sequence without

@@ -6,13 +6,14 @@
 
 namespace server {
 
-LoginDesk::LoginDesk(Switchboard& board)
-    : board_(board),
-      addressFailures_(board.config().failedLoginsPerAddress,
-                       board.config().failedLoginWindowSeconds, board.config().throttleSeconds) {}
+LoginDesk::LoginDesk(Switchboard& switchboard)
+    : switchboard_(switchboard),
+      addressFailures_(switchboard.config().failedLoginsPerAddress,
+                       switchboard.config().failedLoginWindowSeconds,
+                       switchboard.config().throttleSeconds) {}
 
 int64_t LoginDesk::now() const {
-    return board_.clock().epochSeconds();
+    return switchboard_.clock().epochSeconds();
 }
 
 bool LoginDesk::throttled(const std::string& address) {
@@ -22,9 +23,9 @@ bool LoginDesk::throttled(const std::string& address) {
 void LoginDesk::checkPassword(const std::string& address, const std::string& userId,
                               std::string password,
                               std::function<void(bool, const std::optional<Account>&)> done) {
-    std::optional<Account> account = board_.accounts().find(userId);
+    std::optional<Account> account = switchboard_.accounts().find(userId);
     std::string hash = account ? account->passwordHash : dummyHash();
-    board_.offLoop(
+    switchboard_.offLoop(
         [hash = std::move(hash), password = std::move(password)]() mutable {
             const bool match = verifyPassword(hash, password);
             wipe(password);
@@ -37,25 +38,25 @@ void LoginDesk::checkPassword(const std::string& address, const std::string& use
 }
 
 bool LoginDesk::userOnline(const std::string& userId) const {
-    return board_.userOnline(userId);
+    return switchboard_.userOnline(userId);
 }
 
 void LoginDesk::loggedOn(const std::string& address, const std::string& userId) {
     addressFailures_.succeeded(address);
-    board_.accounts().recordLogon(userId, now());
+    switchboard_.accounts().recordLogon(userId, now());
 }
 
 bool LoginDesk::signupEnabled() const {
-    return board_.config().signupEnabled;
+    return switchboard_.config().signupEnabled;
 }
 
 bool LoginDesk::userIdTaken(const std::string& userId) {
-    return board_.accounts().find(userId).has_value();
+    return switchboard_.accounts().find(userId).has_value();
 }
 
 void LoginDesk::startSignup(const std::string&, std::string password,
                             std::function<void(std::string)> done) {
-    board_.offLoop(
+    switchboard_.offLoop(
         [password = std::move(password)]() mutable {
             std::string hash = hashPassword(password);
             wipe(password);
@@ -67,8 +68,8 @@ void LoginDesk::startSignup(const std::string&, std::string password,
 bool LoginDesk::finishSignup(const std::string& userId, const std::string& hash,
                              std::string& cause) {
     cause = "the password could not be stored";
-    if (hash.empty() || !board_.accounts().create(userId, hash, {}, cause)) return false;
-    board_.accounts().recordLogon(userId, now());
+    if (hash.empty() || !switchboard_.accounts().create(userId, hash, {}, cause)) return false;
+    switchboard_.accounts().recordLogon(userId, now());
     return true;
 }
 

@@ -16,7 +16,7 @@ class Switchboard;
 
 class LoginDesk {
 public:
-    explicit LoginDesk(Switchboard& board);
+    explicit LoginDesk(Switchboard& switchboard);
 
     // True while the address is refused for its failed logins.
     bool throttled(const std::string& address);
@@ -24,8 +24,7 @@ public:
     // Checks `password` for `userId` on a worker thread; `done(match, account)` follows on the
     // event loop. A failed check counts against the address whether or not anyone still waits
     // for the answer; an unknown user-ID costs as much as a wrong password.
-    void checkPassword(const std::string& address, const std::string& userId,
-                       std::string password,
+    void checkPassword(const std::string& address, const std::string& userId, std::string password,
                        std::function<void(bool match, const std::optional<Account>&)> done);
     // True when a logged-on caller already uses this user-ID (case folded).
     bool userOnline(const std::string& userId) const;
@@ -46,7 +45,7 @@ public:
 private:
     int64_t now() const;
 
-    Switchboard& board_;
+    Switchboard& switchboard_;
     LoginThrottle addressFailures_;
 };
 

@@ -32,7 +32,7 @@ public:
         virtual void workDone() = 0;
         // The caller has hung up or is being let go: results still due only count.
         virtual bool gone() const = 0;
-        virtual int channel() const = 0;                // for the log
+        virtual int channel() const = 0;                 // for the log
         virtual const std::string& address() const = 0;  // the caller's numeric address
     };
 

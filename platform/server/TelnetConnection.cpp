@@ -32,10 +32,9 @@ void TelnetConnection::start(Events& events) {
     socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
     protocol_.start();
     negotiationTimer_.expires_after(negotiationWait_);
-    negotiationTimer_.async_wait(
-        [self = shared_from_this()](const boost::system::error_code& ec) {
-            if (!ec) self->becomeReady();
-        });
+    negotiationTimer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+        if (!ec) self->becomeReady();
+    });
     readNext();
 }
 

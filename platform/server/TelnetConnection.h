@@ -51,13 +51,13 @@ private:
     std::chrono::milliseconds negotiationWait_;
     TelnetProtocol protocol_;
     TerminalInfo info_;
-    std::string address_;        // numeric, for the per-address limits
-    std::string label_;          // address and port, for the log
-    Events* events_ = nullptr;   // null until start(): a refused connection reports nothing
-    bool ready_ = false;         // connectionReady has been reported
-    bool closing_ = false;       // close() or an end: no more input reported, nothing more queued
-    bool ended_ = false;         // the socket is closed; connectionEnded is reported or due
-    std::string endReason_;      // the reason given to close()
+    std::string address_;       // numeric, for the per-address limits
+    std::string label_;         // address and port, for the log
+    Events* events_ = nullptr;  // null until start(): a refused connection reports nothing
+    bool ready_ = false;        // connectionReady has been reported
+    bool closing_ = false;      // close() or an end: no more input reported, nothing more queued
+    bool ended_ = false;        // the socket is closed; connectionEnded is reported or due
+    std::string endReason_;     // the reason given to close()
     std::array<char, 512> readBuffer_{};
     std::string outbox_;    // queued bytes not yet handed to the socket
     std::string inflight_;  // bytes of the write in progress

@@ -12,9 +12,9 @@ constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(200);
 
 }  // namespace
 
-TelnetListener::TelnetListener(asio::io_context& io, Switchboard& board)
-    : board_(board), acceptor_(io), acceptRetry_(io) {
-    board_.whenStopping([this] {
+TelnetListener::TelnetListener(asio::io_context& io, Switchboard& switchboard)
+    : switchboard_(switchboard), acceptor_(io), acceptRetry_(io) {
+    switchboard_.whenStopping([this] {
         boost::system::error_code ignored;
         acceptor_.close(ignored);
         acceptRetry_.cancel();
@@ -34,8 +34,8 @@ bool TelnetListener::listen(const std::string& address, int port, std::string& c
     if (!ec) acceptor_.bind(endpoint, ec);
     if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
-        cause = "cannot listen on " + TelnetConnection::endpointText(endpoint) + ": " +
-                ec.message();
+        cause =
+            "cannot listen on " + TelnetConnection::endpointText(endpoint) + ": " + ec.message();
         return false;
     }
     logEvent("listening on " + TelnetConnection::endpointText(acceptor_.local_endpoint()));
@@ -46,20 +46,20 @@ bool TelnetListener::listen(const std::string& address, int port, std::string& c
 void TelnetListener::acceptNext() {
     acceptor_.async_accept([this](const boost::system::error_code& ec,
                                   asio::ip::tcp::socket socket) {
-        if (board_.stopping() || ec == asio::error::operation_aborted) return;
+        if (switchboard_.stopping() || ec == asio::error::operation_aborted) return;
         if (ec) {
             logEvent("accept failed: " + ec.message());
             acceptRetry_.expires_after(ACCEPT_RETRY);
             acceptRetry_.async_wait([this](const boost::system::error_code& waitError) {
-                if (!waitError && !board_.stopping()) acceptNext();
+                if (!waitError && !switchboard_.stopping()) acceptNext();
             });
             return;
         }
         boost::system::error_code peerError;
         const asio::ip::tcp::endpoint peer = socket.remote_endpoint(peerError);
         if (!peerError) {  // else gone before we looked
-            const auto wait = std::chrono::milliseconds(board_.config().negotiationWaitMs);
-            board_.seat(std::make_shared<TelnetConnection>(std::move(socket), peer, wait));
+            const auto wait = std::chrono::milliseconds(switchboard_.config().negotiationWaitMs);
+            switchboard_.seat(std::make_shared<TelnetConnection>(std::move(socket), peer, wait));
         }
         acceptNext();
     });

@@ -12,7 +12,7 @@ class Switchboard;
 
 class TelnetListener {
 public:
-    TelnetListener(asio::io_context& io, Switchboard& board);
+    TelnetListener(asio::io_context& io, Switchboard& switchboard);
 
     // Binds to a numeric address. False with the reason in `cause`. On success logs
     // "listening on ADDR:PORT" with the port actually bound, and starts accepting.
@@ -21,7 +21,7 @@ public:
 private:
     void acceptNext();
 
-    Switchboard& board_;
+    Switchboard& switchboard_;
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer acceptRetry_;  // pause after an accept failure (e.g. out of descriptors)
 };

@@ -2,6 +2,8 @@
 // on the account database named by DIR's bbshost.toml (`user sshkey` is SshKeyCommand.cpp).
 // Safe while the board runs: each change is one committed write, seen by the board at the
 // caller's next logon.
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -47,12 +49,21 @@ constexpr int DONE = 0;
 constexpr int FAILED = 1;
 constexpr int BAD_ARGUMENTS = 2;
 
+constexpr const char* KEYS_OPTION = "--keys";
+constexpr const char* PASSWORD_OPTION = "--password";
+
 struct UserVerb {
     const char* name;
     const char* usage;
     size_t minWords;  // positional words after the verb, DIR included
     size_t maxWords;
+    std::array<const char*, 2> options;  // the options the verb takes; null for none
     int (*run)(AccountStore& store, const CommandArgs& args);
+
+    bool takes(const std::string& option) const {
+        return std::any_of(options.begin(), options.end(),
+                           [&](const char* taken) { return taken && option == taken; });
+    }
 };
 
 int fail(const std::string& why) {
@@ -63,7 +74,7 @@ int fail(const std::string& why) {
 // The new password: --password, else asked on the terminal, else one line from standard input.
 bool newPassword(const CommandArgs& args, const std::string& userId, std::string& password,
                  std::string& why) {
-    if (auto given = args.options.find("--password"); given != args.options.end()) {
+    if (auto given = args.options.find(PASSWORD_OPTION); given != args.options.end()) {
         password = given->second;
         return validPassword(password, why);
     }
@@ -75,7 +86,7 @@ int addUser(AccountStore& store, const CommandArgs& args) {
     const std::string& userId = args.positional[1];
     std::string why;
     std::vector<std::string> keys;
-    if (auto given = args.options.find("--keys");
+    if (auto given = args.options.find(KEYS_OPTION);
         given != args.options.end() && !parseKeyList(given->second, keys, why))
         return fail(why);
     if (!validUserId(userId, why)) return fail(userId + ": " + why);
@@ -157,10 +168,25 @@ int listUsers(AccountStore& store, const CommandArgs&) {
 }
 
 const UserVerb VERBS[] = {
-    {"add", "bbshost user add DIR USER-ID [--keys K1,K2] [--password PASSWORD]", 2, 2, addUser},
-    {"passwd", "bbshost user passwd DIR USER-ID [--password PASSWORD]", 2, 2, changePassword},
-    {"keys", "bbshost user keys DIR USER-ID K1,K2 | +KEY... -KEY...", 3, 64, setKeys},
-    {"list", "bbshost user list DIR", 1, 1, listUsers},
+    {"add",
+     "bbshost user add DIR USER-ID [--keys K1,K2] [--password PASSWORD]",
+     2,
+     2,
+     {KEYS_OPTION, PASSWORD_OPTION},
+     addUser},
+    {"passwd",
+     "bbshost user passwd DIR USER-ID [--password PASSWORD]",
+     2,
+     2,
+     {PASSWORD_OPTION, nullptr},
+     changePassword},
+    {"keys",
+     "bbshost user keys DIR USER-ID K1,K2 | +KEY... -KEY...",
+     3,
+     64,
+     {nullptr, nullptr},
+     setKeys},
+    {"list", "bbshost user list DIR", 1, 1, {nullptr, nullptr}, listUsers},
 };
 
 const UserVerb* findVerb(const std::string& name) {
@@ -207,15 +233,15 @@ int runUserCommand(int argc, char** argv) {
     if (verb == nullptr) return usageError(std::string("unknown user command ") + argv[1]);
     CommandArgs args;
     std::string why;
-    if (!parseCommandArgs(argc, argv, 2, {"--keys", "--password"}, args, why))
+    if (!parseCommandArgs(argc, argv, 2, {KEYS_OPTION, PASSWORD_OPTION}, args, why))
         return usageError(why);
     if (args.help) {
         std::printf("usage:\n  %s\n%s", verb->usage, USER_DETAILS);
         return DONE;
     }
     for (const auto& [name, value] : args.options) {
-        bool takes = std::string(verb->usage).find(name) != std::string::npos;
-        if (!takes) return usageError(std::string("user ") + verb->name + " takes no " + name);
+        if (!verb->takes(name))
+            return usageError(std::string("user ") + verb->name + " takes no " + name);
     }
     if (args.positional.size() < verb->minWords || args.positional.size() > verb->maxWords)
         return usageError(std::string("wrong number of words for: ") + verb->usage);

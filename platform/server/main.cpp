@@ -16,7 +16,7 @@ struct CommandEntry {
     int (*run)(int argc, char** argv);
 };
 
-const CommandEntry kCommands[] = {
+const CommandEntry COMMANDS[] = {
     {"serve", server::runServeCommand},
     {"init", server::runInitCommand},
     {"user", server::runUserCommand},
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         printHelp(stdout);
         return 0;
     }
-    for (const CommandEntry& command : kCommands) {
+    for (const CommandEntry& command : COMMANDS) {
         if (first == command.name) return command.run(argc - 1, argv + 1);
     }
     if (first.starts_with("-")) {
