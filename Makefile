@@ -62,10 +62,12 @@ test-sanitize: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# The tests labelled threads (the server and account tests) built with ThreadSanitizer. A report
-# from any process they start (bbshost too) goes to $(TSAN_BUILD)/tsan-reports/ and fails the run.
+# The tests labelled threads (the server and account tests) built with clang's ThreadSanitizer,
+# which understands the memory fences of Asio (gcc's ignores them). A report from any process
+# they start (bbshost too) goes to $(TSAN_BUILD)/tsan-reports/ and fails the run.
 test-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_TSAN=ON $(CMAKE_FLAGS)
+	CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQZ_TSAN=ON $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	@reports=$(abspath $(TSAN_BUILD))/tsan-reports; rm -rf $$reports; mkdir -p $$reports; \
 	TSAN_OPTIONS="log_path=$$reports/report second_deadlock_stack=1 $(TSAN_OPTIONS)" \
