@@ -50,7 +50,7 @@ const std::vector<Case> CONVERSIONS = {
     {"%ld %hd %lu", {n(1), n(2), n(3)}, "1 2 3"},  // length modifiers take a 16-bit number
 };
 
-TEST(Formatter, Conversions) {
+TEST(Format, Conversions) {
     for (const Case& c : CONVERSIONS) EXPECT_EQ(render(c.format, c.args), c.expected) << c.format;
 }
 
@@ -69,17 +69,19 @@ const std::vector<Case> MISMATCHES = {
     {"%-", {}, "%-"},
 };
 
-TEST(Formatter, WrongAndMissingArgumentsRenderPlaceholders) {
+// Wrong and missing arguments render placeholders.
+TEST(Format, BadArgsShowPlaceholders) {
     for (const Case& c : MISMATCHES) EXPECT_EQ(render(c.format, c.args), c.expected) << c.format;
 }
 
-TEST(Formatter, HugeWidthIsCutAtTheBuffer) {
+TEST(Format, HugeWidthCutAtBuffer) {
     std::string out = render("%99999999999d|", {n(1)});
     EXPECT_EQ(out.size(), 255u);
     EXPECT_EQ(out.find_first_not_of(' '), std::string::npos);
 }
 
-TEST(Formatter, OutputPastTheSinkIsTruncatedAndTerminated) {
+// Output past the sink is truncated and terminated.
+TEST(Format, TruncatedAtTheSink) {
     char buffer[8];
     std::fill(std::begin(buffer), std::end(buffer), 'X');
     host::TextSink sink(buffer, sizeof buffer);
@@ -90,7 +92,7 @@ TEST(Formatter, OutputPastTheSinkIsTruncatedAndTerminated) {
     EXPECT_STREQ(buffer, "abcdef-");
 }
 
-TEST(Formatter, ArgumentKindsOfAFormat) {
+TEST(Format, ArgumentKinds) {
     std::string kinds, problem;
     EXPECT_TRUE(host::formatArgumentKinds("%d%% of %-10s got %c and %#04x", kinds, problem));
     EXPECT_EQ(kinds, "dsdd");

@@ -25,19 +25,21 @@ testhost::Options tstmod(std::string mcv = TSTMOD_MCV) {
     return o;
 }
 
-class HostCore : public testing::Test {
+class Core : public testing::Test {
 protected:
     void SetUp() override { board.start(); }
     testhost::TestHost board{tstmod()};
 };
 
-TEST_F(HostCore, LoadsTheModuleThroughItsInitExport) {
+// Loads the module through its init export.
+TEST_F(Core, LoadsViaInitExport) {
     EXPECT_EQ(host::moduleCount(), 1);
     EXPECT_STREQ(host::moduleName(0), "Quizmoot");
     EXPECT_EQ(board.console(), (std::vector<std::string>{"TSTMOD Active", "0"}));
 }
 
-TEST_F(HostCore, EnterRunsTheInputRoutineAtOnceWithSubStateZeroAndNoWords) {
+// Enter runs the input routine at once with sub-state zero and no words.
+TEST_F(Core, EnterRunsInputAtOnce) {
     board.logon(2, "alice");
     EXPECT_EQ(board.raw(2), "[logon ch=2 mod=-1 sub=0]");
     EXPECT_TRUE(board.enter(2));
@@ -48,7 +50,8 @@ TEST_F(HostCore, EnterRunsTheInputRoutineAtOnceWithSubStateZeroAndNoWords) {
     EXPECT_EQ(board.raw(0), "");
 }
 
-TEST_F(HostCore, ResultZeroTakesTheCallerToTheBoardMenu) {
+// Result zero takes the caller to the board menu.
+TEST_F(Core, ZeroResultToBoardMenu) {
     board.logon(1, "bob");
     board.enter(1);
     board.raw(1);
@@ -61,7 +64,8 @@ TEST_F(HostCore, ResultZeroTakesTheCallerToTheBoardMenu) {
     EXPECT_EQ(board.raw(1), "[enter ch=1 mod=0 sub=0][words=0]");
 }
 
-TEST_F(HostCore, HangupSeesTheUserRecordUnchangedThenFreesTheChannel) {
+// Hangup sees the user record unchanged then frees the channel.
+TEST_F(Core, HangupSeesRecordThenFrees) {
     board.logon(3, "carol");
     board.enter(3);
     board.type(3, "something");
@@ -76,14 +80,15 @@ TEST_F(HostCore, HangupSeesTheUserRecordUnchangedThenFreesTheChannel) {
     EXPECT_FALSE(board.enter(3));
 }
 
-TEST_F(HostCore, EveryLogonRunsTheLogonRoutine) {
+TEST_F(Core, EveryLogonRunsLogon) {
     board.logon(0, "a");
     board.logon(1, "b");
     EXPECT_EQ(board.raw(0), "[logon ch=0 mod=-1 sub=0]");
     EXPECT_EQ(board.raw(1), "[logon ch=1 mod=-1 sub=0]");
 }
 
-TEST_F(HostCore, TimersRunOnceWhenDueWithNoChannelServed) {
+// Timers run once when due with no channel served.
+TEST_F(Core, TimersRunOnceWhenDue) {
     board.logon(1, "dave");
     board.enter(1);
     board.type(1, "timer 10");
@@ -97,7 +102,8 @@ TEST_F(HostCore, TimersRunOnceWhenDueWithNoChannelServed) {
     EXPECT_EQ(host::secondsUntilNextTimer(), -1);
 }
 
-TEST_F(HostCore, KeysAndKeyOptionsOfTheServedCaller) {
+// Keys and key options of the served caller.
+TEST_F(Core, KeysOfServedCaller) {
     board.logon(0, "sysop", {"SYSOP"});
     board.logon(1, "guest", {"Science"});
     board.enter(0);
@@ -111,7 +117,8 @@ TEST_F(HostCore, KeysAndKeyOptionsOfTheServedCaller) {
     EXPECT_EQ(board.raw(1), "[sysop=0][key science=1][key history=0]");
 }
 
-TEST_F(HostCore, ChannelsOutOfRangeAreIgnored) {
+// Channels out of range are ignored.
+TEST_F(Core, BadChannelsIgnored) {
     board.logon(4, "x");
     board.logon(-1, "y");
     EXPECT_FALSE(board.enter(9));
@@ -122,13 +129,14 @@ TEST_F(HostCore, ChannelsOutOfRangeAreIgnored) {
     for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(board.raw(ch), "");
 }
 
-TEST_F(HostCore, ShutdownRunsTheShutdownRoutine) {
+TEST_F(Core, ShutdownRunsRoutine) {
     board.shutdown();
     EXPECT_EQ(board.console().back(), "5");
     EXPECT_EQ(host::moduleCount(), 0);
 }
 
-TEST_F(HostCore, KeyedFailuresBecomeTheHostsFatalReport) {
+// Keyed failures become the host's fatal report.
+TEST_F(Core, KeyedFailureIsFatal) {
     hosttest::TempFile notKeyed("NOTKEYED.DAT", "plain text, not a keyed file");
     try {
         keyed::open(notKeyed.path().c_str(), 400);
@@ -141,7 +149,7 @@ TEST_F(HostCore, KeyedFailuresBecomeTheHostsFatalReport) {
 }
 
 // The core knows no module: unless its transport names one, the report has a neutral title.
-TEST(HostCoreStart, KeyedFailureTitleIsTheTransportsChoice) {
+TEST(CoreStart, TransportNamesFailure) {
     hosttest::RecordingTransport transport;
     host::startHost(1, transport);
     hosttest::TempFile notKeyed("PLAIN.DAT", "plain text, not a keyed file");
@@ -155,7 +163,8 @@ TEST(HostCoreStart, KeyedFailureTitleIsTheTransportsChoice) {
     }
 }
 
-TEST(HostCoreStart, OptionOutsideTheModulesBoundsStopsStartUp) {
+// An option outside the module's bounds stops start-up.
+TEST(CoreStart, OptionOutOfBounds) {
     testhost::TestHost board(tstmod("1 TIMER num 0 99 {80}\n2 SYSKEY text {}\n10 ECHO msg {}\n"));
     try {
         board.start();
@@ -168,7 +177,8 @@ TEST(HostCoreStart, OptionOutsideTheModulesBoundsStopsStartUp) {
     }
 }
 
-TEST(HostCoreStart, LoadFailuresGiveACause) {
+// Load failures give a cause.
+TEST(CoreStart, LoadFailureGivesCause) {
     hosttest::RecordingTransport transport;
     host::startHost(2, transport);
     std::string cause;
@@ -191,7 +201,8 @@ void timerChain() {
     scheduleRoutine(0, timerA);
 }
 
-TEST(HostTimers, DueTimersRunInTimeThenSchedulingOrder) {
+// Due timers run in time then scheduling order.
+TEST(Timers, RunInTimeThenOrder) {
     hosttest::RecordingTransport transport;
     host::startHost(1, transport);
     timerLog.clear();

@@ -11,13 +11,14 @@
 
 namespace {
 
-class HostServices : public testing::Test {
+class Services : public testing::Test {
 protected:
     void SetUp() override { host::startHost(4, transport); }
     hosttest::RecordingTransport transport;
 };
 
-TEST_F(HostServices, SendOutputDeliversAndKeepsTheBuffer) {
+// Send output delivers and keeps the buffer.
+TEST_F(Services, SendKeepsBuffer) {
     formatText("%s has %d", "alice", int16_t{3});
     sendOutput(1);
     sendOutput(2);
@@ -28,7 +29,8 @@ TEST_F(HostServices, SendOutputDeliversAndKeepsTheBuffer) {
     EXPECT_EQ(transport.delivered, (std::vector<std::string>{"1:alice has 3", "2:alice has 3"}));
 }
 
-TEST_F(HostServices, OutputBufferOverflowTruncates) {
+// Output buffer overflow truncates.
+TEST_F(Services, OverflowTruncates) {
     std::string line(1000, 'x');
     for (int i = 0; i < 20; ++i) formatText("%s", line.c_str());
     sendOutput(0);
@@ -40,7 +42,7 @@ TEST_F(HostServices, OutputBufferOverflowTruncates) {
     EXPECT_EQ(transport.delivered[1], "0:after");
 }
 
-TEST_F(HostServices, ScratchConsoleAndFatal) {
+TEST_F(Services, ScratchConsoleFatal) {
     const char* scratch = formatScratch("Quizmoot%s Active", "");
     EXPECT_STREQ(scratch, "Quizmoot Active");
     EXPECT_STREQ(formatScratch("[%s|%s]", scratch, scratch), "[Quizmoot Active|Quizmoot Active]");
@@ -69,7 +71,7 @@ const std::vector<WordsCase> WORDS = {
     {"a b", {"a", "b"}, "a b"},
 };
 
-TEST_F(HostServices, InputWordsAndRejoin) {
+TEST_F(Services, WordsAndRejoin) {
     for (const WordsCase& c : WORDS) {
         host::detail::setInputLine(c.line);
         ASSERT_EQ(inputWordCount, static_cast<int16_t>(c.words.size())) << c.line;
@@ -84,7 +86,8 @@ TEST_F(HostServices, InputWordsAndRejoin) {
     }
 }
 
-TEST_F(HostServices, WordsBeyondTheLimitJoinTheLast) {
+// Words beyond the limit join the last.
+TEST_F(Services, ExtraWordsJoinLast) {
     std::string line;
     for (int i = 0; i < INPUT_WORD_LIMIT + 3; ++i) line += "w" + std::to_string(i) + "  ";
     host::detail::setInputLine(line);
@@ -94,7 +97,8 @@ TEST_F(HostServices, WordsBeyondTheLimitJoinTheLast) {
     EXPECT_EQ(inputWords[INPUT_WORD_LIMIT - 1], last);
 }
 
-TEST_F(HostServices, CommandCharactersSkipSpacesAndFoldCase) {
+// Command characters skip spaces and fold case.
+TEST_F(Services, CommandCharacters) {
     host::detail::setInputLine(" a b  x");
     beginCommandChars();
     std::string seen;
@@ -109,7 +113,7 @@ TEST_F(HostServices, CommandCharactersSkipSpacesAndFoldCase) {
     EXPECT_EQ(nextCommandChar(), 0);
 }
 
-TEST(TextHelpers, TextToIntSaturates) {
+TEST(Text, ToIntSaturates) {
     const std::vector<std::pair<const char*, int16_t>> cases = {
         {"", 0},
         {"abc", 0},
@@ -128,7 +132,7 @@ TEST(TextHelpers, TextToIntSaturates) {
     for (const auto& [text, value] : cases) EXPECT_EQ(textToInt(text), value) << text;
 }
 
-TEST(TextHelpers, SameTextFoldsCaseOnly) {
+TEST(Text, SameTextFoldsCaseOnly) {
     EXPECT_EQ(sameText("Exit", "eXIT"), 1);
     EXPECT_EQ(sameText("", ""), 1);
     EXPECT_EQ(sameText("exit", "exit "), 0);
@@ -137,7 +141,7 @@ TEST(TextHelpers, SameTextFoldsCaseOnly) {
     EXPECT_EQ(sameText("[", "{"), 0);
 }
 
-TEST(TextHelpers, CopiesLengthsAndNumbers) {
+TEST(Text, CopiesLengthsNumbers) {
     char target[8];
     copyTextBounded(target, "Quizmoot game", sizeof target);
     EXPECT_STREQ(target, "Quizmoo");
@@ -154,7 +158,8 @@ TEST(TextHelpers, CopiesLengthsAndNumbers) {
     EXPECT_STREQ(longToText(1234567), "1234567");
 }
 
-TEST_F(HostServices, KeysOfTheServedCallerFoldCase) {
+// Keys of the served caller fold case.
+TEST_F(Services, KeysFoldCase) {
     host::logon(2, "sysop", {"SYSOP", "Science"});
     host::detail::setCurrentChannel(2);
     EXPECT_EQ(hasKey("sysop"), 1);
@@ -168,7 +173,8 @@ TEST_F(HostServices, KeysOfTheServedCallerFoldCase) {
     EXPECT_EQ(accountOfChannel(4), nullptr);
 }
 
-TEST_F(HostServices, RandomNumbersRepeatForASeedAndStayInRange) {
+// Random numbers repeat for a seed and stay in range.
+TEST_F(Services, RandomSeedAndRange) {
     seedRandom(1234);
     std::vector<int16_t> first;
     for (int i = 0; i < 1000; ++i) first.push_back(randomNumber());
@@ -184,7 +190,7 @@ TEST_F(HostServices, RandomNumbersRepeatForASeedAndStayInRange) {
     EXPECT_GT(high, 32600);
 }
 
-TEST_F(HostServices, ClockAndZeroedMemory) {
+TEST_F(Services, ClockAndZeroedMemory) {
     transport.clock = 1'700'000'123;
     EXPECT_EQ(currentTime(), 1'700'000'123);
     auto* block = static_cast<unsigned char*>(allocZeroed(64));
@@ -192,7 +198,8 @@ TEST_F(HostServices, ClockAndZeroedMemory) {
     for (int i = 0; i < 64; ++i) ASSERT_EQ(block[i], 0);
 }
 
-TEST(Registration, MenuNameFromTheDefinitionFile) {
+// Menu name from the definition file.
+TEST(Registration, MenuNameFromMdf) {
     hosttest::TempFile mdf("NAME.MDF",
                            "Description: a quiz\r\nName:   Quizmoot  \r\nName: second\r\n");
     EXPECT_STREQ(moduleNameFromMdf(mdf.path().c_str()), "Quizmoot");

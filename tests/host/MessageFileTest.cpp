@@ -17,7 +17,7 @@ MessageFile parseOk(const std::string& text) {
     return file;
 }
 
-TEST(MessageFileParse, ReadsKindsValuesAndLineEnds) {
+TEST(McvParse, KindsValuesLineEnds) {
     MessageFile file = parseOk(
         "# options\n"
         "5   TICKSECS  num 5 60  { 15 }\n"
@@ -40,7 +40,8 @@ TEST(MessageFileParse, ReadsKindsValuesAndLineEnds) {
     EXPECT_EQ(file.entries.at(47).value, "a\rb");
 }
 
-TEST(MessageFileParse, NegativeBoundsAndCaseOfKindAndYes) {
+// Negative bounds and case of kind and yes.
+TEST(McvParse, NegativeBoundsAndCase) {
     MessageFile file = parseOk("1 A NUM -10 -2 {-5}\n2 B Yes {yEs}\n");
     EXPECT_EQ(file.entries.at(1).numberValue, -5);
     EXPECT_EQ(file.entries.at(2).numberValue, 1);
@@ -66,7 +67,7 @@ const Malformed MALFORMED[] = {
     {"no_brace", "7 NAME text General\n", 1, "no value in braces"},
     {"brace_on_next_line", "7 NAME text\n{General}\n", 1, "no value in braces"},
     {"unterminated", "1 A msg {ok}\n2 B msg {open\nstill open\n", 2, "not closed"},
-    {"unescaped_open_brace", "1 A msg {a\n{b}\n", 2, "unescaped {"},
+    {"bare_open_brace", "1 A msg {a\n{b}\n", 2, "unescaped {"},
     {"unknown_escape", "1 A msg {a\\nb}\n", 1, "unknown escape \\n"},
     {"escape_at_line_end", "1 A msg {a\\\nb}\n", 1, "unknown escape a line end"},
     {"text_after_value", "1 A msg {a} b\n", 1, "unexpected text"},
@@ -82,9 +83,10 @@ void PrintTo(const Malformed& m, std::ostream* out) {
     *out << m.name;
 }
 
-class MessageFileMalformed : public testing::TestWithParam<Malformed> {};
+class BadMcv : public testing::TestWithParam<Malformed> {};
 
-TEST_P(MessageFileMalformed, GivesLineAndReason) {
+// A malformed message file is refused with the line and the reason.
+TEST_P(BadMcv, Line) {
     const Malformed& m = GetParam();
     std::string text(m.text);
     MessageFile file;
@@ -96,13 +98,13 @@ TEST_P(MessageFileMalformed, GivesLineAndReason) {
     EXPECT_EQ(error.text().rfind("BAD.MCV line " + std::to_string(m.line) + ": ", 0), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MessageFileMalformed, testing::ValuesIn(MALFORMED),
+INSTANTIATE_TEST_SUITE_P(, BadMcv, testing::ValuesIn(MALFORMED),
                          [](const testing::TestParamInfo<Malformed>& param) {
                              return param.param.name;
                          });
 
 // Options and messages asked for through the host services, with a throwing transport.
-class MessageOptions : public testing::Test {
+class Options : public testing::Test {
 protected:
     void SetUp() override { host::startHost(2, transport); }
     MessageBlock open(const std::string& text) {
@@ -125,7 +127,7 @@ const char OPTIONS[] =
     "2 KEY text {Sysop}\n5 TICK num 5 60 {15}\n11 FORCE yes {YES}\n43 LOGON yes {No}\n45 HI msg "
     "{hi %s}\n";
 
-TEST_F(MessageOptions, ReadsEachKind) {
+TEST_F(Options, ReadsEachKind) {
     open(OPTIONS);
     EXPECT_EQ(numericOption(5, 5, 60), 15);
     EXPECT_EQ(numericOption(5, 15, 15), 15);
@@ -134,7 +136,8 @@ TEST_F(MessageOptions, ReadsEachKind) {
     EXPECT_STREQ(stringOption(2), "Sysop");
 }
 
-TEST_F(MessageOptions, BoundsMismatchMissingAndWrongKindStopTheBoard) {
+// A bounds mismatch, a missing option and a wrong kind stop the board.
+TEST_F(Options, BadOptionStopsBoard) {
     open(OPTIONS);
     std::string outside = fatalOf([] { numericOption(5, 20, 60); });
     EXPECT_NE(
@@ -152,7 +155,8 @@ TEST_F(MessageOptions, BoundsMismatchMissingAndWrongKindStopTheBoard) {
     EXPECT_NE(fatalOf([] { formatMessage(2); }).find("is text"), std::string::npos);
 }
 
-TEST_F(MessageOptions, OpeningAMalformedOrMissingFileStopsWithFileAndLine) {
+// Opening a malformed or missing file stops with file and line.
+TEST_F(Options, BadFileGivesFileLine) {
     hosttest::TempFile bad("BADOPTS.MCV", "5 TICK num 5 60 {15}\n6 HINTS num 1 10 {11}\n");
     try {
         openMessageFile(bad.path().c_str());
@@ -165,7 +169,7 @@ TEST_F(MessageOptions, OpeningAMalformedOrMissingFileStopsWithFileAndLine) {
     EXPECT_THROW(openMessageFile("/nonexistent/NOPE.MCV"), hosttest::Fatal);
 }
 
-TEST_F(MessageOptions, SelectAndRestoreSwitchBlocks) {
+TEST_F(Options, SelectRestoreBlocks) {
     MessageBlock first = open("1 A text {first}\n");
     hosttest::TempFile other("OTHER.MCV", "1 A text {second}\n");
     MessageBlock second = openMessageFile(other.path().c_str());

@@ -18,7 +18,8 @@ testhost::Options tstmod() {
     return o;
 }
 
-TEST(PublicStatus, PlacesOfTheModulesCallersByChannelWithNoChannelServed) {
+// Places of the module's callers by channel, with no channel served.
+TEST(Status, PlacesByChannel) {
     testhost::TestHost board(tstmod());
     board.start();
     board.logon(0, "alice");
@@ -36,7 +37,7 @@ TEST(PublicStatus, PlacesOfTheModulesCallersByChannelWithNoChannelServed) {
         EXPECT_EQ(board.raw(channel), "") << "status output reached channel " << channel;
 }
 
-TEST(PublicStatus, RoomsAndBestListAreCutToTheirBounds) {
+TEST(Status, RoomsBestListCut) {
     testhost::TestHost board(tstmod());
     board.start();
     const host::PublicStatus status = host::gatherPublicStatus();
@@ -57,7 +58,8 @@ TEST(PublicStatus, RoomsAndBestListAreCutToTheirBounds) {
     EXPECT_EQ(status.best.back().total, 91);
 }
 
-TEST(PublicStatus, ReportsOutsideTheStatusRoutineAreIgnored) {
+// Reports outside the status routine are ignored.
+TEST(Status, OutsideReportsIgnored) {
     testhost::TestHost board(tstmod());
     board.start();
     board.logon(1, "bob");
@@ -69,7 +71,8 @@ TEST(PublicStatus, ReportsOutsideTheStatusRoutineAreIgnored) {
     for (const host::PublicBest& best : status.best) EXPECT_NE(best.userId, "outsider");
 }
 
-TEST(PublicStatus, AHostWithoutStatusRoutinesReportsNothing) {
+// A host without status routines reports nothing.
+TEST(Status, NoRoutinesNoReport) {
     testhost::TestHost board(tstmod());
     board.start();
     board.shutdown();  // the module is unloaded with its routine

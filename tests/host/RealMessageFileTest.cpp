@@ -10,7 +10,7 @@
 
 namespace {
 
-class RealMessageFile : public testing::Test {
+class RealMcv : public testing::Test {
 protected:
     void SetUp() override {
         host::MessageFileError error;
@@ -35,7 +35,8 @@ std::vector<OptionNeed> optionsTheModuleReads() {
     return needs;
 }
 
-TEST_F(RealMessageFile, HoldsEveryOptionWithAValueTheModuleAccepts) {
+// Holds every option with a value the module accepts.
+TEST_F(RealMcv, EveryOptionAccepted) {
     for (const OptionNeed& need : optionsTheModuleReads()) {
         auto found = file.entries.find(static_cast<int16_t>(need.number));
         ASSERT_NE(found, file.entries.end()) << "option " << need.number << " missing";
@@ -51,7 +52,8 @@ TEST_F(RealMessageFile, HoldsEveryOptionWithAValueTheModuleAccepts) {
     }
 }
 
-TEST_F(RealMessageFile, EveryMessageIsPresentAndItsConversionsFitItsArguments) {
+// Every message is present and its conversions fit its arguments.
+TEST_F(RealMcv, MessagesFitArguments) {
     for (const auto& [number, signature] : testhost::messageSignatures()) {
         auto found = file.entries.find(static_cast<int16_t>(number));
         if (found == file.entries.end()) {
@@ -67,7 +69,8 @@ TEST_F(RealMessageFile, EveryMessageIsPresentAndItsConversionsFitItsArguments) {
     }
 }
 
-TEST_F(RealMessageFile, HoldsNoMessageTheModuleDoesNotSend) {
+// Holds no message the module does not send.
+TEST_F(RealMcv, NoUnsentMessage) {
     for (const auto& [number, entry] : file.entries)
         if (entry.kind == host::EntryKind::Message) {
             EXPECT_TRUE(testhost::messageSignatures().count(number))
@@ -75,7 +78,8 @@ TEST_F(RealMessageFile, HoldsNoMessageTheModuleDoesNotSend) {
         }
 }
 
-TEST_F(RealMessageFile, NumberedTestFileRoundTripsThroughTheParser) {
+// Numbered test file round trips through the parser.
+TEST_F(RealMcv, NumberedFileRoundTrips) {
     MessageFile numbered = testhost::testMessageFile(file, {{13, "Trivia {x}"}, {43, "NO"}}, true);
     MessageFile reread;
     host::MessageFileError error;

@@ -10,7 +10,7 @@ namespace {
 using testhost::msg;
 using testhost::text;
 
-TEST(NumberedOutput, SplitsMessagesAndTextBetweenThem) {
+TEST(Numbered, SplitsMessagesAndText) {
     std::string out =
         "\x02"
         "49\x1f"
@@ -34,7 +34,8 @@ TEST(NumberedOutput, SplitsMessagesAndTextBetweenThem) {
     EXPECT_TRUE(testhost::parseNumberedOutput("").empty());
 }
 
-TEST(TestHostWithQuizmoot, StartsTheRealModuleAndReportsNumberedMessages) {
+// Starts the real module and reports numbered messages.
+TEST(TestHost, RunsRealModule) {
     testhost::TestHost board;
     board.addQuestions(0, {{"Capital of France?", "Paris"}});
     board.start();
@@ -51,14 +52,15 @@ TEST(TestHostWithQuizmoot, StartsTheRealModuleAndReportsNumberedMessages) {
     EXPECT_EQ(board.moduleOf(1), -1);
 }
 
-TEST(TestHostWithQuizmoot, OptionOverridesReachTheModule) {
+TEST(TestHost, OverridesReachModule) {
     testhost::TestHost board({.optionValues = {{43, "NO"}}});
     board.start();
     board.logon(0, "bob");
     EXPECT_TRUE(board.received(0).empty());
 }
 
-TEST(TestHostWithQuizmoot, OptionOutOfBoundsStopsStartUp) {
+// Option out of bounds stops start-up.
+TEST(TestHost, OutOfBoundsStops) {
     testhost::TestHost board({.optionValues = {{5, "61"}}});
     EXPECT_THROW(board.start(), testhost::FatalError);
 }

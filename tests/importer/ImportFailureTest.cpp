@@ -17,14 +17,15 @@ namespace {
 constexpr char QUESTIONS[] = "QZMOOT05.DAT";
 constexpr char TEXT[] = "import.txt";
 
-class ImportFailure : public ImportFixture {
+class Failure : public ImportFixture {
 protected:
     bool contains(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
     }
 };
 
-TEST_F(ImportFailure, TooFewArgumentsOrHelpShowTheUsageAndTouchNothing) {
+// Too few arguments or help show the usage and touch nothing.
+TEST_F(Failure, UsageTouchesNothing) {
     createQuestionFile(QUESTIONS);
     addThroughLayer(QUESTIONS, 2);
     writeFile(TEXT, "Q\nA\n");
@@ -46,7 +47,8 @@ TEST_F(ImportFailure, TooFewArgumentsOrHelpShowTheUsageAndTouchNothing) {
     EXPECT_FALSE(std::filesystem::exists(path("CATASTRO.TXT")));
 }
 
-TEST_F(ImportFailure, AMissingQuestionFileEndsWithTheFatalReport) {
+// A missing question file ends with the fatal report.
+TEST_F(Failure, MissingFileIsFatal) {
     writeFile(TEXT, "Q\nA\n");
     writeFile("CATASTRO.TXT", "an earlier report\n");
 
@@ -64,7 +66,8 @@ TEST_F(ImportFailure, AMissingQuestionFileEndsWithTheFatalReport) {
     EXPECT_FALSE(std::filesystem::exists(path("NOSUCH.DAT")));
 }
 
-TEST_F(ImportFailure, AFileThatIsNoQuestionFileEndsWithTheFatalReport) {
+// A file that is no question file ends with the fatal report.
+TEST_F(Failure, ForeignFileIsFatal) {
     writeFile(TEXT, "Q\nA\n");
     writeFile("JUNK.DAT", "this is not a keyed file at all, just some text\n");
 
@@ -77,7 +80,8 @@ TEST_F(ImportFailure, AFileThatIsNoQuestionFileEndsWithTheFatalReport) {
         << "a new log is its owner's alone";
 }
 
-TEST_F(ImportFailure, AFullDiskEndsWithTheFatalReportNamingTheOperation) {
+// A full disk ends with the fatal report naming the operation.
+TEST_F(Failure, FullDiskIsFatal) {
     struct Case {
         const char* what;
         bool openedBefore;  // the file's -wal and -shm exist when the disk fills
@@ -110,7 +114,8 @@ TEST_F(ImportFailure, AFullDiskEndsWithTheFatalReportNamingTheOperation) {
     }
 }
 
-TEST_F(ImportFailure, ATextFileThatCannotBeOpenedImportsNothing) {
+// A text file that cannot be opened imports nothing.
+TEST_F(Failure, UnopenableText) {
     createQuestionFile(QUESTIONS);
     addThroughLayer(QUESTIONS, 1);
 
@@ -123,7 +128,8 @@ TEST_F(ImportFailure, ATextFileThatCannotBeOpenedImportsNothing) {
     EXPECT_FALSE(std::filesystem::exists(path("CATASTRO.TXT")));
 }
 
-TEST_F(ImportFailure, ATextFileThatCannotBeReadIsReported) {
+// A text file that cannot be read is reported.
+TEST_F(Failure, UnreadableText) {
     createQuestionFile(QUESTIONS);
     std::filesystem::create_directory(path("adirectory.txt"));
 
@@ -145,29 +151,22 @@ struct LeftOutCase {
 const std::string LONG_Q(199, 'q'), LONG_A(99, 'a'), HUGE_LINE(100000, 'h');
 
 const LeftOutCase LEFT_OUT_CASES[] = {
-    {"question over its limit",
-     "Q1\nA1\n" + LONG_Q + "\nAx\nQ2\nA2\n",
-     {"Q1", "Q2"},
-     {"line 3"},
-     1},
-    {"answer over its limit", "Q1\n" + LONG_A + "\nQ2\nA2\n", {"Q2"}, {"line 2"}, 1},
-    {"both lines over their limits",
-     LONG_Q + "\n" + LONG_A + "\nQ1\nA1\n",
-     {"Q1"},
-     {"line 1", "line 2"},
-     1},
-    {"a huge line keeps the pairs in step",
+    {"question too long", "Q1\nA1\n" + LONG_Q + "\nAx\nQ2\nA2\n", {"Q1", "Q2"}, {"line 3"}, 1},
+    {"answer too long", "Q1\n" + LONG_A + "\nQ2\nA2\n", {"Q2"}, {"line 2"}, 1},
+    {"both too long", LONG_Q + "\n" + LONG_A + "\nQ1\nA1\n", {"Q1"}, {"line 1", "line 2"}, 1},
+    {"huge line in step",
      "Q1\nA1\nQx\n" + HUGE_LINE + "\nQ2\nA2\nQ3\nA3\n",
      {"Q1", "Q2", "Q3"},
      {"line 4"},
      1},
-    {"a lone last question line", "Q1\nA1\nQ2\n", {"Q1"}, {"line 3"}, 1},
-    {"a blank line after the last pair", "Q1\nA1\n\n", {"Q1"}, {"line 3"}, 0},
+    {"lone last question", "Q1\nA1\nQ2\n", {"Q1"}, {"line 3"}, 1},
+    {"blank line at end", "Q1\nA1\n\n", {"Q1"}, {"line 3"}, 0},
 };
 
-class ImportLeftOut : public ImportFailure, public testing::WithParamInterface<LeftOutCase> {};
+class LeftOut : public Failure, public testing::WithParamInterface<LeftOutCase> {};
 
-TEST_P(ImportLeftOut, StoresEveryOtherPairWithoutAGap) {
+// With one pair left out, every other pair is stored without a gap.
+TEST_P(LeftOut, NoGap) {
     const auto& c = GetParam();
     createQuestionFile(QUESTIONS);
     writeFile(TEXT, c.bytes);
@@ -185,8 +184,7 @@ TEST_P(ImportLeftOut, StoresEveryOtherPairWithoutAGap) {
     EXPECT_LT(run.err.size(), 2000u) << "a warning does not repeat the line";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ImportLeftOut, testing::ValuesIn(LEFT_OUT_CASES),
-                         caseName<LeftOutCase>);
+INSTANTIATE_TEST_SUITE_P(, LeftOut, testing::ValuesIn(LEFT_OUT_CASES), caseName<LeftOutCase>);
 
 // Seeds the file with one record of the given number, as a file written elsewhere may hold.
 void seedNumber(const std::filesystem::path& file, int number) {
@@ -199,7 +197,8 @@ void seedNumber(const std::filesystem::path& file, int number) {
     keyed::close(handle);
 }
 
-TEST_F(ImportFailure, StopsAtTheHighestQuestionNumberKeepingWhatWasStored) {
+// Stops at the highest question number keeping what was stored.
+TEST_F(Failure, StopsAtHighestNumber) {
     struct Case {
         int highest;
         int storedNumbers;  // how many of the three pairs get a number

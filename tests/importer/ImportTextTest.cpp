@@ -13,9 +13,10 @@ namespace {
 constexpr char QUESTIONS[] = "QZMOOT03.DAT";
 constexpr char TEXT[] = "import.txt";
 
-class ImportText : public ImportFixture {};
+class Import : public ImportFixture {};
 
-TEST_F(ImportText, OnePairAfterTwelveQuestionsWithAndWithoutTheLastLineEnd) {
+// One pair after twelve questions with and without the last line end.
+TEST_F(Import, OnePairAfterTwelve) {
     for (const char* bytes : {"What is red?\nA rose\n", "What is red?\nA rose"}) {
         SCOPED_TRACE(testing::Message() << "text " << testing::PrintToString(std::string(bytes)));
         createQuestionFile(QUESTIONS);
@@ -37,7 +38,8 @@ TEST_F(ImportText, OnePairAfterTwelveQuestionsWithAndWithoutTheLastLineEnd) {
     }
 }
 
-TEST_F(ImportText, ManyPairsIntoAnEmptyFileInFileOrder) {
+// Many pairs into an empty file in file order.
+TEST_F(Import, ManyPairsInFileOrder) {
     constexpr int PAIRS = 400;
     std::string text, expectedProgress = "Importing questions from import.txt into QZMOOT03.DAT\n";
     std::vector<StoredQuestion> expected;
@@ -66,23 +68,23 @@ const std::string Q198(198, 'q'), A98(98, 'a');
 
 const TextCase TEXT_CASES[] = {
     {"CR LF line ends", "Q1\r\nA1\r\nQ2\r\nA2\r\n", {{"Q1", "A1"}, {"Q2", "A2"}}},
-    {"CR LF without the last line end", "Q1\r\nA1", {{"Q1", "A1"}}},
+    {"CR LF without end", "Q1\r\nA1", {{"Q1", "A1"}}},
     {"stray CRs dropped", "Q\r1\rx\nA1\r\r\n", {{"Q1x", "A1"}}},
     {"blank answer", "Q1\n\nQ2\nA2\n", {{"Q1", ""}, {"Q2", "A2"}}},
-    {"question of 198 and answer of 98 stored whole", Q198 + "\n" + A98 + "\n", {{Q198, A98}}},
-    {"Ctrl-Z after the last pair", "Q1\nA1\n\x1AQ2\nA2\n", {{"Q1", "A1"}}},
-    {"Ctrl-Z ends the answer line",
+    {"198 and 98 kept", Q198 + "\n" + A98 + "\n", {{Q198, A98}}},
+    {"Ctrl-Z after pairs", "Q1\nA1\n\x1AQ2\nA2\n", {{"Q1", "A1"}}},
+    {"Ctrl-Z in an answer",
      "Q1\nA1\x1A"
      "rest\n",
      {{"Q1", "A1"}}},
     {"text unchanged", "  what's UP?  \n\tdown\t\n", {{"  what's UP?  ", "\tdown\t"}}},
-    {"NUL byte ends the stored text", std::string("Q\0x\nA1\n", 7), {{"Q", "A1"}}},
+    {"NUL byte ends a text", std::string("Q\0x\nA1\n", 7), {{"Q", "A1"}}},
     {"empty file", "", {}},
 };
 
-class ImportTextCases : public ImportFixture, public testing::WithParamInterface<TextCase> {};
+class Text : public ImportFixture, public testing::WithParamInterface<TextCase> {};
 
-TEST_P(ImportTextCases, StoresThePairs) {
+TEST_P(Text, Stores) {
     const auto& c = GetParam();
     createQuestionFile(QUESTIONS);
     writeFile(TEXT, c.bytes);
@@ -100,9 +102,10 @@ TEST_P(ImportTextCases, StoresThePairs) {
     EXPECT_EQ(progressOf(run), expectedProgress);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ImportTextCases, testing::ValuesIn(TEXT_CASES), caseName<TextCase>);
+INSTANTIATE_TEST_SUITE_P(, Text, testing::ValuesIn(TEXT_CASES), caseName<TextCase>);
 
-TEST_F(ImportText, NumbersStayWithoutAGapWhenTheLayerAlsoAddsQuestions) {
+// Numbers stay without a gap when the layer also adds questions.
+TEST_F(Import, NoGapWhenOthersAdd) {
     createQuestionFile(QUESTIONS);
     addThroughLayer(QUESTIONS, 3);
     writeFile(TEXT, "Q4\nA4\nQ5\nA5\n");
@@ -119,7 +122,8 @@ TEST_F(ImportText, NumbersStayWithoutAGapWhenTheLayerAlsoAddsQuestions) {
     }
 }
 
-TEST_F(ImportText, NamesWithDirectoriesOfAnyLength) {
+// Names with directories of any length.
+TEST_F(Import, LongDirectoryNames) {
     const std::string questions = "rooms/the-room-of-long-names/QZMOOT07-with-a-long-name.DAT";
     const std::string text = "incoming/" + std::string(120, 't') + ".txt";
     createQuestionFile(questions);

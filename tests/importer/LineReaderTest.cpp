@@ -28,25 +28,26 @@ struct SplitCase {
 
 const SplitCase SPLIT_CASES[] = {
     {"empty", "", {}},
-    {"one line with its end", "abc\n", {"abc"}},
-    {"last line without its end", "abc\ndef", {"abc", "def"}},
-    {"blank lines are empty texts", "\n\nx\n", {"", "", "x"}},
+    {"a line with its end", "abc\n", {"abc"}},
+    {"no end on last line", "abc\ndef", {"abc", "def"}},
+    {"blank lines as empty", "\n\nx\n", {"", "", "x"}},
     {"CR LF", "q\r\na\r\n", {"q", "a"}},
-    {"CR anywhere is dropped", "a\rb\r\r\nc\r", {"ab", "c"}},
-    {"CR alone after the last line end makes no line", "q\na\n\r\r", {"q", "a"}},
+    {"CR anywhere dropped", "a\rb\r\r\nc\r", {"ab", "c"}},
+    {"lone CR at the end", "q\na\n\r\r", {"q", "a"}},
     {"Ctrl-Z ends the text", "q\na\n\x1Aq2\na2\n", {"q", "a"}},
-    {"Ctrl-Z inside a line ends it", "q\nans\x1Awer\nmore\n", {"q", "ans"}},
+    {"Ctrl-Z inside a line", "q\nans\x1Awer\nmore\n", {"q", "ans"}},
     {"Ctrl-Z first",
      "\x1A"
      "abc\n",
      {}},
     {"NUL bytes are kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
-    {"spaces and case unchanged", "  Mixed Case  \n", {"  Mixed Case  "}},
+    {"spaces and case kept", "  Mixed Case  \n", {"  Mixed Case  "}},
 };
 
-class SplitLines : public testing::TestWithParam<SplitCase> {};
+class Split : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitLines, GivesTheLinesWhateverTheChunkSize) {
+// The reader gives the same lines whatever the chunk size.
+TEST_P(Split, Lines) {
     const auto& c = GetParam();
     for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4096}}) {
         qzload::LineReader reader(qzload::memorySource(c.bytes, chunk), SIZE_MAX);
@@ -62,10 +63,10 @@ TEST_P(SplitLines, GivesTheLinesWhateverTheChunkSize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SplitLines, testing::ValuesIn(SPLIT_CASES),
-                         importtest::caseName<SplitCase>);
+INSTANTIATE_TEST_SUITE_P(, Split, testing::ValuesIn(SPLIT_CASES), importtest::caseName<SplitCase>);
 
-TEST(LineReader, KeepsAtMostTheLimitButCountsTheWholeLine) {
+// Keeps at most the limit but counts the whole line.
+TEST(LineReader, KeepsLimitCountsWhole) {
     const std::string huge(200000, 'x');
     const auto lines = qzload::splitLines(huge + "\r\nnext\n", 10);
     ASSERT_EQ(lines.size(), 2u);
@@ -83,7 +84,8 @@ std::vector<LinePair> readPairs(const std::string& bytes) {
     return pairs;
 }
 
-TEST(PairReader, AnOverlongLineKeepsTheFollowingPairsInStep) {
+// An overlong line keeps the following pairs in step.
+TEST(PairReader, LongLineKeepsStep) {
     const std::string longQuestion(199, 'q');
     const std::string longAnswer(99, 'a');
     const auto pairs =
@@ -100,7 +102,8 @@ TEST(PairReader, AnOverlongLineKeepsTheFollowingPairsInStep) {
     EXPECT_TRUE(qzload::pairFaults(pairs[3]).empty());
 }
 
-TEST(PairReader, LimitsAreInclusiveAndBothLinesAreJudged) {
+// Limits are inclusive and both lines are judged.
+TEST(PairReader, InclusiveLimitsBoth) {
     const std::string q198(198, 'q'), a98(98, 'a');
     const auto atLimit = readPairs(q198 + "\n" + a98 + "\n");
     ASSERT_EQ(atLimit.size(), 1u);
@@ -113,7 +116,8 @@ TEST(PairReader, LimitsAreInclusiveAndBothLinesAreJudged) {
     EXPECT_EQ(qzload::pairFaults(bothOver[0]).size(), 2u);
 }
 
-TEST(PairReader, TellsALoneQuestionLineFromATrailingBlankLine) {
+// Tells a lone question line from a trailing blank line.
+TEST(PairReader, LoneQuestionVsBlank) {
     const auto lone = readPairs("Q1\nA1\nQ2\n");
     ASSERT_EQ(lone.size(), 2u);
     EXPECT_FALSE(lone[1].complete);

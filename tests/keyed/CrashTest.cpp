@@ -71,7 +71,8 @@ void readReports(int fd, std::string& reported, Clock::time_point deadline, bool
     }
 }
 
-TEST(KeyedCrash, KilledWriterLosesNoReturnedWriteAndLeavesASoundFile) {
+// Killed writer loses no returned write and leaves a sound file.
+TEST(Crash, KilledWriterLosesNothing) {
     TempDir dir;
     const std::string path = dir.path(PLAYER_FILE_NAME);
     createPlayerFile(path);

@@ -14,7 +14,8 @@ using namespace keyedtest;
 using keyed::KeySpec;
 using keyed::KeyType;
 
-TEST(KeyedCreate, RefusesBadDescriptionsAndLeavesNoFile) {
+// Refuses bad descriptions and leaves no file.
+TEST(Create, BadDescriptionNoFile) {
     struct Case {
         const char* what;
         int16_t recordLength;
@@ -37,7 +38,7 @@ TEST(KeyedCreate, RefusesBadDescriptionsAndLeavesNoFile) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.root()));
 }
 
-TEST(KeyedCreate, RefusesAnExistingFileAndKeepsIt) {
+TEST(Create, KeepsExistingFile) {
     TempDir dir;
     const std::string path = dir.path("X.DAT");
     std::ofstream(path) << "precious";
@@ -50,7 +51,7 @@ TEST(KeyedCreate, RefusesAnExistingFileAndKeepsIt) {
         << "no temporary left";
 }
 
-TEST(KeyedCreate, DescribeGivesBackTheKeys) {
+TEST(Create, DescribeGivesKeys) {
     TempDir dir;
     createPlayerFile(dir.path(PLAYER_FILE_NAME));
     keyed::FileDescription description{};
@@ -73,7 +74,7 @@ TEST(KeyedCreate, DescribeGivesBackTheKeys) {
 
 // The eleven quiz files come in room order with their record lengths; a file in the way stops
 // the making there, and `made` lists exactly the files made before it.
-TEST(QuizFileSet, MakesTheElevenFilesAndListsWhatItMade) {
+TEST(QuizSet, MakesElevenFiles) {
     TempDir dir;
     std::vector<std::string> made;
     std::string cause;
@@ -99,7 +100,7 @@ TEST(QuizFileSet, MakesTheElevenFilesAndListsWhatItMade) {
 }
 
 // A bare name that looks like an SQLite URI is still just a file name.
-TEST(KeyedCreate, NamesStartingWithFileColonAreFileNames) {
+TEST(Create, FileColonIsAName) {
     TempDir dir;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.root());
@@ -121,7 +122,7 @@ TEST(KeyedCreate, NamesStartingWithFileColonAreFileNames) {
 
 // Question files hold the answers: whatever the umask, a new file and the -wal and -shm files
 // of its first writer are readable and writable by their owner only.
-TEST(KeyedCreate, ANewFileAndItsSideFilesAreTheOwnersAlone) {
+TEST(Create, NewFilesOwnerOnly) {
     TempDir dir;
     const std::string path = dir.path("QZMOOT03.DAT");
     const mode_t previousMask = ::umask(0);
@@ -141,9 +142,10 @@ TEST(KeyedCreate, ANewFileAndItsSideFilesAreTheOwnersAlone) {
 }
 
 // A player file with three records, damaged afterwards by `damage` (SQL run on it directly).
-class DamagedFile : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+class Damaged : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
-TEST_P(DamagedFile, CheckFindsIt) {
+// The check finds each kind of damage.
+TEST_P(Damaged, Found) {
     TempDir dir;
     const std::string path = dir.path(PLAYER_FILE_NAME);
     createPlayerFile(path);
@@ -169,20 +171,17 @@ TEST_P(DamagedFile, CheckFindsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Damage, DamagedFile,
+    , Damaged,
     ::testing::Values(
-        std::make_pair("total column differs", "UPDATE records SET k1 = 8 WHERE position = 2"),
-        std::make_pair("user-ID column differs",
-                       "UPDATE records SET k0 = x'5A' WHERE position = 1"),
-        std::make_pair("user-ID column not folded",
-                       "UPDATE records SET k0 = x'62' WHERE position = 2"),
+        std::make_pair("total differs", "UPDATE records SET k1 = 8 WHERE position = 2"),
+        std::make_pair("user-ID differs", "UPDATE records SET k0 = x'5A' WHERE position = 1"),
+        std::make_pair("user-ID not folded", "UPDATE records SET k0 = x'62' WHERE position = 2"),
         std::make_pair("short record", "UPDATE records SET data = x'00' WHERE position = 3"),
-        std::make_pair("unique key repeated",
+        std::make_pair("unique key twice",
                        "DROP INDEX key0; UPDATE records SET k0 = x'41', "
                        "data = x'61' || substr(data, 2) WHERE position = 2"),
         std::make_pair("index missing", "DROP INDEX key1"),
-        std::make_pair("description damaged",
-                       "UPDATE keyed_keys SET type = 'float' WHERE number = 1")),
+        std::make_pair("description bad", "UPDATE keyed_keys SET type = 'float' WHERE number = 1")),
     [](const auto& testInfo) {
         std::string name = testInfo.param.first;
         for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

@@ -11,7 +11,7 @@ namespace {
 
 using namespace keyedtest;
 
-class OpenAndSelect : public ::testing::Test {
+class Open : public ::testing::Test {
 protected:
     void SetUp() override {
         keyed::setFailureHandler(recordingHandler);
@@ -40,14 +40,16 @@ protected:
     TempDir dir;
 };
 
-TEST_F(OpenAndSelect, MissingFileGivesNullAndStatus12WithoutTheHandler) {
+// Missing file gives null and status 12 without the handler.
+TEST_F(Open, MissingFileGivesStatus12) {
     EXPECT_EQ(keyed::open(dir.path("NOFILE.DAT").c_str(), PLAYER_RECORD_LENGTH), nullptr);
     EXPECT_EQ(keyed::lastStatus(), keyed::STATUS_FILE_NOT_FOUND);
     EXPECT_TRUE(failures().empty());
     EXPECT_FALSE(std::ifstream(dir.path("NOFILE.DAT")).good()) << "open never creates a file";
 }
 
-TEST_F(OpenAndSelect, WrongRecordLengthGoesToTheHandler) {
+// Wrong record length goes to the handler.
+TEST_F(Open, WrongLengthToHandler) {
     createPlayerFile(dir.path(PLAYER_FILE_NAME));
     EXPECT_EQ(keyed::open(dir.path(PLAYER_FILE_NAME).c_str(), QUESTION_RECORD_LENGTH), nullptr);
     ASSERT_EQ(failures().size(), 1u);
@@ -56,7 +58,8 @@ TEST_F(OpenAndSelect, WrongRecordLengthGoesToTheHandler) {
     EXPECT_EQ(failures()[0].fileName, dir.path(PLAYER_FILE_NAME));
 }
 
-TEST_F(OpenAndSelect, FilesThatAreNotKeyedFilesGoToTheHandler) {
+// Files that are not keyed files go to the handler.
+TEST_F(Open, ForeignFileToHandler) {
     const std::string text = dir.path("TEXT.DAT"), empty = dir.path("EMPTY.DAT"),
                       other = dir.path("OTHER.DAT");
     std::ofstream(text) << "not a database at all, just some text that is long enough to be read\n";
@@ -73,7 +76,8 @@ TEST_F(OpenAndSelect, FilesThatAreNotKeyedFilesGoToTheHandler) {
     }
 }
 
-TEST_F(OpenAndSelect, SelectRestoreKeepsTenAndNeverUnderflows) {
+// Select restore keeps ten and never underflows.
+TEST_F(Open, StackOfTenNoUnderflow) {
     std::vector<keyed::KeyedFile> files;
     for (int16_t n = 1; n <= 12; ++n) files.push_back(openNumbered(n));
     keyed::select(files[0]);
@@ -93,7 +97,7 @@ TEST_F(OpenAndSelect, SelectRestoreKeepsTenAndNeverUnderflows) {
     EXPECT_TRUE(failures().empty());
 }
 
-TEST_F(OpenAndSelect, CloseDropsTheFileFromTheStack) {
+TEST_F(Open, CloseDropsFromStack) {
     keyed::KeyedFile one = openNumbered(1), two = openNumbered(2);
     keyed::select(one);
     keyed::select(two);
@@ -115,9 +119,10 @@ TEST_F(OpenAndSelect, CloseDropsTheFileFromTheStack) {
 
 namespace {
 
-using DefaultHandlerDeathTest = OpenAndSelect;
+using HandlerDeathTest = Open;
 
-TEST_F(DefaultHandlerDeathTest, DefaultHandlerReportsAndExitsWithStatus1) {
+// Default handler reports and exits with status 1.
+TEST_F(HandlerDeathTest, ExitsWith1) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     createPlayerFile(dir.path(PLAYER_FILE_NAME));
     const std::string path = dir.path(PLAYER_FILE_NAME);

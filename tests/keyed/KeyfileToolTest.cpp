@@ -32,7 +32,7 @@ std::string quoted(const std::string& word) {
     return out + "'";
 }
 
-class KeyfileTool : public ::testing::Test {
+class Tool : public ::testing::Test {
 protected:
     ToolRun keyfile(const std::vector<std::string>& arguments) {
         std::string command = quoted(KEYFILE_PATH);
@@ -65,7 +65,7 @@ int countOf(const std::string& text, const std::string& part) {
     return count;
 }
 
-TEST_F(KeyfileTool, HelpOnTheToolAndEveryCommand) {
+TEST_F(Tool, HelpOnEveryCommand) {
     const ToolRun tool = keyfile({"--help"});
     EXPECT_EQ(tool.exitCode, 0);
     for (const char* command : {"create", "create-quiz", "info", "dump", "check"}) {
@@ -79,7 +79,8 @@ TEST_F(KeyfileTool, HelpOnTheToolAndEveryCommand) {
               std::string::npos);
 }
 
-TEST_F(KeyfileTool, BadArgumentsExitWithStatus2AndSayWhy) {
+// Bad arguments exit with status 2 and say why.
+TEST_F(Tool, BadArgumentsExit2) {
     const std::string file = dir.path("NEW.DAT");
     struct Case {
         std::vector<std::string> arguments;
@@ -112,7 +113,7 @@ TEST_F(KeyfileTool, BadArgumentsExitWithStatus2AndSayWhy) {
     EXPECT_FALSE(std::ifstream(file).good()) << "nothing made by a refused command";
 }
 
-TEST_F(KeyfileTool, CreateThenInfoAndNoOverwrite) {
+TEST_F(Tool, CreateInfoNoOverwrite) {
     const std::string file = dir.path("T.DAT");
     ToolRun run = keyfile(
         {"create", file, "--length", "64", "--key", "4:20:text:fold", "--key=0:2:int16:dup"});
@@ -131,7 +132,8 @@ TEST_F(KeyfileTool, CreateThenInfoAndNoOverwrite) {
     EXPECT_EQ(keyfile({"info", dir.path("NONE.DAT")}).exitCode, 1);
 }
 
-TEST_F(KeyfileTool, CreateQuizTwiceMakesElevenFilesThenSkipsThem) {
+// Create quiz twice makes eleven files then skips them.
+TEST_F(Tool, CreateQuizTwice) {
     ToolRun run = keyfile({"create-quiz", dir.root()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(countOf(run.out, "created"), 11) << run.out;
@@ -163,7 +165,8 @@ TEST_F(KeyfileTool, CreateQuizTwiceMakesElevenFilesThenSkipsThem) {
     EXPECT_EQ(keyfile({"create-quiz", dir.path("missing")}).exitCode, 1);
 }
 
-TEST_F(KeyfileTool, DumpListsRecordsInKeyOrderAsHex) {
+// Dump lists records in key order as hex.
+TEST_F(Tool, DumpInKeyOrderAsHex) {
     ASSERT_EQ(keyfile({"create-quiz", dir.root()}).exitCode, 0);
     const std::string file = dir.path(PLAYER_FILE_NAME);
     addPlayers(file, {{"b", 300}, {"a", 5}, {"c", 300}});
@@ -191,7 +194,8 @@ TEST_F(KeyfileTool, DumpListsRecordsInKeyOrderAsHex) {
     EXPECT_EQ(keyfile({"dump", file, "--key", "2"}).exitCode, 2);
 }
 
-TEST_F(KeyfileTool, CheckPassesAGoodFileAndListsDamage) {
+// Check passes a good file and lists damage.
+TEST_F(Tool, CheckGoodAndDamaged) {
     ASSERT_EQ(keyfile({"create-quiz", dir.root()}).exitCode, 0);
     const std::string file = dir.path(PLAYER_FILE_NAME);
     addPlayers(file, {{"a", 1}, {"b", 2}});

@@ -8,7 +8,7 @@ namespace {
 
 using namespace keyedtest;
 
-class QuizFiles : public ::testing::Test {
+class Navigate : public ::testing::Test {
 protected:
     void SetUp() override {
         keyed::setFailureHandler(recordingHandler);
@@ -61,7 +61,8 @@ protected:
     keyed::KeyedFile questions = nullptr;
 };
 
-TEST_F(QuizFiles, GetLastAndGetEqualOnQuestionNumbers) {
+// Get last and get equal on question numbers.
+TEST_F(Navigate, LastAndEqualOnNumbers) {
     keyed::select(questions);
     QuestionRecord record = makeQuestion(0, "", "");
     EXPECT_EQ(keyed::obtain(&record, nullptr, QUESTION_KEY_NUMBER, GET_LAST), 0) << "empty file";
@@ -85,7 +86,8 @@ TEST_F(QuizFiles, GetLastAndGetEqualOnQuestionNumbers) {
     keyed::restore();
 }
 
-TEST_F(QuizFiles, ObtainThatFindsNothingLeavesTheRecordAlone) {
+// Obtain that finds nothing leaves the record alone.
+TEST_F(Navigate, MissLeavesRecord) {
     addPlayers({{"Alice", 5}});
     keyed::select(players);
     PlayerRecord record = makePlayer("untouched", 77);
@@ -101,7 +103,8 @@ TEST_F(QuizFiles, ObtainThatFindsNothingLeavesTheRecordAlone) {
     keyed::restore();
 }
 
-TEST_F(QuizFiles, GetEqualOnUserIdIgnoresBytesAfterTheTerminatorAndCase) {
+// Get equal on user-ID ignores bytes after the terminator and case.
+TEST_F(Navigate, EqualUserIdIgnoresTail) {
     addPlayers({{"Alice", 5}, {"Bob", 7}, {"Bobby", 9}, {"", 1}});
     struct Case {
         const char* bytes;  // the key as given, possibly with bytes after the terminator
@@ -137,7 +140,8 @@ TEST_F(QuizFiles, GetEqualOnUserIdIgnoresBytesAfterTheTerminatorAndCase) {
     keyed::restore();
 }
 
-TEST_F(QuizFiles, TextKeysOrderBytesAsUnsigned) {
+// Text keys order bytes as unsigned.
+TEST_F(Navigate, TextKeysUnsigned) {
     addPlayers({{"zz", 1}, {"\x80Zed", 2}, {"\xff", 3}, {"a", 4}});
     keyed::select(players);
     PlayerRecord record;
@@ -150,7 +154,8 @@ TEST_F(QuizFiles, TextKeysOrderBytesAsUnsigned) {
     keyed::restore();
 }
 
-TEST_F(QuizFiles, GetLastOnTotalsGivesAHighestTotal) {
+// Get last on totals gives a highest total.
+TEST_F(Navigate, LastTotalIsHighest) {
     addPlayers({{"a", 10}, {"b", 40}, {"c", -3}, {"d", 25}});
     keyed::select(players);
     PlayerRecord record;
@@ -160,13 +165,15 @@ TEST_F(QuizFiles, GetLastOnTotalsGivesAHighestTotal) {
     keyed::restore();
 }
 
-TEST_F(QuizFiles, WalkDownTotalsReachesEveryPlayerWithEqualTotals) {
+// Walk down totals reaches every player with equal totals.
+TEST_F(Navigate, WalkDownEqualTotals) {
     addPlayers({{"a", 20}, {"b", 10}, {"c", 20}, {"d", 5}, {"e", 20}, {"f", 10}});
     // Equal totals in descending position order, as Get Previous walks them.
     EXPECT_EQ(walkDownTotals(), (std::vector<std::string>{"e", "c", "a", "f", "b", "d"}));
 }
 
-TEST_F(QuizFiles, WalkUpTotalsWithGetNextVisitsDuplicatesByPosition) {
+// Walk up totals with get next visits duplicates by position.
+TEST_F(Navigate, WalkUpByPosition) {
     addPlayers({{"a", 20}, {"b", 10}, {"c", 20}, {"d", 5}});
     keyed::select(players);
     PlayerRecord record;
@@ -178,7 +185,8 @@ TEST_F(QuizFiles, WalkUpTotalsWithGetNextVisitsDuplicatesByPosition) {
     keyed::restore();
 }
 
-TEST_F(QuizFiles, UpdateThatChangesTotalMovesTheRecordInTotalOrder) {
+// Update that changes total moves the record in total order.
+TEST_F(Navigate, UpdateMovesInOrder) {
     addPlayers({{"a", 30}, {"b", 20}, {"c", 10}});
     keyed::select(players);
     PlayerRecord record;
@@ -200,7 +208,8 @@ TEST_F(QuizFiles, UpdateThatChangesTotalMovesTheRecordInTotalOrder) {
     EXPECT_EQ(walkDownTotals(), (std::vector<std::string>{"c", "b", "a"}));
 }
 
-TEST_F(QuizFiles, GetAtPositionMakesItsKeyThePath) {
+// Get at position makes its key the path.
+TEST_F(Navigate, AtPositionSetsPath) {
     addPlayers({{"a", 3}, {"b", 1}, {"c", 2}});
     keyed::select(players);
     PlayerRecord record;
@@ -219,7 +228,8 @@ TEST_F(QuizFiles, GetAtPositionMakesItsKeyThePath) {
     keyed::restore();
 }
 
-TEST_F(QuizFiles, NextAndPreviousWithoutACurrentRecordSayInvalidPositioning) {
+// Next and previous without a current record say invalid positioning.
+TEST_F(Navigate, NextWithoutCurrent) {
     addPlayers({{"a", 3}});
     keyed::close(players);  // the insert made its record current; a fresh handle has none
     players = keyed::open(dir.path(PLAYER_FILE_NAME).c_str(), PLAYER_RECORD_LENGTH);
@@ -233,7 +243,8 @@ TEST_F(QuizFiles, NextAndPreviousWithoutACurrentRecordSayInvalidPositioning) {
     keyed::restore();
 }
 
-TEST_F(QuizFiles, KeyOnlyOperationsMoveWithoutReadingData) {
+// Key only operations move without reading data.
+TEST_F(Navigate, KeyOnlyReadsNoData) {
     addPlayers({{"a", 3}, {"b", 9}});
     keyed::select(players);
     PlayerRecord record = makePlayer("untouched", 0);
@@ -244,7 +255,8 @@ TEST_F(QuizFiles, KeyOnlyOperationsMoveWithoutReadingData) {
     keyed::restore();
 }
 
-TEST_F(QuizFiles, BadKeyNumberAndOperationGoToTheHandler) {
+// Bad key number and operation go to the handler.
+TEST_F(Navigate, BadKeyOrOperation) {
     keyed::select(players);
     PlayerRecord record;
     EXPECT_EQ(keyed::obtain(&record, nullptr, 2, GET_LAST), 0);
@@ -260,7 +272,7 @@ TEST_F(QuizFiles, BadKeyNumberAndOperationGoToTheHandler) {
 }
 
 // A folded text key longer than the usual user-ID, compared in full.
-TEST(LongTextKey, FoldsAndComparesEveryByte) {
+TEST(LongTextKey, EveryByteCounts) {
     TempDir dir;
     keyed::setFailureHandler(recordingHandler);
     clearFailures();

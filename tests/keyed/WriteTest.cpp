@@ -13,7 +13,7 @@ namespace {
 
 using namespace keyedtest;
 
-class PlayerWrites : public ::testing::Test {
+class Writes : public ::testing::Test {
 protected:
     void SetUp() override {
         keyed::setFailureHandler(recordingHandler);
@@ -41,7 +41,8 @@ protected:
     keyed::KeyedFile players = nullptr;
 };
 
-TEST_F(PlayerWrites, InsertWithADuplicateUniqueKeyFailsAndChangesNothing) {
+// Insert with a duplicate unique key fails and changes nothing.
+TEST_F(Writes, DuplicateInsertFails) {
     PlayerRecord alice = makePlayer("Alice", 12);
     ASSERT_EQ(keyed::insert(&alice), 1);
     const int32_t position = keyed::currentPosition();
@@ -61,7 +62,7 @@ TEST_F(PlayerWrites, InsertWithADuplicateUniqueKeyFailsAndChangesNothing) {
     EXPECT_EQ(std::memcmp(&stored, &alice, sizeof alice), 0);
 }
 
-TEST_F(PlayerWrites, DuplicateTotalsAreAccepted) {
+TEST_F(Writes, DuplicateTotalsAllowed) {
     for (const char* id : {"a", "b", "c"}) {
         PlayerRecord player = makePlayer(id, 50);
         ASSERT_EQ(keyed::insert(&player), 1);
@@ -73,7 +74,8 @@ TEST_F(PlayerWrites, DuplicateTotalsAreAccepted) {
     EXPECT_EQ(recordCount(), 3);
 }
 
-TEST_F(PlayerWrites, UpdateToADuplicateUniqueKeyFailsAndChangesNothing) {
+// Update to a duplicate unique key fails and changes nothing.
+TEST_F(Writes, DuplicateUpdateFails) {
     PlayerRecord a = makePlayer("a", 1), b = makePlayer("b", 2);
     ASSERT_EQ(keyed::insert(&a), 1);
     ASSERT_EQ(keyed::insert(&b), 1);
@@ -88,7 +90,8 @@ TEST_F(PlayerWrites, UpdateToADuplicateUniqueKeyFailsAndChangesNothing) {
     EXPECT_EQ(best.total, 2) << "the total of the refused update is not in the key";
 }
 
-TEST_F(PlayerWrites, UpdateWithoutACurrentRecordFails) {
+// Update without a current record fails.
+TEST_F(Writes, UpdateWithoutCurrent) {
     PlayerRecord record = makePlayer("a", 1);
     EXPECT_EQ(keyed::update(&record), 0);
     EXPECT_EQ(keyed::lastStatus(), keyed::STATUS_INVALID_POSITIONING);
@@ -97,7 +100,8 @@ TEST_F(PlayerWrites, UpdateWithoutACurrentRecordFails) {
     EXPECT_EQ(recordCount(), 0);
 }
 
-TEST_F(PlayerWrites, InsertedRecordBecomesCurrentAndWritesSurviveReopening) {
+// Inserted record becomes current and writes survive reopening.
+TEST_F(Writes, InsertIsCurrentAndKept) {
     PlayerRecord a = makePlayer("a", 1);
     ASSERT_EQ(keyed::insert(&a), 1);
     a.total = 42;
@@ -112,7 +116,7 @@ TEST_F(PlayerWrites, InsertedRecordBecomesCurrentAndWritesSurviveReopening) {
 }
 
 // A player file on a real filesystem of 2 MiB that a test fills to the last byte.
-class FullDiskWrites : public ::testing::Test {
+class FullDisk : public ::testing::Test {
 protected:
     void SetUp() override {
         keyed::setFailureHandler(recordingHandler);
@@ -140,7 +144,8 @@ protected:
     keyed::KeyedFile players = nullptr;
 };
 
-TEST_F(FullDiskWrites, AreRefusedWithTheirCauseAndSucceedOnceThereIsRoom) {
+// Writes on a full disk are refused with their cause and succeed once there is room.
+TEST_F(FullDisk, RefusedThenWorkAgain) {
     PlayerRecord alice = makePlayer("Alice", 10);
     ASSERT_EQ(keyed::insert(&alice), 1);
     ASSERT_TRUE(disk->fill());
@@ -179,7 +184,7 @@ TEST_F(FullDiskWrites, AreRefusedWithTheirCauseAndSucceedOnceThereIsRoom) {
 
 // Opening a file on a disk that refuses to write: the status and the cause say so, never
 // "not a keyed file".
-TEST(UnwritableDiskAtOpen, IsReportedWithItsCause) {
+TEST(Unwritable, OpenGivesCause) {
     for (const testsupport::DiskRefusal& c : testsupport::DISK_REFUSALS) {
         SCOPED_TRACE(c.what);
         keyed::setFailureHandler(recordingHandler);

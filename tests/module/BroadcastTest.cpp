@@ -11,7 +11,8 @@ namespace {
 const std::map<int, std::string> LOBBY = {
     {13, "Lobby"}, {14, "The lobby"}, {16, "Den"}, {17, "The den"}};
 
-TEST(WhoIsHere, ListsTheOtherPlayersOfTheRoomInChannelOrder) {
+// Lists the other players of the room in channel order.
+TEST(WhoIsHere, OthersInChannelOrder) {
     const struct {
         const char* name;
         std::vector<int> others;  // channels already in room 0 (the caller joins on channel 5)
@@ -40,7 +41,8 @@ TEST(WhoIsHere, ListsTheOtherPlayersOfTheRoomInChannelOrder) {
     }
 }
 
-TEST(SendToGame, ReachesOnlyTheOtherPlayersOfTheRoom) {
+// Reaches only the other players of the room.
+TEST(SendToGame, OnlyOthersInRoom) {
     QuizBoard board(LOBBY);
     board.start();
     board.toRoom(0, 0);
@@ -62,7 +64,8 @@ TEST(SendToGame, ReachesOnlyTheOtherPlayersOfTheRoom) {
     for (int channel : {3, 4, 5, 6}) EXPECT_TRUE(board.got(channel).empty()) << channel;
 }
 
-TEST(SendToGame, ASendToNobodyLeavesNothingForTheCaller) {
+// A send to nobody leaves nothing for the caller.
+TEST(SendToGame, NobodyLeavesNothing) {
     QuizBoard board(LOBBY);
     board.start();
     board.toMenu(0);
@@ -72,7 +75,8 @@ TEST(SendToGame, ASendToNobodyLeavesNothingForTheCaller) {
     EXPECT_EQ(board.reply(0, "nobody listens"), std::vector<Msg>{msg(73)});
 }
 
-TEST(SendToPlayers, ReachesEveryOtherPlayerOfEveryRoomAndNobodyInAMenu) {
+// Reaches every other player of every room and nobody in a menu.
+TEST(SendToPlayers, AllRoomsNoMenu) {
     QuizBoard board(LOBBY);
     board.start();
     board.toRoom(0, 0);
@@ -85,7 +89,8 @@ TEST(SendToPlayers, ReachesEveryOtherPlayerOfEveryRoomAndNobodyInAMenu) {
     EXPECT_TRUE(board.got(3).empty());
 }
 
-TEST(TimerSends, ReachEveryPlayerOfTheRoom) {
+// Sends from a timer reach every player of the room.
+TEST(TimerSends, WholeRoom) {
     QuizBoard board(LOBBY);
     board.host.addQuestions(0, {{"Capital of France?", "Paris"}});
     board.host.addQuestions(1, {{"H2O?", "Water"}});
@@ -103,7 +108,8 @@ TEST(TimerSends, ReachEveryPlayerOfTheRoom) {
     EXPECT_TRUE(board.got(3).empty());
 }
 
-TEST(ScanPlayers, ListsEveryPlayerWithTheirRoomTheCallerIncluded) {
+// Lists every player with their room the caller included.
+TEST(ScanPlayers, EveryoneWithRoom) {
     QuizBoard board(LOBBY);
     board.start();
     board.toRoom(6, 0);

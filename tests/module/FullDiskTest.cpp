@@ -97,7 +97,8 @@ protected:
     testsupport::SmallFilesystem disk{board.host.folder(), DISK_BYTES};  // goes before board
 };
 
-TEST_F(FullDisk, ARightAnswerWhosePointsCannotBeStoredSaysSoAndTheRoomPlaysOn) {
+// A right answer whose points cannot be stored says so and the room plays on.
+TEST_F(FullDisk, UnstoredPointsSaidSo) {
     ASSERT_TRUE(disk.fill());
     const std::vector<Msg> reply = board.reply(PLAYER, "paris");
     EXPECT_TRUE(only(reply, 71).empty()) << "no points are said to be won";
@@ -122,7 +123,8 @@ TEST_F(FullDisk, ARightAnswerWhosePointsCannotBeStoredSaysSoAndTheRoomPlaysOn) {
     EXPECT_EQ(refusalsOf(PLAYER_FILE_NAME).size(), 1u);
 }
 
-TEST_F(FullDisk, AQuestionTheEditorCannotStoreIsKeptForAnotherTry) {
+// A question the editor cannot store is kept for another try.
+TEST_F(FullDisk, UnstoredQuestionKept) {
     for (const char* line : {"A", "1", "Longest river?"}) board.host.type(SYSOP, line);
     board.host.discard();
     ASSERT_TRUE(disk.fill());
@@ -139,7 +141,8 @@ TEST_F(FullDisk, AQuestionTheEditorCannotStoreIsKeptForAnotherTry) {
     EXPECT_EQ(highestQuestion(1), 2);
 }
 
-TEST_F(FullDisk, AChangeTheEditorCannotStoreKeepsTheTypedAnswerInForce) {
+// A change the editor cannot store keeps the typed answer in force.
+TEST_F(FullDisk, UnstoredChangeKept) {
     for (const char* line : {"M", "1", "1", "Older?"}) board.host.type(SYSOP, line);
     board.host.discard();
     ASSERT_TRUE(disk.fill());

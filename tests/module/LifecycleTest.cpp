@@ -14,7 +14,8 @@ const std::map<int, std::string> ROOMS_0_1_3 = {{13, "Alpha"},  {14, "First"}, {
                                                 {17, "Second"}, {19, ""},      {22, "Delta"},
                                                 {23, "Fourth"}, {25, ""}};
 
-TEST(Lifecycle, GameCountCountsNamesNotTheHighestNumber) {
+// Game count counts names not the highest number.
+TEST(Lifecycle, CountsNamedRooms) {
     QuizBoard board(ROOMS_0_1_3);
     board.host.addQuestions(3, {{"Q?", "A"}});
     board.start();
@@ -33,7 +34,8 @@ TEST(Lifecycle, GameCountCountsNamesNotTheHighestNumber) {
     EXPECT_TRUE(board.numbersGot(1).empty());
 }
 
-TEST(Lifecycle, NoRoomNamedRefusesEveryRoomAndTheTimerKeepsRunning) {
+// No room named refuses every room and the timer keeps running.
+TEST(Lifecycle, NoNamedRoom) {
     std::map<int, std::string> none;
     for (int g = 0; g < 10; ++g) none[13 + 3 * g] = "";
     QuizBoard board(none);
@@ -46,7 +48,7 @@ TEST(Lifecycle, NoRoomNamedRefusesEveryRoomAndTheTimerKeepsRunning) {
     EXPECT_TRUE(board.got(0).empty());
 }
 
-TEST(Lifecycle, LogonNoticeFollowsOption43) {
+TEST(Lifecycle, LogonNoticeOption43) {
     const struct {
         const char* option;
         std::vector<Msg> expected;
@@ -59,7 +61,8 @@ TEST(Lifecycle, LogonNoticeFollowsOption43) {
     }
 }
 
-TEST(Lifecycle, HangupInsideTheModuleIsAnnouncedToPlayersOnly) {
+// Hangup inside the module is announced to players only.
+TEST(Lifecycle, HangupToldToPlayers) {
     QuizBoard board;
     board.start();
     board.toRoom(0, 0);
@@ -79,7 +82,8 @@ TEST(Lifecycle, HangupInsideTheModuleIsAnnouncedToPlayersOnly) {
     for (int c = 0; c < 4; ++c) EXPECT_TRUE(board.got(c).empty()) << c;
 }
 
-TEST(Lifecycle, ConsoleShowsTheActiveLineAndANotice) {
+// Console shows the active line and a notice.
+TEST(Lifecycle, ConsoleActiveLine) {
     QuizBoard board;
     board.start();
     const std::vector<std::string> console = board.host.console();
@@ -89,7 +93,8 @@ TEST(Lifecycle, ConsoleShowsTheActiveLineAndANotice) {
     EXPECT_FALSE((active + 1)->empty());
 }
 
-TEST(Lifecycle, OptionTextsLongerThanTheirFieldsAreCut) {
+// Option texts longer than their fields are cut.
+TEST(Lifecycle, LongOptionTextsCut) {
     const std::string longName(20, 'N'), longDescription(40, 'D'), longKey(20, 'K');
     QuizBoard board({{13, longName}, {14, longDescription}, {15, longKey}});
     board.start();
@@ -101,7 +106,8 @@ TEST(Lifecycle, OptionTextsLongerThanTheirFieldsAreCut) {
               msg(49, {"0", longName.substr(0, 14), "0", longDescription.substr(0, 29)}));
 }
 
-TEST(Lifecycle, MissingPlayerFileStopsStartUpWithItsName) {
+// Missing player file stops start-up with its name.
+TEST(Lifecycle, MissingPlayerFile) {
     testhost::Options options;
     options.createFiles = false;  // no question files either: those only leave rooms without a file
     testhost::TestHost host(options);
@@ -114,7 +120,8 @@ TEST(Lifecycle, MissingPlayerFileStopsStartUpWithItsName) {
     }
 }
 
-TEST(Lifecycle, ModuleNameComesFromTheDefinitionFile) {
+// Module name comes from the definition file.
+TEST(Lifecycle, NameFromMdf) {
     QuizBoard board;
     board.start();
     EXPECT_STREQ(host::moduleName(board.host.moduleNumber()), "Quizmoot");

@@ -20,7 +20,8 @@ std::vector<int> menuNumbers(bool sysop) {
     return menu;
 }
 
-TEST(MainMenu, FirstInputShowsTheMenuWithTheSysopLineForKeyHoldersOnly) {
+// First input shows the menu with the sysop line for key holders only.
+TEST(MainMenu, FirstInputShowsMenu) {
     QuizBoard board(THREE_ROOMS);
     board.host.addQuestions(2, {{"a?", "a"}, {"b?", "b"}});
     board.start();
@@ -38,7 +39,8 @@ TEST(MainMenu, FirstInputShowsTheMenuWithTheSysopLineForKeyHoldersOnly) {
     EXPECT_EQ(testhost::numbers(board.reply(0, "?")), menuNumbers(false));
 }
 
-TEST(MainMenu, RoomNumbersAreCheckedBeforeJoining) {
+// Room numbers are checked before joining.
+TEST(MainMenu, RoomNumbersChecked) {
     QuizBoard board(THREE_ROOMS);
     board.start();
     board.toMenu(0);
@@ -60,7 +62,7 @@ TEST(MainMenu, RoomNumbersAreCheckedBeforeJoining) {
     EXPECT_EQ(testhost::numbers(board.reply(0, "3")), std::vector<int>{73});
 }
 
-TEST(MainMenu, KeyHoldersSeeAndEnterTheirRoom) {
+TEST(MainMenu, KeyHoldersEnterRoom) {
     QuizBoard board(THREE_ROOMS);
     board.start();
     board.toRoom(0, 1, {"SCIENCE"});
@@ -71,7 +73,8 @@ TEST(MainMenu, KeyHoldersSeeAndEnterTheirRoom) {
     EXPECT_EQ(board.got(0), std::vector<Msg>{msg(74, {"u1"})});
 }
 
-TEST(MainMenu, DisabledRoomIsListedAsNotAvailableAndRefused) {
+// Disabled room is listed as not available and refused.
+TEST(MainMenu, DisabledRoomRefused) {
     QuizBoard board(THREE_ROOMS);
     board.start();
     board.toMenu(0, {SYSOP_KEY});
@@ -85,7 +88,8 @@ TEST(MainMenu, DisabledRoomIsListedAsNotAvailableAndRefused) {
               (std::vector<int>{64, 48, 49, 50, 50, 51, 52}));
 }
 
-TEST(MainMenu, HIAndRShowTheirTextAndEndWith47WithoutTheMenu) {
+// H, I and R show their text and end with 47 without the menu.
+TEST(MainMenu, HIAndREndWith47) {
     QuizBoard board(THREE_ROOMS, 8);
     board.start();
     board.toMenu(0);
@@ -98,7 +102,7 @@ TEST(MainMenu, HIAndRShowTheirTextAndEndWith47WithoutTheMenu) {
     EXPECT_EQ(testhost::numbers(board.reply(0, "")), menuNumbers(false));
 }
 
-TEST(MainMenu, SysopMenuOnlyWithTheKey) {
+TEST(MainMenu, SysopMenuNeedsKey) {
     QuizBoard board(THREE_ROOMS);
     board.start();
     board.toMenu(0);
@@ -107,7 +111,8 @@ TEST(MainMenu, SysopMenuOnlyWithTheKey) {
     EXPECT_EQ(testhost::numbers(board.reply(1, "S")).back(), 53);
 }
 
-TEST(MainMenu, XLeavesTheModuleAnnouncedToPlayersOnly) {
+// X leaves the module announced to players only.
+TEST(MainMenu, XLeavesToldToPlayers) {
     QuizBoard board(THREE_ROOMS);
     board.start();
     board.toRoom(0, 0);
@@ -127,14 +132,16 @@ TEST(MainMenu, XLeavesTheModuleAnnouncedToPlayersOnly) {
     EXPECT_TRUE(board.got(0).empty());
 }
 
-TEST(MainMenu, AJoinDoesNotEndTheLine) {
+// A join does not end the line.
+TEST(MainMenu, JoinKeepsTheLine) {
     QuizBoard board(THREE_ROOMS);
     board.start();
     board.toMenu(0);
     EXPECT_EQ(testhost::numbers(board.reply(0, "0 R")), (std::vector<int>{76, 106, 47}));
 }
 
-TEST(InputRoutine, AnUnknownSubStateDoesNothingAndKeepsTheCaller) {
+// An unknown sub-state does nothing and keeps the caller.
+TEST(InputRoutine, UnknownSubState) {
     QuizBoard board(THREE_ROOMS);
     board.start();
     board.toMenu(0);

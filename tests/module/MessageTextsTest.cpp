@@ -112,7 +112,8 @@ MessageFile shippedMessageFile() {
     return file;
 }
 
-TEST(MessageTexts, MessagesThatSayTheSameThingSayItAlike) {
+// Messages that say the same thing say it alike.
+TEST(MessageTexts, SameThingSaidAlike) {
     const MessageFile file = shippedMessageFile();
     const std::vector<FormatArg> room = {{FormatArg::Number, 3, nullptr},
                                          {FormatArg::Text, 0, "Dates, rulers and battles"}};
@@ -135,7 +136,8 @@ TEST(MessageTexts, MessagesThatSayTheSameThingSayItAlike) {
     }
 }
 
-TEST(MessageTexts, EveryLineFitsAnEightyColumnScreenWithItsWidestArguments) {
+// Every line fits an eighty-column screen with its widest arguments.
+TEST(MessageTexts, LinesFit80Columns) {
     const MessageFile file = shippedMessageFile();
     for (const auto& [number, signature] : testhost::messageSignatures()) {
         const auto entry = file.entries.find(static_cast<int16_t>(number));

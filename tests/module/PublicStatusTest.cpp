@@ -8,7 +8,8 @@
 namespace quiztest {
 namespace {
 
-TEST(PublicStatus, EachCallersPlaceFollowsWhatTheyDo) {
+// Each caller's place follows what they do.
+TEST(Status, PlaceFollowsCaller) {
     QuizBoard board;
     board.host.addQuestions(2, {{"Capital of France?", "Paris"}});
     board.start();
@@ -31,7 +32,7 @@ TEST(PublicStatus, EachCallersPlaceFollowsWhatTheyDo) {
     EXPECT_EQ(host::gatherPublicStatus().places, expected);
 }
 
-TEST(PublicStatus, RoomsWithNamesCountsAndWhetherOpen) {
+TEST(Status, RoomsNamesCountsOpen) {
     QuizBoard board;
     board.host.addQuestions(0, {{"One?", "one"}, {"Two?", "two"}, {"Three?", "three"}});
     board.host.addQuestions(3, {{"Three?", "three"}});
@@ -62,7 +63,7 @@ TEST(PublicStatus, RoomsWithNamesCountsAndWhetherOpen) {
     }
 }
 
-TEST(PublicStatus, TheBestListIsTheGamesOwn) {
+TEST(Status, BestListIsTheGames) {
     QuizBoard board;
     std::vector<PlayerRecord> records;
     for (int i = 0; i < 12; ++i)

@@ -38,7 +38,8 @@ std::string putOnlyQuestion(QuizBoard& board, const std::string& answer) {
     return put.size() == 1 ? put.front().args.at(2) : "(no question)";
 }
 
-TEST(QuestionCycle, HintsRevealTheAnswerLetterByLetterSkippingSpaces) {
+// Hints reveal the answer letter by letter skipping spaces.
+TEST(Cycle, HintsLetterByLetter) {
     const struct {
         const char* answer;
         std::string mask;
@@ -68,7 +69,8 @@ TEST(QuestionCycle, HintsRevealTheAnswerLetterByLetterSkippingSpaces) {
     }
 }
 
-TEST(QuestionCycle, HintsGoOnAfterTheAnswerIsFullyRevealedUntilMaxHints) {
+// Hints go on after the answer is fully revealed until max hints.
+TEST(Cycle, HintsGoOnToMaxHints) {
     QuizBoard board(twoRooms({{6, "4"}}));
     EXPECT_EQ(putOnlyQuestion(board, "ab"), "**");
     board.tick(4);
@@ -80,7 +82,8 @@ TEST(QuestionCycle, HintsGoOnAfterTheAnswerIsFullyRevealedUntilMaxHints) {
     EXPECT_EQ(testhost::numbers(board.got(0)), (std::vector<int>{80, 82}));
 }
 
-TEST(QuestionCycle, WithOneHintTheAnswerGoesAtTheSecondRunAfterTheQuestion) {
+// With one hint the answer goes at the second run after the question.
+TEST(Cycle, OneHintAnswerAtSecondRun) {
     QuizBoard board(twoRooms({{6, "1"}}));
     board.host.addQuestions(0, {{"Colour of grass?", "green"}});
     board.start();
@@ -96,7 +99,8 @@ TEST(QuestionCycle, WithOneHintTheAnswerGoesAtTheSecondRunAfterTheQuestion) {
     }
 }
 
-TEST(QuestionCycle, TheFirstRunAtStartUpFindsNobodyAndPutsNothing) {
+// The first run at start-up finds nobody and puts nothing.
+TEST(Cycle, FirstRunPutsNothing) {
     QuizBoard board(twoRooms());
     board.host.addQuestions(0, {{"Q?", "A"}});
     board.start();
@@ -106,7 +110,8 @@ TEST(QuestionCycle, TheFirstRunAtStartUpFindsNobodyAndPutsNothing) {
     EXPECT_EQ(board.numbersGot(0), std::vector<int>{82});
 }
 
-TEST(QuestionCycle, ARoomWithoutPlayersCyclesWhileAnybodyPlaysElsewhere) {
+// A room without players cycles while anybody plays elsewhere.
+TEST(Cycle, EmptyRoomCyclesToo) {
     QuizBoard board(twoRooms({{6, "10"}}));
     board.host.addQuestions(0, {{"Zero?", "zero"}});
     board.host.addQuestions(1, {{"One?", "one"}});
@@ -117,7 +122,8 @@ TEST(QuestionCycle, ARoomWithoutPlayersCyclesWhileAnybodyPlaysElsewhere) {
     EXPECT_EQ(board.reply(0, "display"), (std::vector<Msg>{msg(79, {"1", "Zero?", "ze**"})}));
 }
 
-TEST(QuestionCycle, NoNewQuestionOnceEverybodyHasLeft) {
+// No new question once everybody has left.
+TEST(Cycle, StopsWhenAllHaveLeft) {
     QuizBoard board(twoRooms({{6, "2"}}));
     board.host.addQuestions(0, {{"Q?", "answer"}});
     board.start();
@@ -133,7 +139,8 @@ TEST(QuestionCycle, NoNewQuestionOnceEverybodyHasLeft) {
     EXPECT_EQ(board.numbersGot(0), std::vector<int>{82});
 }
 
-TEST(QuestionCycle, ADisabledRoomKeepsItsQuestionFrozenAndGoesOnWhenEnabled) {
+// A disabled room keeps its question frozen and goes on when enabled.
+TEST(Cycle, DisabledRoomFrozen) {
     QuizBoard board(twoRooms({{6, "10"}}));
     board.host.addQuestions(0, {{"Q?", "frozen"}});
     board.start();
@@ -154,7 +161,8 @@ TEST(QuestionCycle, ADisabledRoomKeepsItsQuestionFrozenAndGoesOnWhenEnabled) {
 
 // Mends of conditions that only files changed outside the system can cause.
 
-TEST(QuestionCycle, AnEmptyFileDisablesItsRoomOnceAndTheOthersGoOn) {
+// An empty file disables its room once and the others go on.
+TEST(Cycle, EmptyFileDisablesRoom) {
     QuizBoard board(twoRooms());
     board.host.addQuestions(0, {{"Q?", "A"}});  // room 1 stays empty
     board.start();
@@ -170,7 +178,8 @@ TEST(QuestionCycle, AnEmptyFileDisablesItsRoomOnceAndTheOthersGoOn) {
     EXPECT_EQ(testhost::numbers(board.reply(0, "game 1")), std::vector<int>{64});
 }
 
-TEST(QuestionCycle, AMissingDrawnNumberGivesTheRoomTheLastRecord) {
+// A missing drawn number gives the room the last record.
+TEST(Cycle, MissingNumberTakesLast) {
     QuizBoard board(twoRooms());
     QuestionRecord first{}, third{};
     first.number = 1;
@@ -192,7 +201,8 @@ TEST(QuestionCycle, AMissingDrawnNumberGivesTheRoomTheLastRecord) {
     EXPECT_EQ(asked, (std::set<std::string>{"1 First?", "3 Third?"}));
 }
 
-TEST(QuestionCycle, OverlongRecordTextsAreCutToTheRoomsFields) {
+// Overlong record texts are cut to the room's fields.
+TEST(Cycle, LongTextsCutToFields) {
     QuizBoard board(twoRooms());
     QuestionRecord record{};
     record.number = 1;
@@ -209,7 +219,8 @@ TEST(QuestionCycle, OverlongRecordTextsAreCutToTheRoomsFields) {
     EXPECT_EQ(board.reply(0, "cheat"), (std::vector<Msg>{msg(88, {std::string(99, 'a')})}));
 }
 
-TEST(QuestionCycle, TheGameListCountsNoQuestionsForEmptyAndMissingFiles) {
+// The game list counts no questions for empty and missing files.
+TEST(Cycle, ListCountsNoneIfEmpty) {
     QuizBoard board({{13, "Full"}, {16, "Empty"}, {19, "Missing"}, {22, ""}, {25, ""}});
     board.host.addQuestions(0, {{"a?", "a"}, {"b?", "b"}, {"c?", "c"}});
     std::filesystem::remove(board.path(questionFileName(2)));

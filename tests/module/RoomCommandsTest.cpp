@@ -37,7 +37,8 @@ struct OpenQuestion {
     QuizBoard board;
 };
 
-TEST(Answers, TheFirstRightAnswerScoresAndASecondIsTalk) {
+// The first right answer scores and a second is talk.
+TEST(Answers, FirstScoresSecondTalks) {
     OpenQuestion room;
     EXPECT_EQ(room.board.reply(1, "paris"), std::vector<Msg>{msg(71, {"10"})});
     EXPECT_EQ(room.board.got(0), (std::vector<Msg>{msg(70, {"u1", "Paris"})}));
@@ -47,7 +48,7 @@ TEST(Answers, TheFirstRightAnswerScoresAndASecondIsTalk) {
     EXPECT_EQ(room.board.reply(0, "display"), std::vector<Msg>{msg(91)});
 }
 
-TEST(Answers, OnlyTheWholeLineCounts) {
+TEST(Answers, OnlyWholeLineCounts) {
     OpenQuestion room;
     for (const char* line : {"Paris France", "it is Paris"}) {
         EXPECT_EQ(room.board.reply(1, line), std::vector<Msg>{msg(73)}) << line;
@@ -57,7 +58,8 @@ TEST(Answers, OnlyTheWholeLineCounts) {
     EXPECT_EQ(room.board.reply(1, "  Paris  "), std::vector<Msg>{msg(71, {"10"})});
 }
 
-TEST(Answers, ACommandWordAtTheStartOfALineWinsOverTheAnswer) {
+// A command word at the start of a line wins over the answer.
+TEST(Answers, CommandWordWins) {
     OpenQuestion room;
     room.board.host.type(2, "force");  // room 1's answer is "list of one"
     room.board.tick();
@@ -68,7 +70,7 @@ TEST(Answers, ACommandWordAtTheStartOfALineWinsOverTheAnswer) {
               (std::vector<Msg>{msg(79, {"1", "One?", "**** ** ***"})}));
 }
 
-TEST(RoomCommands, EmptyLineHelpScanAndList) {
+TEST(Room, EmptyLineHelpScanList) {
     OpenQuestion room;
     EXPECT_EQ(room.board.reply(0, ""),
               (std::vector<Msg>{msg(108, {"u1"}), msg(90, {"0", "Room zero"})}));
@@ -82,7 +84,7 @@ TEST(RoomCommands, EmptyLineHelpScanAndList) {
     for (int c : {1, 2, 3}) EXPECT_TRUE(room.board.got(c).empty()) << c;
 }
 
-TEST(RoomCommands, DisplayShowsTheOpenQuestion) {
+TEST(Room, DisplayShowsQuestion) {
     OpenQuestion room;
     EXPECT_EQ(room.board.reply(1, "display"),
               (std::vector<Msg>{msg(79, {"1", "Capital of France?", "*****"})}));
@@ -93,7 +95,8 @@ TEST(RoomCommands, DisplayShowsTheOpenQuestion) {
               (std::vector<Msg>{msg(79, {"1", "Capital of France?", "P****"})}));
 }
 
-TEST(RoomCommands, GameNeedsExactlyOneRoomNumber) {
+// Game needs exactly one room number.
+TEST(Room, GameNeedsOneNumber) {
     OpenQuestion room;
     const struct {
         const char* line;
@@ -106,7 +109,8 @@ TEST(RoomCommands, GameNeedsExactlyOneRoomNumber) {
     for (int c : {0, 2, 3}) EXPECT_TRUE(room.board.got(c).empty()) << c;
 }
 
-TEST(RoomCommands, GameMovesThePlayerAndTellsOnlyTheNewRoom) {
+// Game moves the player and tells only the new room.
+TEST(Room, GameMovesToldInNewRoom) {
     OpenQuestion room;
     room.board.host.type(0, "x");
     room.board.toRoom(4, 3, {"HIST"});
@@ -121,7 +125,7 @@ TEST(RoomCommands, GameMovesThePlayerAndTellsOnlyTheNewRoom) {
     EXPECT_EQ(room.board.host.channelMark(5), 62);
 }
 
-TEST(RoomCommands, ExitReturnsToTheMainMenu) {
+TEST(Room, ExitToMainMenu) {
     OpenQuestion room;
     const std::vector<Msg> menu = room.board.reply(1, "EXIT");
     EXPECT_EQ(menu.front(), msg(48));
@@ -134,7 +138,7 @@ TEST(RoomCommands, ExitReturnsToTheMainMenu) {
     EXPECT_TRUE(room.board.got(0).empty());
 }
 
-TEST(RoomCommands, YellAloneAndWithWords) {
+TEST(Room, YellAloneAndWithWords) {
     OpenQuestion room;
     EXPECT_EQ(room.board.reply(0, "yell"), std::vector<Msg>{msg(116)});
     for (int c : {1, 2, 3}) EXPECT_TRUE(room.board.got(c).empty()) << c;
@@ -145,7 +149,7 @@ TEST(RoomCommands, YellAloneAndWithWords) {
     EXPECT_TRUE(room.board.got(3).empty());
 }
 
-TEST(RoomCommands, CheatNeedsTheSysopKey) {
+TEST(Room, CheatNeedsSysopKey) {
     OpenQuestion room;
     EXPECT_EQ(room.board.reply(0, "cheat"), (std::vector<Msg>{msg(88, {"Paris"})}));
     EXPECT_EQ(room.board.reply(1, "cheat"), (std::vector<Msg>{msg(89, {"0"})}));
@@ -156,7 +160,7 @@ TEST(RoomCommands, CheatNeedsTheSysopKey) {
     EXPECT_EQ(testhost::numbers(room.board.reply(1, "display")), std::vector<int>{91});
 }
 
-TEST(RoomCommands, ForceFollowsOption11) {
+TEST(Room, ForceFollowsOption11) {
     {
         OpenQuestion room;
         const Msg forced = msg(92, {"Capital of France?", "Paris"});
@@ -175,7 +179,8 @@ TEST(RoomCommands, ForceFollowsOption11) {
     }
 }
 
-TEST(RoomCommands, APlayerAloneInTheRoomWhoForcesLearnsTheAnswer) {
+// A player alone in the room who forces learns the answer.
+TEST(Room, LoneForcerLearnsAnswer) {
     OpenQuestion room;  // channel 2 is the only player of room 1
     EXPECT_EQ(room.board.reply(2, "force"),
               (std::vector<Msg>{msg(92, {"One?", "list of one"}), msg(94)}));

@@ -23,7 +23,7 @@ std::vector<Msg> answerAfterHints(QuizBoard& board, int channel, int hints,
     return board.reply(channel, answer);
 }
 
-TEST(Scoring, PointsFollowTheHintsShown) {
+TEST(Scoring, PointsFollowHints) {
     const struct {
         int hints;
         const char* points;
@@ -39,7 +39,8 @@ TEST(Scoring, PointsFollowTheHintsShown) {
     }
 }
 
-TEST(Scoring, AFirstAwardCreatesTheRecordAndALaterOneUpdatesIt) {
+// A first award creates the record and a later one updates it.
+TEST(Scoring, FirstCreatesThenUpdates) {
     QuizBoard board(TIERS);
     board.host.addQuestions(3, {{"Three?", "three"}});
     board.host.addQuestions(4, {{"Four?", "four"}});
@@ -74,7 +75,8 @@ TEST(Scoring, AFirstAwardCreatesTheRecordAndALaterOneUpdatesIt) {
     EXPECT_EQ(board.reply(0, "score"), (std::vector<Msg>{msg(86, {"0", "17"})}));
 }
 
-TEST(Scoring, AnUpdateLeavesNothingBehindTheUserIdsTerminator) {
+// An update leaves nothing behind the user-ID's terminator.
+TEST(Scoring, NoTailAfterUserId) {
     QuizBoard board(TIERS);
     board.host.addQuestions(0, {{"Longest river?", "the Nile"}});
     // A record written outside the system, with the tail of a longer user-ID in its field.
@@ -107,7 +109,8 @@ TEST(Scoring, EveryCorrectAnswerScores) {
     EXPECT_EQ(int32_t(board.player("u0")->total), 33);
 }
 
-TEST(Scoring, ARoomScoreStopsAt32767AndTheTotalHoldsTheFullSum) {
+// A room score stops at 32767 and the total holds the full sum.
+TEST(Scoring, RoomScoreCapsAt32767) {
     QuizBoard board(TIERS);
     board.insertPlayers(
         {playerRecord("u0", {{0, 32760}, {1, 5000}}), playerRecord("rival", {{2, 32000}})});
@@ -126,7 +129,8 @@ TEST(Scoring, ARoomScoreStopsAt32767AndTheTotalHoldsTheFullSum) {
     EXPECT_EQ(best[1].args.front(), "rival");
 }
 
-TEST(BestList, ShowsTheTenHighestTotalsInDescendingOrder) {
+// Shows the ten highest totals in descending order.
+TEST(BestList, TenHighestDescending) {
     for (int players : {3, 12}) {
         QuizBoard board;
         std::vector<PlayerRecord> records;
@@ -152,7 +156,7 @@ TEST(BestList, ShowsTheTenHighestTotalsInDescendingOrder) {
     }
 }
 
-TEST(BestList, ALineCarriesEveryRoomScore) {
+TEST(BestList, LineHasEveryRoomScore) {
     QuizBoard board;
     board.insertPlayers({playerRecord("ada", {{0, 1}, {4, 20}, {9, 300}})});
     board.start();
@@ -164,7 +168,8 @@ TEST(BestList, ALineCarriesEveryRoomScore) {
             msg(85)}));
 }
 
-TEST(BestList, AnEmptyFileGivesOnlyMessage105) {
+// An empty file gives only message 105.
+TEST(BestList, EmptyFileGives105) {
     QuizBoard board;
     board.start();
     board.toRoom(0, 0);

@@ -69,7 +69,7 @@ std::vector<std::pair<std::string, std::string>> sampleQuestions(int room, int c
     return questions;
 }
 
-class SysopEditorTest : public ::testing::Test {
+class Sysop : public ::testing::Test {
 protected:
     void SetUp() override {
         host.addQuestions(0, sampleQuestions(0, 3));
@@ -164,7 +164,8 @@ std::vector<int> oneTo(int n) {
 
 // --- Entering the sysop menu --------------------------------------------------------------
 
-TEST(SysopMenuEntry, OnlyHoldersOfTheSysopKeyReachIt) {
+// Only holders of the sysop key reach it.
+TEST(SysopMenuEntry, NeedsSysopKey) {
     struct Case {
         std::vector<std::string> keys;
         std::vector<int> afterS;
@@ -189,7 +190,8 @@ TEST(SysopMenuEntry, OnlyHoldersOfTheSysopKeyReachIt) {
     }
 }
 
-TEST_F(SysopEditorTest, MenuShowsEveryRoomWithItsQuestionCount) {
+// Menu shows every room with its question count.
+TEST_F(Sysop, MenuShowsQuestionCounts) {
     const std::vector<Msg> menu = say("?");
     EXPECT_EQ(menu, (std::vector<Msg>{
                         msg(48), msg(49, {"0", "General", "3", "Anything goes"}),
@@ -199,7 +201,8 @@ TEST_F(SysopEditorTest, MenuShowsEveryRoomWithItsQuestionCount) {
 
 // --- The menu's command characters -----------------------------------------------------------
 
-TEST_F(SysopEditorTest, CommandCharactersLeadToTheirPrompts) {
+// Command characters lead to their prompts.
+TEST_F(Sysop, CommandsLeadToPrompts) {
     struct Case {
         const char* line;
         std::vector<Msg> expected;
@@ -223,14 +226,16 @@ TEST_F(SysopEditorTest, CommandCharactersLeadToTheirPrompts) {
     }
 }
 
-TEST_F(SysopEditorTest, OtherCharactersAndEmptyLinesShowTheMenuAgain) {
+// Other characters and empty lines show the menu again.
+TEST_F(Sysop, OtherInputShowsMenu) {
     for (const char* line : {"", "?", "Q", "7", "%"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(sayNumbers(line), SYSOP_MENU);
     }
 }
 
-TEST_F(SysopEditorTest, XReturnsToTheMainMenuAndFurtherCharactersAreStillSysopCommands) {
+// X returns to the main menu and further characters are still sysop commands.
+TEST_F(Sysop, XReturnsToMainMenu) {
     EXPECT_EQ(sayNumbers("X"), SYSOP_MAIN_MENU);
     EXPECT_EQ(sayNumbers("S"), SYSOP_MENU);
     EXPECT_EQ(sayNumbers("XS"), concat(SYSOP_MAIN_MENU, SYSOP_MENU));
@@ -238,7 +243,7 @@ TEST_F(SysopEditorTest, XReturnsToTheMainMenuAndFurtherCharactersAreStillSysopCo
 
 // --- Disabling and enabling ----------------------------------------------------------------
 
-TEST_F(SysopEditorTest, DisableAndEnableRoomZero) {
+TEST_F(Sysop, DisableAndEnableRoomZero) {
     struct Step {
         const char* line;
         std::vector<int> expected;
@@ -253,7 +258,8 @@ TEST_F(SysopEditorTest, DisableAndEnableRoomZero) {
     }
 }
 
-TEST_F(SysopEditorTest, DisabledRoomNameIsReportedAndPlayersAreRefused) {
+// Disabled room name is reported and players are refused.
+TEST_F(Sysop, DisabledRoomRefused) {
     host.logon(PLAYER, "Player", {});
     host.enter(PLAYER);
     host.discard();
@@ -270,7 +276,7 @@ TEST_F(SysopEditorTest, DisabledRoomNameIsReportedAndPlayersAreRefused) {
     EXPECT_EQ(numbers(say("1", PLAYER)), std::vector<int>{76}) << "the room can be entered again";
 }
 
-TEST_F(SysopEditorTest, RoomNumbersAtDisableAndEnable) {
+TEST_F(Sysop, RoomNumbersAtDisable) {
     struct Case {
         const char* command;
         const char* room;
@@ -291,7 +297,7 @@ TEST_F(SysopEditorTest, RoomNumbersAtDisableAndEnable) {
 
 // --- Adding questions ----------------------------------------------------------------------
 
-TEST_F(SysopEditorTest, RoomNumbersAtAddAndModify) {
+TEST_F(Sysop, RoomNumbersAtAddAndModify) {
     struct Case {
         const char* command;
         const char* room;
@@ -320,7 +326,8 @@ TEST_F(SysopEditorTest, RoomNumbersAtAddAndModify) {
     EXPECT_EQ(say("1"), std::vector<Msg>{msg(58, {"12"})});
 }
 
-TEST_F(SysopEditorTest, NewQuestionsTakeTheNextNumbers) {
+// New questions take the next numbers.
+TEST_F(Sysop, AddTakesNextNumbers) {
     sayAll({"A", "1"});
     EXPECT_EQ(sayNumbers("  Who wrote  Hamlet?  "), std::vector<int>{96});
     EXPECT_EQ(sayNumbers("Shakespeare"), (std::vector<int>{99, 95}));
@@ -338,7 +345,7 @@ TEST_F(SysopEditorTest, NewQuestionsTakeTheNextNumbers) {
     EXPECT_EQ(storedQuestions(ROOM_ONE).size(), 14u);
 }
 
-TEST_F(SysopEditorTest, AddingToAnEmptyRoomStartsAtOne) {
+TEST_F(Sysop, EmptyRoomStartsAtOne) {
     sayAll({"A", "2", "Capital of France?"});
     EXPECT_EQ(sayNumbers("Paris"), (std::vector<int>{99, 95}));
     EXPECT_EQ(storedQuestions(ROOM_TWO),
@@ -348,7 +355,8 @@ TEST_F(SysopEditorTest, AddingToAnEmptyRoomStartsAtOne) {
     EXPECT_EQ(menu[3], msg(49, {"2", "Geography", "1", "Countries, capitals, rivers"}));
 }
 
-TEST_F(SysopEditorTest, NumberIsTakenFromTheFileWhenStoring) {
+// Number is taken from the file when storing.
+TEST_F(Sysop, NumberTakenWhenStoring) {
     host.logon(SECOND_SYSOP, "Cosysop", {"SYSOP"});
     host.enter(SECOND_SYSOP);
     sayAll({"S", "A", "1", "Second sysop's question?"}, SECOND_SYSOP);
@@ -370,7 +378,8 @@ TEST_F(SysopEditorTest, NumberIsTakenFromTheFileWhenStoring) {
     EXPECT_EQ(stored[15], (StoredQuestion{16, "Second question of the second sysop?", "again"}));
 }
 
-TEST_F(SysopEditorTest, TextLimitsOfANewQuestion) {
+// Text limits of a new question.
+TEST_F(Sysop, TextLimitsWhenAdding) {
     struct Case {
         int questionLength;
         int answerLength;  // -1: no answer is typed (the question was refused)
@@ -400,7 +409,7 @@ TEST_F(SysopEditorTest, TextLimitsOfANewQuestion) {
     }
 }
 
-TEST_F(SysopEditorTest, EmptyLinesRepeatTheAddPrompts) {
+TEST_F(Sysop, EmptyLinesRepeatAdd) {
     sayAll({"A", "1"});
     EXPECT_EQ(sayNumbers(""), std::vector<int>{95});
     sayAll({"Question?"});
@@ -411,7 +420,7 @@ TEST_F(SysopEditorTest, EmptyLinesRepeatTheAddPrompts) {
     EXPECT_EQ(stored[12], (StoredQuestion{13, "Question?", "Answer"}));
 }
 
-TEST_F(SysopEditorTest, FullFileStoresNothing) {
+TEST_F(Sysop, FullFileStoresNothing) {
     insertRecord(ROOM_TWO, 32767, "The last number?", "yes");
     sayAll({"A", "2", "One too many?"});
     const std::vector<Msg> reply = say("no");
@@ -436,7 +445,8 @@ TEST_F(SysopEditorTest, FullFileStoresNothing) {
 
 // --- The escape word -----------------------------------------------------------------------
 
-TEST_F(SysopEditorTest, EscapeWordLeavesEveryEditorPromptWithNothingWritten) {
+// Escape word leaves every editor prompt with nothing written.
+TEST_F(Sysop, EscapeLeavesEveryPrompt) {
     struct Case {
         const char* where;
         std::vector<std::string> lines;  // from the sysop menu to the prompt
@@ -461,7 +471,8 @@ TEST_F(SysopEditorTest, EscapeWordLeavesEveryEditorPromptWithNothingWritten) {
     }
 }
 
-TEST_F(SysopEditorTest, EscapeAfterAStoredQuestionStoresNothingMore) {
+// Escape after a stored question stores nothing more.
+TEST_F(Sysop, EscapeAfterStoring) {
     sayAll({"A", "1", "Kept?", "kept"});
     EXPECT_EQ(sayNumbers("x marks the spot?"), SYSOP_MENU);
     EXPECT_EQ(storedQuestions(ROOM_ONE).size(), 13u);
@@ -469,7 +480,8 @@ TEST_F(SysopEditorTest, EscapeAfterAStoredQuestionStoresNothingMore) {
 
 // --- Modifying a question ------------------------------------------------------------------
 
-TEST_F(SysopEditorTest, QuestionNumbersAtTheModifyPrompt) {
+// Question numbers at the modify prompt.
+TEST_F(Sysop, NumbersAtModify) {
     struct Case {
         const char* line;
         std::vector<Msg> expected;
@@ -489,7 +501,8 @@ TEST_F(SysopEditorTest, QuestionNumbersAtTheModifyPrompt) {
     }
 }
 
-TEST_F(SysopEditorTest, EmptyLinesRewriteTheRecordUnchanged) {
+// Empty lines rewrite the record unchanged.
+TEST_F(Sysop, EmptyLinesKeepRecord) {
     const std::vector<StoredQuestion> before = storedQuestions(ROOM_ONE);
     sayAll({"M", "1", "12"});
     EXPECT_EQ(say(""), std::vector<Msg>{msg(101, {"12", "answer 12"})});
@@ -497,7 +510,8 @@ TEST_F(SysopEditorTest, EmptyLinesRewriteTheRecordUnchanged) {
     EXPECT_EQ(storedQuestions(ROOM_ONE), before);
 }
 
-TEST_F(SysopEditorTest, ModifyRewritesBothTextsAndKeepsTheNumber) {
+// Modify rewrites both texts and keeps the number.
+TEST_F(Sysop, ModifyKeepsNumber) {
     struct Case {
         const char* number;
         const char* newQuestion;  // "" keeps the text in force
@@ -520,7 +534,8 @@ TEST_F(SysopEditorTest, ModifyRewritesBothTextsAndKeepsTheNumber) {
     }
 }
 
-TEST_F(SysopEditorTest, NewTextFollowedByEscapeLeavesTheRecord) {
+// New text followed by escape leaves the record.
+TEST_F(Sysop, EscapeAfterNewText) {
     const std::vector<StoredQuestion> before = storedQuestions(ROOM_ONE);
     sayAll({"M", "1", "12"});
     EXPECT_EQ(say("A text never stored?"), std::vector<Msg>{msg(101, {"12", "answer 12"})});
@@ -528,7 +543,7 @@ TEST_F(SysopEditorTest, NewTextFollowedByEscapeLeavesTheRecord) {
     EXPECT_EQ(storedQuestions(ROOM_ONE), before);
 }
 
-TEST_F(SysopEditorTest, TextLimitsWhenModifying) {
+TEST_F(Sysop, TextLimitsWhenModifying) {
     sayAll({"M", "1", "3"});
     EXPECT_EQ(say(std::string(200, 'q')),
               (std::vector<Msg>{msg(98), msg(100, {"3", "Room 1 question 3?"})}));
@@ -539,14 +554,16 @@ TEST_F(SysopEditorTest, TextLimitsWhenModifying) {
               (StoredQuestion{3, std::string(199, 'q'), std::string(99, 'a')}));
 }
 
-TEST_F(SysopEditorTest, EmptyRoomRefusesEveryNumber) {
+// Empty room refuses every number.
+TEST_F(Sysop, EmptyRoomRefusesAll) {
     sayAll({"M"});
     EXPECT_EQ(say("2"), std::vector<Msg>{msg(58, {"0"})});
     EXPECT_EQ(say("1"), (std::vector<Msg>{msg(104), msg(58, {"0"})}));
     EXPECT_EQ(sayNumbers("x"), SYSOP_MENU);
 }
 
-TEST_F(SysopEditorTest, NumberMissingFromAFileWithAGap) {
+// Number missing from a file with a gap.
+TEST_F(Sysop, MissingNumberInGap) {
     // Written outside the system: questions 1, 2 and 5.
     for (int16_t n : {1, 2, 5})
         insertRecord(ROOM_TWO, n, "Question " + std::to_string(n) + "?", "a");
@@ -555,7 +572,8 @@ TEST_F(SysopEditorTest, NumberMissingFromAFileWithAGap) {
     EXPECT_EQ(say("5"), std::vector<Msg>{msg(100, {"5", "Question 5?"})});
 }
 
-TEST_F(SysopEditorTest, QuestionGoneBeforeTheAnswerIsReportedAndNothingIsWritten) {
+// Question gone before the answer is reported and nothing is written.
+TEST_F(Sysop, QuestionGoneMidEdit) {
     sayAll({"M", "1", "5", "A text for a question that moves away?"});
     // A tool renumbers question 5 while the sysop types the answer.
     keyed::KeyedFile file = keyed::open(pathOf(ROOM_ONE).c_str(), QUESTION_RECORD_LENGTH);
@@ -573,7 +591,8 @@ TEST_F(SysopEditorTest, QuestionGoneBeforeTheAnswerIsReportedAndNothingIsWritten
     EXPECT_EQ(storedQuestions(ROOM_ONE), before);
 }
 
-TEST_F(SysopEditorTest, OverlongTextsOfAForeignRecordAreCutToTheEditBuffers) {
+// Overlong texts of a foreign record are cut to the edit buffers.
+TEST_F(Sysop, ForeignLongTextsCut) {
     // A file written outside the system: a question filling its field without a terminator,
     // and an answer of 197 characters.
     insertRecord(ROOM_TWO, 1, std::string(200, 'Q'), std::string(197, 'A'));
@@ -585,7 +604,8 @@ TEST_F(SysopEditorTest, OverlongTextsOfAForeignRecordAreCutToTheEditBuffers) {
               (std::vector<StoredQuestion>{{1, std::string(199, 'Q'), "short"}}));
 }
 
-TEST_F(SysopEditorTest, ShorterTextsLeaveNoOldTailBehindTheirTerminators) {
+// Shorter texts leave no old tail behind their terminators.
+TEST_F(Sysop, ShorterTextNoOldTail) {
     // The highest question has long texts: adding reads it into the editor's work record, and
     // modifying it rewrites that record with shorter ones.
     insertRecord(ROOM_TWO, 1, std::string(180, 'Q'), std::string(95, 'A'));
@@ -613,7 +633,8 @@ TEST_F(SysopEditorTest, ShorterTextsLeaveNoOldTailBehindTheirTerminators) {
 
 // --- Rooms whose question file is not open -------------------------------------------------
 
-TEST(SysopEditorClosedFile, RoomWithoutAFileIsRefusedAtAddAndModify) {
+// Room without a file is refused at add and modify.
+TEST(SysopNoFile, FilelessRoomRefused) {
     TestHost host(threeRooms());
     std::filesystem::remove(std::filesystem::path(host.folder()) / questionFileName(ROOM_TWO));
     host.start();
@@ -635,7 +656,8 @@ TEST(SysopEditorClosedFile, RoomWithoutAFileIsRefusedAtAddAndModify) {
 
 // --- The editing sysop and the rooms -------------------------------------------------------
 
-TEST_F(SysopEditorTest, EditingSysopIsNoPlayerOfTheEditedRoom) {
+// Editing sysop is no player of the edited room.
+TEST_F(Sysop, EditorIsNoPlayer) {
     sayAll({"A", "2"});  // the sysop now edits room 2
     host.logon(PLAYER, "Player", {});
     host.enter(PLAYER);
@@ -652,7 +674,8 @@ TEST_F(SysopEditorTest, EditingSysopIsNoPlayerOfTheEditedRoom) {
         << "nothing from the room reaches the editor";
 }
 
-TEST_F(SysopEditorTest, AfterAnAdditionTheSysopCanEnterTheEditedRoomAtOnce) {
+// After an addition the sysop can enter the edited room at once.
+TEST_F(Sysop, EnterRoomAfterAdding) {
     sayAll({"A", "2", "Longest river?", "Nile", "x"});
     EXPECT_EQ(sayNumbers("X"), SYSOP_MAIN_MENU);
     EXPECT_EQ(sayNumbers("2"), std::vector<int>{76}) << "no 67: the sysop was not in room 2";
@@ -660,7 +683,8 @@ TEST_F(SysopEditorTest, AfterAnAdditionTheSysopCanEnterTheEditedRoomAtOnce) {
 
 // --- Dropped lines -------------------------------------------------------------------------
 
-TEST_F(SysopEditorTest, DroppedLineLeavesTheFileAsItWas) {
+// Dropped line leaves the file as it was.
+TEST_F(Sysop, DroppedLineKeepsFile) {
     struct Case {
         const char* what;
         std::vector<std::string> lines;  // from the sysop menu; the line drops after them

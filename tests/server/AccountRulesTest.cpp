@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(AccountRules, UserIds) {
+TEST(Rules, UserIds) {
     struct Case {
         std::string id;
         bool valid;
@@ -42,7 +42,7 @@ TEST(AccountRules, UserIds) {
     }
 }
 
-TEST(AccountRules, Passwords) {
+TEST(Rules, Passwords) {
     struct Case {
         std::string password;
         bool valid;
@@ -63,7 +63,7 @@ TEST(AccountRules, Passwords) {
     }
 }
 
-TEST(AccountRules, KeyLists) {
+TEST(Rules, KeyLists) {
     struct Case {
         const char* text;
         bool valid;
@@ -90,7 +90,7 @@ TEST(AccountRules, KeyLists) {
     EXPECT_EQ(server::joinKeyList({"A", "B"}), "A,B");
 }
 
-TEST(PasswordHash, RightAndWrongPasswords) {
+TEST(Hash, RightAndWrongPasswords) {
     const std::string hash = server::hashPassword("correct horse");
     ASSERT_FALSE(hash.empty());
     EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
@@ -101,14 +101,16 @@ TEST(PasswordHash, RightAndWrongPasswords) {
     EXPECT_NE(server::hashPassword("correct horse"), hash) << "each hash has its own salt";
 }
 
-TEST(PasswordHash, MalformedHashesMatchNothing) {
+// Malformed hashes match nothing.
+TEST(Hash, MalformedHashesFail) {
     for (const std::string& hash : {std::string(), std::string("plain"),
                                     std::string("$argon2id$v=19$garbage"), std::string(500, '$')}) {
         EXPECT_FALSE(server::verifyPassword(hash, "plain")) << hash;
     }
 }
 
-TEST(PasswordHash, DummyHashIsMadeOnceAndMatchesNoGuess) {
+// Dummy hash is made once and matches no guess.
+TEST(Hash, DummyHashMatchesNothing) {
     const std::string& dummy = server::dummyHash();
     EXPECT_EQ(&dummy, &server::dummyHash());
     // The same algorithm and costs as a real hash, so a refusal costs the same work.

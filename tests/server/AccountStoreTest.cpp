@@ -21,7 +21,7 @@ namespace {
 const std::string HASH_A = "$argon2id$v=19$m=65536,t=2,p=1$stored-a";
 const std::string HASH_B = "$argon2id$v=19$m=65536,t=2,p=1$stored-b";
 
-class AccountStoreTest : public testing::Test {
+class Store : public testing::Test {
 protected:
     void SetUp() override {
         std::string cause;
@@ -33,7 +33,8 @@ protected:
     AccountStore store;
 };
 
-TEST_F(AccountStoreTest, CreatedAccountIsFoundRegardlessOfCase) {
+// Created account is found regardless of case.
+TEST_F(Store, FoundRegardlessOfCase) {
     std::string cause;
     ASSERT_TRUE(store.create("MixedCase", HASH_A, {"vip", "SYSOP"}, cause)) << cause;
     for (const char* asked : {"MixedCase", "mixedcase", "MIXEDCASE"}) {
@@ -49,7 +50,7 @@ TEST_F(AccountStoreTest, CreatedAccountIsFoundRegardlessOfCase) {
     EXPECT_FALSE(store.find("x' OR '1'='1")) << "user-IDs are bound, never pasted into SQL";
 }
 
-TEST_F(AccountStoreTest, UserIdTakenRegardlessOfCase) {
+TEST_F(Store, UserIdTakenInAnyCase) {
     std::string cause;
     ASSERT_TRUE(store.create("Alice", HASH_A, {}, cause)) << cause;
     for (const char* again : {"Alice", "alice", "ALICE"}) {
@@ -60,7 +61,8 @@ TEST_F(AccountStoreTest, UserIdTakenRegardlessOfCase) {
     EXPECT_EQ(store.list().size(), 1u);
 }
 
-TEST_F(AccountStoreTest, CreateRefusesBadUserIdsKeysAndEmptyHashes) {
+// Create refuses bad user-IDs, keys and empty hashes.
+TEST_F(Store, CreateRefusesBadInput) {
     std::string cause;
     EXPECT_FALSE(store.create("no", HASH_A, {}, cause));
     EXPECT_FALSE(store.create("has space", HASH_A, {}, cause));
@@ -69,7 +71,7 @@ TEST_F(AccountStoreTest, CreateRefusesBadUserIdsKeysAndEmptyHashes) {
     EXPECT_TRUE(store.list().empty());
 }
 
-TEST_F(AccountStoreTest, PasswordKeysAndLogonAreChanged) {
+TEST_F(Store, PasswordKeysLogonChange) {
     std::string cause;
     ASSERT_TRUE(store.create("Dave", HASH_A, {"A"}, cause)) << cause;
     ASSERT_TRUE(store.setPassword("DAVE", HASH_B, cause)) << cause;
@@ -90,7 +92,8 @@ TEST_F(AccountStoreTest, PasswordKeysAndLogonAreChanged) {
     EXPECT_TRUE(store.find("Dave")->keys.empty());
 }
 
-TEST_F(AccountStoreTest, ListIsOrderedRegardlessOfCaseAndSurvivesReopening) {
+// List is ordered regardless of case and survives reopening.
+TEST_F(Store, ListOrderedAndKept) {
     std::string cause;
     for (const char* id : {"charlie", "Bravo", "alpha"})
         ASSERT_TRUE(store.create(id, HASH_A, {}, cause)) << cause;
@@ -102,7 +105,8 @@ TEST_F(AccountStoreTest, ListIsOrderedRegardlessOfCaseAndSurvivesReopening) {
     EXPECT_EQ(ids, (std::vector<std::string>{"alpha", "Bravo", "charlie"}));
 }
 
-TEST(AccountStoreOpen, RefusesMissingFilesAndOtherDatabases) {
+// Refuses missing files and other databases.
+TEST(StoreOpen, RefusesMissingForeign) {
     accountstest::TempDir dir;
     AccountStore store;
     std::string cause;
@@ -122,7 +126,8 @@ TEST(AccountStoreOpen, RefusesMissingFilesAndOtherDatabases) {
     EXPECT_FALSE(store.isOpen());
 }
 
-TEST(AccountStoreOpen, UniqueIndexIgnoresCaseInTheFileItself) {
+// Unique index ignores case in the file itself.
+TEST(StoreOpen, IndexIgnoresCase) {
     // Another writer (the sqlite3 shell, an older tool) meets the same rule.
     accountstest::TempDir dir;
     AccountStore store;
@@ -140,7 +145,7 @@ TEST(AccountStoreOpen, UniqueIndexIgnoresCaseInTheFileItself) {
     sqlite3_close(db);
 }
 
-TEST_F(AccountStoreTest, SshKeysBelongToOneAccountEach) {
+TEST_F(Store, SshKeysOneAccountEach) {
     std::string cause;
     ASSERT_TRUE(store.create("Ann", HASH_A, {}, cause)) << cause;
     ASSERT_TRUE(store.create("Bob", HASH_B, {}, cause)) << cause;
@@ -165,7 +170,8 @@ TEST_F(AccountStoreTest, SshKeysBelongToOneAccountEach) {
     EXPECT_EQ(store.sshKeys("Bob").size(), 1u) << "Bob's copy stays";
 }
 
-TEST(AccountStoreOpen, DatabaseFromBeforeSshGainsTheKeyTableAndKeepsItsAccounts) {
+// Database from before ssh gains the key table and keeps its accounts.
+TEST(StoreOpen, OldDatabaseGainsKeys) {
     accountstest::TempDir dir;
     const std::string path = dir.path("accounts.db").string();
     sqlite3* old = nullptr;
@@ -198,7 +204,7 @@ TEST(AccountStoreOpen, DatabaseFromBeforeSshGainsTheKeyTableAndKeepsItsAccounts)
 }
 
 // A disk that refuses to write (read-only, full) is reported as such, not as a damaged file.
-TEST(AccountStoreOpen, AnUnwritableDiskIsReportedWithItsCause) {
+TEST(StoreOpen, UnwritableDiskCause) {
     for (const testsupport::DiskRefusal& c : testsupport::DISK_REFUSALS) {
         SCOPED_TRACE(c.what);
         accountstest::TempDir dir;

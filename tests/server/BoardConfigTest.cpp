@@ -11,7 +11,8 @@ using server::BoardConfig;
 
 namespace {
 
-TEST(BoardConfig, EmptyFileKeepsEveryDefault) {
+// Empty file keeps every default.
+TEST(Config, EmptyFileKeepsDefaults) {
     BoardConfig config;
     std::string cause;
     ASSERT_TRUE(server::parseBoardConfig("", "bbshost.toml", config, cause)) << cause;
@@ -27,7 +28,8 @@ TEST(BoardConfig, EmptyFileKeepsEveryDefault) {
     EXPECT_EQ(config.defaultCharset, "utf-8");
 }
 
-TEST(BoardConfig, WrittenDefaultFileReadsBackWithTheModulePath) {
+// Written default file reads back with the module path.
+TEST(Config, DefaultFileReadsBack) {
     const std::string text = server::defaultBoardConfigText("/opt/quiz/QZMOOT.so");
     EXPECT_NE(text.find("# "), std::string::npos) << "the file is commented";
     BoardConfig config;
@@ -45,7 +47,8 @@ TEST(BoardConfig, WrittenDefaultFileReadsBackWithTheModulePath) {
     }
 }
 
-TEST(BoardConfig, WrittenFileKeepsAnOddModulePathExactly) {
+// Written file keeps an odd module path exactly.
+TEST(Config, OddModulePathKept) {
     for (const std::string& path :
          {std::string("/with \"quotes\" and \\back\\slashes.so"),
           std::string("/line\nbreak\tand\x7f.so"), std::string("/caf\xc3\xa9/QZMOOT.so")}) {
@@ -58,7 +61,7 @@ TEST(BoardConfig, WrittenFileKeepsAnOddModulePathExactly) {
     }
 }
 
-TEST(BoardConfig, ValuesAreTakenWithinBounds) {
+TEST(Config, ValuesWithinBounds) {
     BoardConfig config;
     std::string cause;
     ASSERT_TRUE(
@@ -81,7 +84,8 @@ struct BadFile {
     std::vector<const char*> messageParts;  // each must appear in the cause
 };
 
-TEST(BoardConfig, FaultyFilesAreRefusedWithFileLineKeyAndReason) {
+// Faulty files are refused with file, line, key and reason.
+TEST(Config, FaultyFilesRefused) {
     const BadFile cases[] = {
         {"prot = 2323\n", {"bbshost.toml:1", "prot", "unknown setting"}},
         {"\n\nport = 0\n", {"bbshost.toml:3", "port", "1 to 65535", "is 0"}},
@@ -123,7 +127,8 @@ TEST(BoardConfig, FaultyFilesAreRefusedWithFileLineKeyAndReason) {
     }
 }
 
-TEST(BoardConfig, AFileWithoutWebSettingsKeepsTheWebListenerOff) {
+// A file without web settings keeps the web listener off.
+TEST(Config, WebOffInOldFile) {
     BoardConfig config;
     std::string cause;
     ASSERT_TRUE(server::parseBoardConfig("port = 2424\nchannels = 8\n", "old.toml", config, cause))
@@ -136,7 +141,8 @@ TEST(BoardConfig, AFileWithoutWebSettingsKeepsTheWebListenerOff) {
     EXPECT_EQ(config.webTrustedProxy, "");
 }
 
-TEST(BoardConfig, TheWrittenFileTurnsTheWebListenerOnAndShowsItsSettings) {
+// The written file turns the web listener on and shows its settings.
+TEST(Config, WebOnInWrittenFile) {
     const std::string text = server::defaultBoardConfigText("/opt/quiz/QZMOOT.so");
     BoardConfig config;
     std::string cause;
@@ -148,7 +154,7 @@ TEST(BoardConfig, TheWrittenFileTurnsTheWebListenerOnAndShowsItsSettings) {
         EXPECT_NE(text.find(std::string("\n") + key + " = "), std::string::npos) << key;
 }
 
-TEST(BoardConfig, WebSettingsAreTaken) {
+TEST(Config, WebSettingsAreTaken) {
     BoardConfig config;
     std::string cause;
     ASSERT_TRUE(server::parseBoardConfig(
@@ -166,14 +172,14 @@ TEST(BoardConfig, WebSettingsAreTaken) {
     EXPECT_EQ(config.webTrustedProxy, "127.0.0.1");
 }
 
-TEST(BoardConfig, MissingFileIsNamed) {
+TEST(Config, MissingFileIsNamed) {
     BoardConfig config;
     std::string cause;
     EXPECT_FALSE(server::loadBoardConfig("/nonexistent/bbshost.toml", config, cause));
     EXPECT_NE(cause.find("/nonexistent/bbshost.toml"), std::string::npos);
 }
 
-TEST(BoardConfig, FileOnDiskIsRead) {
+TEST(Config, FileOnDiskIsRead) {
     accountstest::TempDir dir;
     std::ofstream(dir.path("bbshost.toml")) << "port = 2424\n";
     BoardConfig config;
@@ -182,7 +188,7 @@ TEST(BoardConfig, FileOnDiskIsRead) {
     EXPECT_EQ(config.port, 2424);
 }
 
-TEST(BoardConfig, ListenOption) {
+TEST(Config, ListenOption) {
     struct Case {
         const char* text;
         bool ok;
@@ -224,7 +230,8 @@ TEST(BoardConfig, ListenOption) {
     }
 }
 
-TEST(BoardConfig, SshIsOffInAnOlderFileAndOnInANewOne) {
+// Ssh is off in an older file and on in a new one.
+TEST(Config, SshOffInOldOnInNew) {
     BoardConfig older;
     std::string cause;
     ASSERT_TRUE(server::parseBoardConfig("port = 2323\nchannels = 8\n", "old.toml", older, cause))
@@ -253,7 +260,7 @@ TEST(BoardConfig, SshIsOffInAnOlderFileAndOnInANewOne) {
     }
 }
 
-TEST(BoardConfig, SshOption) {
+TEST(Config, SshOption) {
     struct Case {
         const char* text;
         bool ok;

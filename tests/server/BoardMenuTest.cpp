@@ -15,9 +15,9 @@ using namespace std::chrono_literals;
 
 constexpr const char* PASSWORD = "alice-password";
 
-class BoardMenuTest : public testing::Test {
+class Menu : public testing::Test {
 protected:
-    explicit BoardMenuTest(std::function<void(server::BoardConfig&)> configure = {})
+    explicit Menu(std::function<void(server::BoardConfig&)> configure = {})
         : rig_(std::move(configure)) {
         rig_.addAccount("alice", PASSWORD);
         rig_.addAccount("bob", "bob-password");
@@ -39,7 +39,7 @@ protected:
     SessionRig rig_;
 };
 
-TEST_F(BoardMenuTest, ChoicesAndTheirAnswers) {
+TEST_F(Menu, ChoicesAndTheirAnswers) {
     auto alice = loggedOn("alice");
     struct Case {
         const char* line;
@@ -66,7 +66,8 @@ TEST_F(BoardMenuTest, ChoicesAndTheirAnswers) {
     }
 }
 
-TEST_F(BoardMenuTest, CharsetSwitchChangesHowTheBoxIsSent) {
+// Charset switch changes how the box is sent.
+TEST_F(Menu, CharsetSwitchChangesBox) {
     auto alice = loggedOn("alice");
     rig_.typeLine(*alice, "c");
     std::string bytes = alice->take();
@@ -78,7 +79,8 @@ TEST_F(BoardMenuTest, CharsetSwitchChangesHowTheBoxIsSent) {
     EXPECT_NE(bytes.find("\xE2\x94\x8C\xE2\x94\x80"), std::string::npos) << "the box in UTF-8";
 }
 
-TEST_F(BoardMenuTest, GoodbyeLogsOffAndTheChannelIsFreeAgain) {
+// Goodbye logs off and the channel is free again.
+TEST_F(Menu, GoodbyeFreesTheChannel) {
     auto alice = loggedOn("alice");
     const std::string text = answer(*alice, "g");
     EXPECT_NE(text.find("Goodbye, alice. Thanks for calling!"), std::string::npos) << text;
@@ -90,7 +92,7 @@ TEST_F(BoardMenuTest, GoodbyeLogsOffAndTheChannelIsFreeAgain) {
     EXPECT_NE(rig_.switchboard().sessionAt(0), nullptr) << "channel 0 is free for the next caller";
 }
 
-TEST_F(BoardMenuTest, ModuleIsEnteredServedAndLeft) {
+TEST_F(Menu, ModuleEnteredServedLeft) {
     auto alice = loggedOn("alice");
     std::string text = answer(*alice, "1");
     EXPECT_NE(text.find("[enter ch=0 mod=0 sub=0]"), std::string::npos) << text;
@@ -104,7 +106,8 @@ TEST_F(BoardMenuTest, ModuleIsEnteredServedAndLeft) {
     EXPECT_EQ(host::moduleOf(0), -1);
 }
 
-TEST_F(BoardMenuTest, HostTimersRingOnTheBoardsClockForEveryCaller) {
+// Host timers ring on the board's clock for every caller.
+TEST_F(Menu, HostTimersOnBoardClock) {
     auto alice = loggedOn("alice");
     auto bob = loggedOn("bob", "bob-password");
     rig_.typeLine(*alice, "1");
@@ -118,7 +121,8 @@ TEST_F(BoardMenuTest, HostTimersRingOnTheBoardsClockForEveryCaller) {
     EXPECT_NE(screenText(bob->take()).find("[timer ch=-1 user0=1]"), std::string::npos);
 }
 
-TEST_F(BoardMenuTest, DroppedCallerInAModuleGetsItsHangUpRoutine) {
+// Dropped caller in a module gets its hang up routine.
+TEST_F(Menu, DropRunsHangUpRoutine) {
     auto alice = loggedOn("alice");
     auto bob = loggedOn("bob", "bob-password");
     rig_.typeLine(*alice, "1");
@@ -129,12 +133,13 @@ TEST_F(BoardMenuTest, DroppedCallerInAModuleGetsItsHangUpRoutine) {
     EXPECT_FALSE(bob->closedByBoard());
 }
 
-class IdleTest : public BoardMenuTest {
+class Idle : public Menu {
 protected:
-    IdleTest() : BoardMenuTest([](server::BoardConfig& config) { config.idleMinutes = 10; }) {}
+    Idle() : Menu([](server::BoardConfig& config) { config.idleMinutes = 10; }) {}
 };
 
-TEST_F(IdleTest, TypingPutsTheIdleLogoffOffAndSilenceEndsTheCall) {
+// Typing puts the idle log-off off and silence ends the call.
+TEST_F(Idle, TypingDefersSilenceEnds) {
     auto alice = loggedOn("alice");
     rig_.advance(9min);
     alice->type("?");  // a key typed, no line yet
@@ -147,13 +152,14 @@ TEST_F(IdleTest, TypingPutsTheIdleLogoffOffAndSilenceEndsTheCall) {
     EXPECT_EQ(alice->endReason(), "idle");
 }
 
-class OutputBoundTest : public BoardMenuTest {
+class OutputBound : public Menu {
 protected:
-    OutputBoundTest()
-        : BoardMenuTest([](server::BoardConfig& config) { config.maxPendingOutputBytes = 4096; }) {}
+    OutputBound()
+        : Menu([](server::BoardConfig& config) { config.maxPendingOutputBytes = 4096; }) {}
 };
 
-TEST_F(OutputBoundTest, ACallerWhoDoesNotReadIsCutOffAndTheOthersAreServed) {
+// A caller who does not read is cut off and the others are served.
+TEST_F(OutputBound, NonReaderCutOthersOn) {
     auto reader = loggedOn("alice");
     auto sleeper = loggedOn("bob", "bob-password");
     sleeper->stallOutput(true);
@@ -164,7 +170,8 @@ TEST_F(OutputBoundTest, ACallerWhoDoesNotReadIsCutOffAndTheOthersAreServed) {
     EXPECT_NE(answer(*reader, "?").find("Board menu"), std::string::npos);
 }
 
-TEST_F(BoardMenuTest, StopTellsEveryCallerInOneLineAndRunsTheHangUpAndShutdownRoutines) {
+// Stop tells every caller in one line and runs the hang up and shutdown routines.
+TEST_F(Menu, StopTellsAndRunsRoutines) {
     auto alice = loggedOn("alice");
     auto waiting = rig_.call();
     waiting->take();

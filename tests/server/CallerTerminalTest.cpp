@@ -36,7 +36,8 @@ struct Terminal {
     }
 };
 
-TEST(CallerTerminal, OutputForATypingCallerRedrawsMarkAndPartialLine) {
+// Output for a typing caller redraws mark and partial line.
+TEST(Terminal, OutputRedrawsTyping) {
     Terminal t(true);
     t.terminal.setMark('>');
     t.terminal.receive("hel");
@@ -53,7 +54,8 @@ TEST(CallerTerminal, OutputForATypingCallerRedrawsMarkAndPartialLine) {
               "next\r\n");
 }
 
-TEST(CallerTerminal, LineModeNeitherEchoesNorRedraws) {
+// Line mode neither echoes nor redraws.
+TEST(Terminal, LineModeNoEchoRedraw) {
     Terminal t(false);
     t.terminal.setMark('>');
     t.terminal.receive("hel");
@@ -64,7 +66,8 @@ TEST(CallerTerminal, LineModeNeitherEchoesNorRedraws) {
     EXPECT_EQ(t.owner.lines, std::vector<std::string>{"hello"});
 }
 
-TEST(CallerTerminal, InputTypedBeforeTheDialogueIsKept) {
+// Input typed before the dialogue is kept.
+TEST(Terminal, EarlyInputKept) {
     TerminalRecorder owner;
     server::CallerTerminal terminal(owner, server::Charset::Utf8);
     terminal.receive("alice\r");
@@ -74,7 +77,8 @@ TEST(CallerTerminal, InputTypedBeforeTheDialogueIsKept) {
     EXPECT_EQ(owner.lines, std::vector<std::string>{"alice"});
 }
 
-TEST(CallerTerminal, Cp437OutputConvertedForAUtf8Caller) {
+// CP437 output converted for a UTF-8 caller.
+TEST(Terminal, Cp437ToUtf8Caller) {
     Terminal t(true);
     t.terminal.show("\xDA\xC4\xBF");
     EXPECT_EQ(t.owner.wire, "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90");
@@ -84,7 +88,8 @@ TEST(CallerTerminal, Cp437OutputConvertedForAUtf8Caller) {
     EXPECT_EQ(t.owner.wire, "\xDA\xC4\xBF");
 }
 
-TEST(CallerTerminal, TerminalTypeSetsCharsetUnlessTheCallerChose) {
+// Terminal type sets charset unless the caller chose.
+TEST(Terminal, TypeSetsUnlessChosen) {
     {
         Terminal t(true);
         t.terminal.setTerminal(terminalIn(InputMode::Character, "SyncTERM"));
@@ -98,7 +103,8 @@ TEST(CallerTerminal, TerminalTypeSetsCharsetUnlessTheCallerChose) {
     }
 }
 
-TEST(CallerTerminal, Utf8InputReachesTheLineAsCp437) {
+// UTF-8 input reaches the line as CP437.
+TEST(Terminal, Utf8InputAsCp437) {
     Terminal t(true);
     t.terminal.receive("caf\xC3\xA9\r");
     EXPECT_EQ(t.owner.lines, std::vector<std::string>{"caf\x82"});

@@ -9,7 +9,8 @@ namespace {
 
 using server::Charset;
 
-TEST(Charset, EveryUpperHalfByteRoundTripsThroughUtf8) {
+// Every upper half byte round trips through UTF-8.
+TEST(Charset, UpperHalfRoundTrips) {
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
         const char cp437 = static_cast<char>(byte);
         std::string utf8;
@@ -41,7 +42,8 @@ TEST(Charset, KnownCharacters) {
     }
 }
 
-TEST(Charset, OutputLineEndsBecomeCrLfAndControlsPass) {
+// Output line ends become CR LF and controls pass.
+TEST(Charset, LineEndsBecomeCrLf) {
     struct Case {
         std::string in;
         std::string out;
@@ -59,7 +61,8 @@ TEST(Charset, OutputLineEndsBecomeCrLfAndControlsPass) {
     }
 }
 
-TEST(Charset, CrAtTheEndOfOneTextAndLfAtTheStartOfTheNextMakeOneLineEnd) {
+// CR at the end of one text and LF at the start of the next make one line end.
+TEST(Charset, CrLfAcrossTexts) {
     server::OutputEncoder encoder;
     std::string out;
     encoder.encode("a\r", Charset::Cp437, out);
@@ -67,14 +70,15 @@ TEST(Charset, CrAtTheEndOfOneTextAndLfAtTheStartOfTheNextMakeOneLineEnd) {
     EXPECT_EQ(out, "a\r\nb");
 }
 
-TEST(Charset, Cp437TerminalGetsBytesUnchanged) {
+// CP437 terminal gets bytes unchanged.
+TEST(Charset, Cp437Unchanged) {
     server::OutputEncoder encoder;
     std::string out;
     encoder.encode("\xDA\xC4\xBF\r", Charset::Cp437, out);
     EXPECT_EQ(out, "\xDA\xC4\xBF\r\n");
 }
 
-TEST(Charset, Utf8InputSplitAcrossReads) {
+TEST(Charset, Utf8SplitAcrossReads) {
     server::InputDecoder decoder;
     std::string out;
     decoder.decode("a\xE2\x94", Charset::Utf8, out);
@@ -87,7 +91,8 @@ TEST(Charset, Utf8InputSplitAcrossReads) {
               "b");
 }
 
-TEST(Charset, MalformedOrUnmappableInputIsDropped) {
+// Malformed or unmappable input is dropped.
+TEST(Charset, BadInputDropped) {
     struct Case {
         std::string in;
         std::string out;
@@ -126,7 +131,7 @@ TEST(Charset, MalformedOrUnmappableInputIsDropped) {
     }
 }
 
-TEST(Charset, TerminalTypeChoosesTheCharset) {
+TEST(Charset, TerminalTypeChooses) {
     struct Case {
         const char* type;
         Charset expected;

@@ -16,7 +16,8 @@ using server::DataDirectoryLock;
 
 namespace {
 
-TEST(DataDirectoryLock, OneHolderAtATimeAndTheOthersAreToldWho) {
+// One holder at a time and the others are told who.
+TEST(DirLock, OneHolderOthersTold) {
     accountstest::TempDir dir;
     const std::string directory = dir.root().string();
     EXPECT_FALSE(dataDirectoryInUse(directory)) << "no board ever ran here";
@@ -43,7 +44,8 @@ TEST(DataDirectoryLock, OneHolderAtATimeAndTheOthersAreToldWho) {
     EXPECT_TRUE(again.acquire(directory, cause)) << cause;
 }
 
-TEST(DataDirectoryLock, AHolderThatEndsLeavesNoStaleLock) {
+// A holder that ends leaves no stale lock.
+TEST(DirLock, NoStaleLock) {
     accountstest::TempDir dir;
     const std::string directory = dir.root().string();
     int ready[2];
@@ -73,7 +75,8 @@ TEST(DataDirectoryLock, AHolderThatEndsLeavesNoStaleLock) {
     EXPECT_TRUE(lock.acquire(directory, cause)) << cause;
 }
 
-TEST(DataDirectoryLock, AFolderWhereNoLockFileCanBeMadeIsReported) {
+// A folder where no lock file can be made is reported.
+TEST(DirLock, NoLockFileReported) {
     DataDirectoryLock lock;
     std::string cause;
     EXPECT_FALSE(lock.acquire("/nonexistent-folder-of-the-lock-test", cause));

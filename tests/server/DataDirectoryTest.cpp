@@ -42,7 +42,7 @@ ServeRun serveOnce(const std::string& directory, const std::string& outputPath) 
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
 }
 
-class DataDirectory : public testing::Test {
+class DataDir : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(board.ok()) << board.log(); }
     void TearDown() override {
@@ -54,7 +54,8 @@ protected:
     testsupport::TempFolder scratch{"bbshost-datadir"};
 };
 
-TEST_F(DataDirectory, ASecondBoardIsRefusedWhileTheFirstRuns) {
+// A second board is refused while the first runs.
+TEST_F(DataDir, SecondBoardRefused) {
     ASSERT_TRUE(board.start()) << board.log();
     const ServeRun second = serveOnce(board.directory(), scratch.path("second.log").string());
     EXPECT_EQ(second.status, 1) << second.output;
@@ -68,7 +69,8 @@ TEST_F(DataDirectory, ASecondBoardIsRefusedWhileTheFirstRuns) {
     EXPECT_TRUE(board.start()) << "the lock went with the first board: " << board.log();
 }
 
-TEST_F(DataDirectory, EveryFileTheBoardMakesIsItsOwnersAlone) {
+// Every file the board makes is its owner's alone.
+TEST_F(DataDir, FilesOwnerOnly) {
     ASSERT_TRUE(board.start()) << board.log();
     for (const char* made : {"bbshost.lock", "accounts.db-wal", "QZMOOTPL.DAT-shm"})
         EXPECT_TRUE(fs::exists(fs::path(board.directory()) / made)) << made;
@@ -78,7 +80,8 @@ TEST_F(DataDirectory, EveryFileTheBoardMakesIsItsOwnersAlone) {
     EXPECT_EQ(board.log().find("other users of this machine"), std::string::npos) << board.log();
 }
 
-TEST_F(DataDirectory, ADirectoryOpenToOthersIsNamedInTheLog) {
+// A directory open to others is named in the log.
+TEST_F(DataDir, OpenDirectoryLogged) {
     const fs::path directory = board.directory();
     fs::permissions(directory, fs::perms::group_read | fs::perms::group_exec,
                     fs::perm_options::add);
@@ -93,7 +96,7 @@ TEST_F(DataDirectory, ADirectoryOpenToOthersIsNamedInTheLog) {
 }
 
 // The board's files copied onto a small filesystem that is then filled or made read-only.
-TEST_F(DataDirectory, ADiskThatRefusesToWriteAtStartIsNamedAsTheCause) {
+TEST_F(DataDir, UnwritableDiskNamed) {
     for (const testsupport::DiskRefusal& c : testsupport::DISK_REFUSALS) {
         SCOPED_TRACE(c.what);
         const fs::path copy = scratch.path(std::string("copy-") + c.what);

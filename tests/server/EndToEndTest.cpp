@@ -18,7 +18,7 @@ constexpr const char* USER_ID_PROMPT = "User-ID (or NEW): ";
 constexpr const char* BOARD_PROMPT = "Your choice: ";
 constexpr const char* MODULE_PROMPT = "Quizmoot - your choice: ";
 
-class BoardTest : public testing::Test {
+class Board : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(board_.ok()) << board_.log();
@@ -87,7 +87,8 @@ protected:
     BoardProcess board_;
 };
 
-TEST_F(BoardTest, SignupThenLogoffThenLoginAgain) {
+// Signup then log-off then login again.
+TEST_F(Board, SignupLogoffLogin) {
     startBoard();
     {
         auto client = call();
@@ -109,7 +110,8 @@ TEST_F(BoardTest, SignupThenLogoffThenLoginAgain) {
     EXPECT_TRUE(other->waitFor("taken"));
 }
 
-TEST_F(BoardTest, WrongPasswordAndUnknownUserAreRefusedAlikeAndTheThirdTryHangsUp) {
+// Wrong password and unknown user are refused alike and the third try hangs up.
+TEST_F(Board, BadLoginsAlikeThirdHangs) {
     startBoard();
     auto client = call();
     client->sendLine("Sysop");
@@ -136,7 +138,7 @@ TEST_F(BoardTest, WrongPasswordAndUnknownUserAreRefusedAlikeAndTheThirdTryHangsU
     login(*sysop, "Sysop", SYSOP_PASSWORD);
 }
 
-TEST_F(BoardTest, PasswordIsNotEchoed) {
+TEST_F(Board, PasswordIsNotEchoed) {
     startBoard();
     auto client = call();
     client->sendLine("Sysop");
@@ -147,7 +149,8 @@ TEST_F(BoardTest, PasswordIsNotEchoed) {
     EXPECT_NE(client->rawBytes().find("**************"), std::string::npos);
 }
 
-TEST_F(BoardTest, CallerBeyondTheChannelsHearsTheLinesAreBusy) {
+// Caller beyond the channels hears the lines are busy.
+TEST_F(Board, ExtraCallerHearsBusy) {
     board_.setConfig("channels", "2");
     startBoard();
     auto first = call();
@@ -164,7 +167,8 @@ TEST_F(BoardTest, CallerBeyondTheChannelsHearsTheLinesAreBusy) {
     login(*fourth, "Sysop", SYSOP_PASSWORD);
 }
 
-TEST_F(BoardTest, TwoCallersPlayAQuestionInOneRoomAndLeave) {
+// Two callers play a question in one room and leave.
+TEST_F(Board, TwoCallersPlayAndLeave) {
     startBoard();
     auto alice = playerInRoom("alice");
     auto sysop = sysopInRoom();
@@ -204,7 +208,8 @@ TEST_F(BoardTest, TwoCallersPlayAQuestionInOneRoomAndLeave) {
     EXPECT_TRUE(board_.waitForLog("user alice (logoff)", 5s));
 }
 
-TEST_F(BoardTest, DroppedCallerIsHungUpAndTheRoomIsTold) {
+// Dropped caller is hung up and the room is told.
+TEST_F(Board, DroppedCallerRoomTold) {
     startBoard();
     auto alice = playerInRoom("alice");
     auto sysop = sysopInRoom();
@@ -213,7 +218,7 @@ TEST_F(BoardTest, DroppedCallerIsHungUpAndTheRoomIsTold) {
     EXPECT_TRUE(board_.waitForLog("user alice (hung up)", 5s)) << board_.log();
 }
 
-TEST_F(BoardTest, HostileCallerDisturbsNobody) {
+TEST_F(Board, HostileDisturbsNobody) {
     startBoard();
     auto alice = playerInRoom("alice");
     auto sysop = sysopInRoom();
@@ -264,7 +269,8 @@ TEST_F(BoardTest, HostileCallerDisturbsNobody) {
     EXPECT_TRUE(newcomer->waitFor("already logged on"));
 }
 
-TEST_F(BoardTest, CallerWhoDoesNotReadIsCutOffAtTheOutputBound) {
+// Caller who does not read is cut off at the output bound.
+TEST_F(Board, NonReaderCutOff) {
     board_.setConfig("maxPendingOutputBytes", "8192");
     startBoard();
     TelnetTestClient::Options slow;
@@ -283,7 +289,7 @@ TEST_F(BoardTest, CallerWhoDoesNotReadIsCutOffAtTheOutputBound) {
     EXPECT_TRUE(reader->waitFor("Board menu", 2s));
 }
 
-TEST_F(BoardTest, LineModeClientGetsNoEcho) {
+TEST_F(Board, LineModeClientGetsNoEcho) {
     startBoard();
     TelnetTestClient::Options refusing;
     refusing.answerNegotiation = false;
@@ -297,7 +303,7 @@ TEST_F(BoardTest, LineModeClientGetsNoEcho) {
     EXPECT_EQ(client->rawBytes().find("*****"), std::string::npos);
 }
 
-TEST_F(BoardTest, SignupCanBeTurnedOff) {
+TEST_F(Board, SignupCanBeTurnedOff) {
     board_.setConfig("signupEnabled", "false");
     startBoard();
     auto client = call();
@@ -306,7 +312,8 @@ TEST_F(BoardTest, SignupCanBeTurnedOff) {
     EXPECT_TRUE(client->waitFor(USER_ID_PROMPT));
 }
 
-TEST_F(BoardTest, CallerWhoDoesNotLogOnInTimeIsLetGo) {
+// Caller who does not log on in time is let go.
+TEST_F(Board, LateLogonLetGo) {
     board_.setConfig("loginSeconds", "5");
     startBoard();
     auto waiting = call();
@@ -320,7 +327,7 @@ TEST_F(BoardTest, CallerWhoDoesNotLogOnInTimeIsLetGo) {
     EXPECT_TRUE(player->waitFor(BOARD_PROMPT)) << player->pendingText();
 }
 
-TEST_F(BoardTest, ConnectionsPerAddressAreCapped) {
+TEST_F(Board, ConnectionsPerAddress) {
     board_.setConfig("maxConnectionsPerAddress", "1");
     startBoard();
     auto first = call();
@@ -332,7 +339,8 @@ TEST_F(BoardTest, ConnectionsPerAddressAreCapped) {
     auto third = call();  // the address's count went down with the hang-up
 }
 
-TEST_F(BoardTest, FailedLoginsAreThrottledPerAddress) {
+// Failed logins are throttled per address.
+TEST_F(Board, FailuresThrottled) {
     board_.setConfig("failedLoginsPerAddress", "2");
     startBoard();
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -352,7 +360,8 @@ TEST_F(BoardTest, FailedLoginsAreThrottledPerAddress) {
     EXPECT_TRUE(board_.waitForLog("throttled", 5s));
 }
 
-TEST_F(BoardTest, FailedLoginsOfCallersWhoHangUpBeforeTheAnswerAreThrottledToo) {
+// Failed logins of callers who hang up before the answer are throttled too.
+TEST_F(Board, HangupFailuresThrottled) {
     board_.setConfig("failedLoginsPerAddress", "2");
     startBoard();
     // Each caller types a wrong password and hangs up before the check comes back.
@@ -371,14 +380,16 @@ TEST_F(BoardTest, FailedLoginsOfCallersWhoHangUpBeforeTheAnswerAreThrottledToo) 
     EXPECT_TRUE(client->waitForClose());
 }
 
-TEST_F(BoardTest, ModuleThatCannotBeLoadedStopsTheStartWithItsReason) {
+// Module that cannot be loaded stops the start with its reason.
+TEST_F(Board, BadModuleStopsStart) {
     board_.setConfig("modules", "[\"NOSUCH.so\"]");
     EXPECT_FALSE(board_.start());
     EXPECT_EQ(board_.startExitStatus(), 1);
     EXPECT_NE(board_.log().find("cannot load module NOSUCH.so"), std::string::npos) << board_.log();
 }
 
-TEST_F(BoardTest, CharsetFollowsTheTerminalTypeAndTheCallersChoice) {
+// The charset follows the terminal type and the caller's choice.
+TEST_F(Board, CharsetByTypeOrChoice) {
     startBoard();
     const std::string boxUtf8 = "\xE2\x94\x8C\xE2\x94\x80";  // the box corner and line in UTF-8
     const std::string boxCp437 = "\xDA\xC4";
@@ -396,7 +407,8 @@ TEST_F(BoardTest, CharsetFollowsTheTerminalTypeAndTheCallersChoice) {
     EXPECT_NE(client->rawBytes().find(boxCp437), std::string::npos);
 }
 
-TEST_F(BoardTest, StopWithCallersOnHangsThemUpAndExitsCleanly) {
+// Stop with callers on hangs them up and exits cleanly.
+TEST_F(Board, StopHangsUpCallers) {
     startBoard();
     auto alice = playerInRoom("alice");
     auto sysop = sysopInRoom();
@@ -410,7 +422,8 @@ TEST_F(BoardTest, StopWithCallersOnHangsThemUpAndExitsCleanly) {
     EXPECT_NE(log.find("board stopped"), std::string::npos) << log;
 }
 
-TEST_F(BoardTest, FatalErrorAtStartStopsTheBoardWithTheReason) {
+// Fatal error at start stops the board with the reason.
+TEST_F(Board, FatalAtStartGivesReason) {
     board_.setOption("TICKSECS", "500");  // outside its bounds: the module's start-up is fatal
     EXPECT_FALSE(board_.start());
     EXPECT_EQ(board_.startExitStatus(), 1);

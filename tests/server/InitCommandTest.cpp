@@ -35,7 +35,7 @@ std::optional<server::Account> accountIn(const fs::path& dir, const std::string&
 }
 
 // One board made for the whole suite: init is slow (five imports and an Argon2id hash).
-class InitedBoard : public testing::Test {
+class Inited : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         temp = new accountstest::TempDir();
@@ -51,11 +51,11 @@ protected:
     static fs::path board;
     static CommandResult* result;
 };
-accountstest::TempDir* InitedBoard::temp = nullptr;
-fs::path InitedBoard::board;
-CommandResult* InitedBoard::result = nullptr;
+accountstest::TempDir* Inited::temp = nullptr;
+fs::path Inited::board;
+CommandResult* Inited::result = nullptr;
 
-TEST_F(InitedBoard, MakesEveryFileOfTheBoard) {
+TEST_F(Inited, MakesEveryFile) {
     ASSERT_EQ(result->status, 0) << result->out << result->err;
     for (const char* name :
          {"bbshost.toml", "QZMOOT.MCV", "QZMOOT.MDF", "accounts.db", "QZMOOTPL.DAT"})
@@ -71,7 +71,8 @@ TEST_F(InitedBoard, MakesEveryFileOfTheBoard) {
     EXPECT_EQ(result->out.find(PASSWORD), std::string::npos) << "a given password is never echoed";
 }
 
-TEST_F(InitedBoard, FilesHaveTheQuizRecordLengthsAndKeys) {
+// Files have the quiz record lengths and keys.
+TEST_F(Inited, FilesHaveQuizLayouts) {
     ASSERT_EQ(result->status, 0) << result->err;
     keyed::FileDescription question{}, player{};
     std::string cause;
@@ -87,7 +88,8 @@ TEST_F(InitedBoard, FilesHaveTheQuizRecordLengthsAndKeys) {
     EXPECT_EQ(player.recordCount, 0);
 }
 
-TEST_F(InitedBoard, SampleQuestionsFillRoomsZeroToFour) {
+// Sample questions fill rooms zero to four.
+TEST_F(Inited, SamplesFillRooms0To4) {
     ASSERT_EQ(result->status, 0) << result->err;
     const char* sets[] = {"general.txt", "science.txt", "geography.txt", "history.txt",
                           "computing.txt"};
@@ -112,7 +114,7 @@ TEST_F(InitedBoard, SampleQuestionsFillRoomsZeroToFour) {
     keyed::close(file);
 }
 
-TEST_F(InitedBoard, SysopHoldsTheSysopKeyAndThePassword) {
+TEST_F(Inited, SysopHasKeyAndPassword) {
     ASSERT_EQ(result->status, 0) << result->err;
     std::optional<server::Account> sysop = accountIn(board, "sysop");
     ASSERT_TRUE(sysop);
@@ -122,7 +124,8 @@ TEST_F(InitedBoard, SysopHoldsTheSysopKeyAndThePassword) {
     EXPECT_FALSE(server::verifyPassword(sysop->passwordHash, PASSWORD + "x"));
 }
 
-TEST_F(InitedBoard, ConfigurationLoadsAndNamesTheBuiltModule) {
+// Configuration loads and names the built module.
+TEST_F(Inited, ConfigNamesBuiltModule) {
     ASSERT_EQ(result->status, 0) << result->err;
     server::BoardConfig config;
     std::string cause;
@@ -133,7 +136,8 @@ TEST_F(InitedBoard, ConfigurationLoadsAndNamesTheBuiltModule) {
     EXPECT_EQ(fs::path(config.modules[0]).filename(), "QZMOOT.so");
 }
 
-TEST_F(InitedBoard, SshHostKeyIsPrivateAndItsFingerprintIsShown) {
+// Ssh host key is private and its fingerprint is shown.
+TEST_F(Inited, SshKeyAndFingerprint) {
     ASSERT_EQ(result->status, 0) << result->err;
     const fs::path key = board / "ssh_host_ed25519_key";
     EXPECT_EQ(fs::status(key).permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -164,7 +168,7 @@ TEST_F(InitedBoard, SshHostKeyIsPrivateAndItsFingerprintIsShown) {
 }
 
 // Answers, scores and password hashes: nobody but the board's owner may read them.
-TEST_F(InitedBoard, MakesTheDataDirectoryAndEveryFileInItOwnerOnly) {
+TEST_F(Inited, EverythingOwnerOnly) {
     ASSERT_EQ(result->status, 0) << result->err;
     EXPECT_EQ(fs::status(board).permissions(), fs::perms::owner_all);
     std::vector<std::string> names = {"bbshost.toml", "QZMOOT.MCV", "QZMOOT.MDF", "accounts.db",
@@ -181,14 +185,15 @@ TEST_F(InitedBoard, MakesTheDataDirectoryAndEveryFileInItOwnerOnly) {
 }
 
 // bbshost need not be on the PATH: the commands init shows run as they are typed.
-TEST_F(InitedBoard, ShowsTheCommandToStartTheBoardByTheProgramsRealPath) {
+TEST_F(Inited, StartCommandRealPath) {
     ASSERT_EQ(result->status, 0) << result->err;
     const std::string start = "Start it with:  " + fs::canonical(BBSHOST_PATH).string() +
                               " serve " + board.string() + "\n";
     EXPECT_NE(result->out.find(start), std::string::npos) << result->out;
 }
 
-TEST_F(InitedBoard, SecondInitIsRefusedAndChangesNothing) {
+// Second init is refused and changes nothing.
+TEST_F(Inited, SecondInitRefused) {
     ASSERT_EQ(result->status, 0) << result->err;
     const std::string hostKeyBefore = accountstest::readFile(board / "ssh_host_ed25519_key");
     const std::string configBefore = accountstest::readFile(board / "bbshost.toml");
@@ -203,7 +208,8 @@ TEST_F(InitedBoard, SecondInitIsRefusedAndChangesNothing) {
     EXPECT_GE(recordCount(board / "QZMOOT00.DAT"), 60);
 }
 
-TEST(InitCommand, PasswordFromTheEnvironmentAndAnotherSysopName) {
+// Password from the environment and another sysop name.
+TEST(Init, PasswordFromEnvironment) {
     accountstest::TempDir temp;
     const fs::path board = temp.path("b");
     CommandResult result =
@@ -216,7 +222,8 @@ TEST(InitCommand, PasswordFromTheEnvironmentAndAnotherSysopName) {
     EXPECT_EQ(result.out.find("from-the-environment"), std::string::npos);
 }
 
-TEST(InitCommand, WithoutAnyPasswordAndNoTerminalOneIsGeneratedAndShownOnce) {
+// Without any password and no terminal, one is generated and shown once.
+TEST(Init, GeneratedPasswordShown) {
     accountstest::TempDir temp;
     const fs::path board = temp.path("b");
     CommandResult result = runBbshost({"init", board.string()});
@@ -233,7 +240,8 @@ TEST(InitCommand, WithoutAnyPasswordAndNoTerminalOneIsGeneratedAndShownOnce) {
     EXPECT_EQ(accountstest::readFile(board / "bbshost.toml").find(password), std::string::npos);
 }
 
-TEST(InitCommand, AFolderThatWasThereKeepsItsPermissionsAndTheSysopIsTold) {
+// A folder that was there keeps its permissions and the sysop is told.
+TEST(Init, OldFolderKeepsMode) {
     accountstest::TempDir temp;
     const fs::path board = temp.path("shared");
     fs::create_directory(board);
@@ -250,7 +258,7 @@ TEST(InitCommand, AFolderThatWasThereKeepsItsPermissionsAndTheSysopIsTold) {
               fs::perms::none);
 }
 
-TEST(InitCommand, BadArgumentsAreUsageErrors) {
+TEST(Init, BadArgumentsAreUsageErrors) {
     accountstest::TempDir temp;
     const std::string dir = temp.path("b").string();
     const std::vector<std::vector<std::string>> cases = {
@@ -273,7 +281,8 @@ TEST(InitCommand, BadArgumentsAreUsageErrors) {
     EXPECT_NE(help.out.find("BBSHOST_SYSOP_PASSWORD"), std::string::npos);
 }
 
-TEST(InitCommand, ShortPasswordIsRefusedBeforeAnythingIsMade) {
+// Short password is refused before anything is made.
+TEST(Init, ShortPasswordMakesNothing) {
     accountstest::TempDir temp;
     const fs::path board = temp.path("b");
     CommandResult result = runBbshost({"init", board.string(), "--sysop-password", "short"});
@@ -282,7 +291,8 @@ TEST(InitCommand, ShortPasswordIsRefusedBeforeAnythingIsMade) {
     EXPECT_FALSE(fs::exists(board));
 }
 
-TEST(InitCommand, FolderHoldingGameFilesIsRefusedAndKeepsThem) {
+// Folder holding game files is refused and keeps them.
+TEST(Init, GameFolderRefusedKept) {
     accountstest::TempDir temp;
     std::ofstream(temp.path("QZMOOT.MCV")) << "# the sysop's own texts\n";
     CommandResult result = runBbshost({"init", temp.root().string(), "--sysop-password", PASSWORD});
@@ -292,7 +302,8 @@ TEST(InitCommand, FolderHoldingGameFilesIsRefusedAndKeepsThem) {
     EXPECT_FALSE(fs::exists(temp.path("QZMOOT00.DAT")));
 }
 
-TEST(InitCommand, FailedInitRemovesWhatItMade) {
+// Failed init removes what it made.
+TEST(Init, FailedInitCleansUp) {
     // The account database cannot be made (directories stand where SQLite's side files go), so
     // init fails after the module files, the keyed files and the imports; all of them must go.
     accountstest::TempDir temp;
@@ -313,7 +324,8 @@ TEST(InitCommand, FailedInitRemovesWhatItMade) {
 
 namespace {
 
-TEST(InitCommandOnTerminal, PasswordAskedTwiceWithoutEcho) {
+// Password asked twice without echo.
+TEST(InitTty, PasswordTwiceNoEcho) {
     accountstest::TempDir temp;
     const fs::path board = temp.path("b");
     CommandResult result = accountstest::runOnTerminal(
@@ -325,7 +337,8 @@ TEST(InitCommandOnTerminal, PasswordAskedTwiceWithoutEcho) {
     EXPECT_TRUE(server::verifyPassword(accountIn(board, "Sysop")->passwordHash, "typed-on-tty"));
 }
 
-TEST(InitCommandOnTerminal, DifferentAnswersMakeNothing) {
+// Different answers make nothing.
+TEST(InitTty, DifferentAnswersFail) {
     accountstest::TempDir temp;
     const fs::path board = temp.path("b");
     CommandResult result = accountstest::runOnTerminal(
@@ -336,7 +349,8 @@ TEST(InitCommandOnTerminal, DifferentAnswersMakeNothing) {
     EXPECT_FALSE(fs::exists(board / "bbshost.toml"));
 }
 
-TEST(InitCommandOnTerminal, EnterAloneMakesUpAPassword) {
+// Enter alone makes up a password.
+TEST(InitTty, EnterAloneMakesOne) {
     accountstest::TempDir temp;
     const fs::path board = temp.path("b");
     CommandResult result =

@@ -40,27 +40,28 @@ struct LineEndCase {
 
 class LineEnds : public testing::TestWithParam<LineEndCase> {};
 
-TEST_P(LineEnds, EveryFormEndsExactlyOneLine) {
+// Every form ends exactly one line.
+TEST_P(LineEnds, OneEach) {
     LineEditor editor;
     const Fed fed = feedChunks(editor, GetParam().chunks);
     EXPECT_EQ(fed.lines, GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Forms, LineEnds,
-    testing::Values(
-        LineEndCase{"CrLf", {"ab\r\ncd\r\n"}, {"ab", "cd"}},
-        LineEndCase{"CrNul", {std::string("ab\r\0cd\r\0", 8)}, {"ab", "cd"}},
-        LineEndCase{"BareCr", {"ab\rcd\r"}, {"ab", "cd"}},
-        LineEndCase{"BareLf", {"ab\ncd\n"}, {"ab", "cd"}},
-        LineEndCase{"CrLfSplitAcrossReads", {"ab\r", "\ncd\r", "\n"}, {"ab", "cd"}},
-        LineEndCase{"CrNulSplitAcrossReads", {"ab\r", std::string("\0cd", 3), "\r"}, {"ab", "cd"}},
-        LineEndCase{"OnlyOnePartnerSwallowed", {"ab\r\n\ncd\r"}, {"ab", "", "cd"}},
-        LineEndCase{"LfCrIsTwoLines", {"ab\n\rcd\r"}, {"ab", "", "cd"}},
-        LineEndCase{"EmptyLines", {"\r\r\n\n"}, {"", "", ""}}),
+    , LineEnds,
+    testing::Values(LineEndCase{"CrLf", {"ab\r\ncd\r\n"}, {"ab", "cd"}},
+                    LineEndCase{"CrNul", {std::string("ab\r\0cd\r\0", 8)}, {"ab", "cd"}},
+                    LineEndCase{"BareCr", {"ab\rcd\r"}, {"ab", "cd"}},
+                    LineEndCase{"BareLf", {"ab\ncd\n"}, {"ab", "cd"}},
+                    LineEndCase{"CrLfSplit", {"ab\r", "\ncd\r", "\n"}, {"ab", "cd"}},
+                    LineEndCase{"CrNulSplit", {"ab\r", std::string("\0cd", 3), "\r"}, {"ab", "cd"}},
+                    LineEndCase{"OnePartnerOnly", {"ab\r\n\ncd\r"}, {"ab", "", "cd"}},
+                    LineEndCase{"LfCrIsTwoLines", {"ab\n\rcd\r"}, {"ab", "", "cd"}},
+                    LineEndCase{"EmptyLines", {"\r\r\n\n"}, {"", "", ""}}),
     [](const testing::TestParamInfo<LineEndCase>& param) { return param.param.name; });
 
-TEST(LineEditor, BackspaceAndDeleteEraseWithEcho) {
+// Backspace and delete erase with echo.
+TEST(Editor, BackspaceAndDelete) {
     LineEditor editor;
     const Fed fed = feedChunks(editor, {"abc\b\x7f"
                                         "d\r"});
@@ -68,21 +69,23 @@ TEST(LineEditor, BackspaceAndDeleteEraseWithEcho) {
     EXPECT_EQ(fed.echo, "abc\b \b\b \bd\r\n");
 }
 
-TEST(LineEditor, EraseOnEmptyLineDoesNothing) {
+// Erase on empty line does nothing.
+TEST(Editor, EraseOnEmptyLine) {
     LineEditor editor;
     const Fed fed = feedChunks(editor, {"\b\x7fx\r"});
     EXPECT_EQ(fed.lines, std::vector<std::string>{"x"});
     EXPECT_EQ(fed.echo, "x\r\n");
 }
 
-TEST(LineEditor, CtrlUErasesTheWholeLine) {
+TEST(Editor, CtrlUErasesLine) {
     LineEditor editor;
     const Fed fed = feedChunks(editor, {"abc\x15xy\r"});
     EXPECT_EQ(fed.lines, std::vector<std::string>{"xy"});
     EXPECT_EQ(fed.echo, "abc\b \b\b \b\b \bxy\r\n");
 }
 
-TEST(LineEditor, EscapeSequencesNeverReachTheLine) {
+// Escape sequences never reach the line.
+TEST(Editor, EscapeSequencesDropped) {
     struct Case {
         std::string input;
         std::string line;
@@ -111,13 +114,14 @@ TEST(LineEditor, EscapeSequencesNeverReachTheLine) {
     }
 }
 
-TEST(LineEditor, EscapeSequenceSplitAcrossReadsIsStillSwallowed) {
+// Escape sequence split across reads is still swallowed.
+TEST(Editor, SplitEscapeDropped) {
     LineEditor editor;
     const Fed fed = feedChunks(editor, {"a\x1b", "[", "1;2", "Db\r"});
     EXPECT_EQ(fed.lines, std::vector<std::string>{"ab"});
 }
 
-TEST(LineEditor, OnlyPrintableCp437IsKept) {
+TEST(Editor, OnlyPrintableCp437) {
     std::string input;
     for (int b = 1; b < 256; ++b) {
         if (b != '\r' && b != '\n' && b != 0x1b && b != 0x08 && b != 0x7f && b != 0x15) {
@@ -134,7 +138,7 @@ TEST(LineEditor, OnlyPrintableCp437IsKept) {
     EXPECT_EQ(fed.lines[0].front(), ' ');
 }
 
-TEST(LineEditor, LongLineIsCappedWithOneBell) {
+TEST(Editor, LongLineOneBell) {
     LineEditor editor;
     const Fed fed = feedChunks(editor, {std::string(10000, 'x') + "\r"});
     ASSERT_EQ(fed.lines.size(), 1u);
@@ -144,7 +148,8 @@ TEST(LineEditor, LongLineIsCappedWithOneBell) {
               static_cast<long>(LineEditor::MAX_LINE));
 }
 
-TEST(LineEditor, ErasingAFullLineMakesRoomAgain) {
+// Erasing a full line makes room again.
+TEST(Editor, EraseMakesRoom) {
     LineEditor editor;
     const Fed fed = feedChunks(editor, {std::string(300, 'x') + "\byz\r"});
     ASSERT_EQ(fed.lines.size(), 1u);
@@ -152,7 +157,7 @@ TEST(LineEditor, ErasingAFullLineMakesRoomAgain) {
     EXPECT_EQ(std::count(fed.echo.begin(), fed.echo.end(), '\a'), 2);  // full again after 'y'
 }
 
-TEST(LineEditor, EchoModes) {
+TEST(Editor, EchoModes) {
     struct Case {
         LineEditor::Echo echo;
         std::string expectedEcho;
@@ -171,7 +176,8 @@ TEST(LineEditor, EchoModes) {
     }
 }
 
-TEST(LineEditor, FeedStopsAtTheLineSoEchoChangesApplyToWhatFollows) {
+// Feed stops at the line so echo changes apply to what follows.
+TEST(Editor, FeedStopsAtLine) {
     LineEditor editor;
     std::string echo;
     bool done = false;

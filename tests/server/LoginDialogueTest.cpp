@@ -14,9 +14,9 @@ using namespace std::chrono_literals;
 
 constexpr const char* SYSOP_PASSWORD = "sysop-secret-1";
 
-class LoginDialogueTest : public testing::Test {
+class Login : public testing::Test {
 protected:
-    explicit LoginDialogueTest(std::function<void(server::BoardConfig&)> configure = {})
+    explicit Login(std::function<void(server::BoardConfig&)> configure = {})
         : rig_(std::move(configure)) {
         rig_.addAccount("Sysop", SYSOP_PASSWORD, {"SYSOP"});
     }
@@ -33,7 +33,8 @@ protected:
     SessionRig rig_;
 };
 
-TEST_F(LoginDialogueTest, GreetingNamesTheBoardAndTheRightPasswordLeadsToTheMenu) {
+// Greeting names the board and the right password leads to the menu.
+TEST_F(Login, RightPasswordToMenu) {
     auto caller = rig_.call();
     const std::string greeting = screenText(caller->take());
     EXPECT_NE(greeting.find(rig_.config().boardName), std::string::npos) << greeting;
@@ -52,7 +53,8 @@ TEST_F(LoginDialogueTest, GreetingNamesTheBoardAndTheRightPasswordLeadsToTheMenu
     EXPECT_EQ(rig_.accounts().find("Sysop")->lastLogon, rig_.clock().epochSeconds());
 }
 
-TEST_F(LoginDialogueTest, WrongPasswordAndUnknownUserReadAlikeAndTheThirdTryHangsUp) {
+// Wrong password and unknown user read alike and the third try hangs up.
+TEST_F(Login, BadLoginsAlikeThirdHangs) {
     auto caller = rig_.call();
     const std::string wrongPassword = tryLogin(*caller, "Sysop", "not-the-password");
     const std::string unknownUser = tryLogin(*caller, "nobody-here", "whatever-1");
@@ -73,7 +75,8 @@ TEST_F(LoginDialogueTest, WrongPasswordAndUnknownUserReadAlikeAndTheThirdTryHang
     EXPECT_TRUE(rig_.login(*again, "Sysop", SYSOP_PASSWORD)) << screenText(again->received());
 }
 
-TEST_F(LoginDialogueTest, LineModeTerminalGetsNoEchoOfTheUserIdOrThePassword) {
+// Line mode terminal gets no echo of the user-ID or the password.
+TEST_F(Login, LineModeGetsNoEcho) {
     server::TerminalInfo lineMode;
     lineMode.mode = server::InputMode::Line;
     auto caller = rig_.call("127.0.0.1", lineMode);
@@ -83,16 +86,17 @@ TEST_F(LoginDialogueTest, LineModeTerminalGetsNoEchoOfTheUserIdOrThePassword) {
     EXPECT_TRUE(after.ends_with(RIG_MENU_PROMPT)) << after;
 }
 
-class ThrottledLoginTest : public LoginDialogueTest {
+class Throttled : public Login {
 protected:
-    ThrottledLoginTest()
-        : LoginDialogueTest([](server::BoardConfig& config) {
+    Throttled()
+        : Login([](server::BoardConfig& config) {
               config.failedLoginsPerAddress = 2;
               config.throttleSeconds = 60;
           }) {}
 };
 
-TEST_F(ThrottledLoginTest, AnAddressIsRefusedAfterItsFailuresUntilTheThrottleTimeIsOver) {
+// An address is refused after its failures until the throttle time is over.
+TEST_F(Throttled, RefusedUntilTimeIsOver) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto caller = rig_.call("127.0.0.7");
         tryLogin(*caller, "Sysop", "wrong-password");
@@ -112,7 +116,8 @@ TEST_F(ThrottledLoginTest, AnAddressIsRefusedAfterItsFailuresUntilTheThrottleTim
     EXPECT_TRUE(rig_.login(*later, "Sysop", SYSOP_PASSWORD)) << screenText(later->received());
 }
 
-TEST_F(ThrottledLoginTest, FailuresOfCallersWhoHangUpDuringTheCheckStillCount) {
+// Failures of callers who hang up during the check still count.
+TEST_F(Throttled, HangupsMidCheckCount) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto caller = rig_.call("127.0.0.7");
         caller->typeLine("Sysop");
@@ -126,7 +131,8 @@ TEST_F(ThrottledLoginTest, FailuresOfCallersWhoHangUpDuringTheCheckStillCount) {
     EXPECT_NE(text.find("Too many failed logins"), std::string::npos) << text;
 }
 
-TEST_F(LoginDialogueTest, ASecondLogonOfAUserIdAlreadyOnIsRefused) {
+// A second logon of a user-ID already on is refused.
+TEST_F(Login, SecondLogonRefused) {
     auto first = rig_.call();
     ASSERT_TRUE(rig_.login(*first, "Sysop", SYSOP_PASSWORD));
     auto second = rig_.call();
@@ -142,7 +148,8 @@ struct SignupCase {
     std::vector<std::string> answers;  // a text each line's answer contains
 };
 
-TEST_F(LoginDialogueTest, SignupRefusesBadAnswersAndStaysAtTheStep) {
+// Signup refuses bad answers and stays at the step.
+TEST_F(Login, SignupRefusesBadAnswers) {
     const SignupCase cases[] = {
         {"bad user-ID", {"NEW", "a b"}, {"Choose a user-ID", "Choose a user-ID"}},
         {"taken, in another case",
@@ -172,7 +179,7 @@ TEST_F(LoginDialogueTest, SignupRefusesBadAnswersAndStaysAtTheStep) {
     }
 }
 
-TEST_F(LoginDialogueTest, SignupMakesTheAccountAndLogsOn) {
+TEST_F(Login, SignupMakesAccount) {
     auto caller = rig_.call();
     for (const char* line : {"NEW", "carol", "carol-password", "carol-password"}) {
         rig_.typeLine(*caller, line);
@@ -186,13 +193,13 @@ TEST_F(LoginDialogueTest, SignupMakesTheAccountAndLogsOn) {
     EXPECT_TRUE(rig_.switchboard().sessionAt(0)->loggedOn());
 }
 
-class ClosedSignupTest : public LoginDialogueTest {
+class ClosedSignup : public Login {
 protected:
-    ClosedSignupTest()
-        : LoginDialogueTest([](server::BoardConfig& config) { config.signupEnabled = false; }) {}
+    ClosedSignup() : Login([](server::BoardConfig& config) { config.signupEnabled = false; }) {}
 };
 
-TEST_F(ClosedSignupTest, NewIsRefusedAndTheGreetingOffersNoSignup) {
+// New is refused and the greeting offers no signup.
+TEST_F(ClosedSignup, NewRefusedNoOffer) {
     auto caller = rig_.call();
     EXPECT_EQ(screenText(caller->take()).find("NEW to sign up"), std::string::npos);
     rig_.typeLine(*caller, "new");
@@ -201,7 +208,8 @@ TEST_F(ClosedSignupTest, NewIsRefusedAndTheGreetingOffersNoSignup) {
     EXPECT_TRUE(text.ends_with(RIG_USER_ID_PROMPT)) << text;
 }
 
-TEST_F(LoginDialogueTest, ACallerWhoDoesNotLogOnInTimeIsLetGoAndOnlyThatCaller) {
+// A caller who does not log on in time is let go and only that caller.
+TEST_F(Login, LateLogonLetGoAlone) {
     auto waiting = rig_.call();
     auto player = rig_.call();
     ASSERT_TRUE(rig_.login(*player, "Sysop", SYSOP_PASSWORD));
@@ -215,7 +223,8 @@ TEST_F(LoginDialogueTest, ACallerWhoDoesNotLogOnInTimeIsLetGoAndOnlyThatCaller) 
     EXPECT_FALSE(player->closedByBoard());
 }
 
-TEST_F(LoginDialogueTest, InputTypedBeforeTheGreetingIsAnsweredAfterIt) {
+// Input typed before the greeting is answered after it.
+TEST_F(Login, EarlyInputAnsweredAfter) {
     auto caller = std::make_shared<TestConnection>(rig_.switchboard().io(), "127.0.0.1");
     caller->holdReady();
     rig_.switchboard().seat(caller);

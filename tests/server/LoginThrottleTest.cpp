@@ -8,7 +8,8 @@ using server::LoginThrottle;
 
 namespace {
 
-TEST(LoginThrottle, RefusesAfterTooManyFailuresWithinTheWindowForTheThrottleTime) {
+// Refuses after too many failures within the window for the throttle time.
+TEST(Throttle, RefusesAfterTooMany) {
     LoginThrottle throttle(3, 60, 30);
     const std::string address = "192.0.2.1";
     throttle.failed(address, 100);
@@ -25,7 +26,8 @@ TEST(LoginThrottle, RefusesAfterTooManyFailuresWithinTheWindowForTheThrottleTime
     EXPECT_TRUE(throttle.allowed(address, 151));
 }
 
-TEST(LoginThrottle, FailuresOutsideTheWindowDoNotCount) {
+// Failures outside the window do not count.
+TEST(Throttle, OldFailuresDoNotCount) {
     LoginThrottle throttle(3, 60, 30);
     const std::string address = "2001:db8::1";
     throttle.failed(address, 0);
@@ -36,7 +38,7 @@ TEST(LoginThrottle, FailuresOutsideTheWindowDoNotCount) {
     EXPECT_FALSE(throttle.allowed(address, 62));
 }
 
-TEST(LoginThrottle, GoodLoginForgetsFailures) {
+TEST(Throttle, GoodLoginForgets) {
     LoginThrottle throttle(2, 60, 30);
     throttle.failed("a", 10);
     throttle.succeeded("a");
@@ -45,7 +47,8 @@ TEST(LoginThrottle, GoodLoginForgetsFailures) {
     EXPECT_EQ(throttle.trackedAddresses(), 1u);
 }
 
-TEST(LoginThrottle, MemoryStaysBoundedAndRunningRefusalsSurviveAFlood) {
+// Memory stays bounded and running refusals survive a flood.
+TEST(Throttle, BoundedUnderAFlood) {
     LoginThrottle throttle(1, 60, 3600);
     throttle.failed("victim-attacker", 0);
     ASSERT_FALSE(throttle.allowed("victim-attacker", 1));
@@ -56,7 +59,8 @@ TEST(LoginThrottle, MemoryStaysBoundedAndRunningRefusalsSurviveAFlood) {
         << "a flood of new addresses lifts no refusal";
 }
 
-TEST(ConnectionCounter, CapsEachAddressAndReleases) {
+// The connection counter caps each address and releases.
+TEST(Connections, CapAndRelease) {
     ConnectionCounter counter(2);
     EXPECT_TRUE(counter.tryAcquire("a"));
     EXPECT_TRUE(counter.tryAcquire("a"));

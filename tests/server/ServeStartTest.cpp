@@ -12,7 +12,8 @@ using accountstest::runBbshost;
 
 namespace {
 
-TEST(ServeStart, OnlyADirectoryWithoutABoardIsToldToMakeOne) {
+// Only a directory without a board is told to make one.
+TEST(ServeStart, HintOnlyWithoutBoard) {
     const std::string initHint =
         "make a data directory with: " + std::filesystem::canonical(BBSHOST_PATH).string() +
         " init ";

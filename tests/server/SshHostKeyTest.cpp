@@ -35,7 +35,8 @@ mode_t modeOf(const fs::path& file) {
     return info.st_mode & 07777;
 }
 
-TEST(SshHostKey, NewKeyIsPrivateAndOpenSshReadsIt) {
+// New key is private and open ssh reads it.
+TEST(SshHostKey, NewKeyPrivateReadable) {
     accountstest::TempDir temp;
     const fs::path file = temp.path("ssh_host_ed25519_key");
     const mode_t before = ::umask(0);  // even a permissive umask gives a private file
@@ -57,7 +58,7 @@ TEST(SshHostKey, NewKeyIsPrivateAndOpenSshReadsIt) {
     EXPECT_EQ(left, std::vector<std::string>{"ssh_host_ed25519_key"}) << "no temporary file left";
 }
 
-TEST(SshHostKey, AKeyIsNeverReplaced) {
+TEST(SshHostKey, NeverReplaced) {
     accountstest::TempDir temp;
     const fs::path file = temp.path("key");
     bool created = false;
@@ -79,7 +80,8 @@ TEST(SshHostKey, AKeyIsNeverReplaced) {
     EXPECT_EQ(accountstest::readFile(file), bytes);
 }
 
-TEST(SshHostKey, KeyOfOpenSshIsTakenWhenPrivate) {
+// Key of open ssh is taken when private.
+TEST(SshHostKey, OpenSshKeyTaken) {
     accountstest::TempDir temp;
     const fs::path file = temp.path("key");
     makeKeygenKey(file, "ed25519", "");
@@ -89,7 +91,7 @@ TEST(SshHostKey, KeyOfOpenSshIsTakenWhenPrivate) {
     EXPECT_EQ(key.fingerprint(), keygenFingerprint(file));
 }
 
-TEST(SshHostKey, UnfitFilesAreRefusedWithTheirCause) {
+TEST(SshHostKey, UnfitFilesRefused) {
     struct Case {
         const char* name;
         void (*make)(const fs::path& file);

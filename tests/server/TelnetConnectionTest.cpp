@@ -30,7 +30,7 @@ struct Recorder : server::Connection::Events {
     void connectionEnded(const std::string& reason) override { endReason = reason; }
 };
 
-class TelnetConnectionTest : public testing::Test {
+class TelnetConn : public testing::Test {
 protected:
     void start(std::chrono::milliseconds negotiationWait) {
         asio::ip::tcp::acceptor acceptor(io_, {asio::ip::address_v4::loopback(), 0});
@@ -90,7 +90,8 @@ protected:
     std::string clientGot_;
 };
 
-TEST_F(TelnetConnectionTest, AnsweredNegotiationGreetsEarlyWithTheTerminalItReported) {
+// Answered negotiation greets early with the terminal it reported.
+TEST_F(TelnetConn, AnsweredGreetsEarly) {
     start(60s);
     const std::string offers = cmd(WILL, OPTION_ECHO) + cmd(WILL, OPTION_SGA) +
                                cmd(DO, OPTION_SGA) + cmd(DO, OPTION_NAWS) + cmd(DO, OPTION_TTYPE);
@@ -112,14 +113,16 @@ TEST_F(TelnetConnectionTest, AnsweredNegotiationGreetsEarlyWithTheTerminalItRepo
     EXPECT_EQ(connection_->peerAddress(), "127.0.0.1");
 }
 
-TEST_F(TelnetConnectionTest, UnansweredNegotiationGreetsAfterTheWaitInLineMode) {
+// Unanswered negotiation greets after the wait in line mode.
+TEST_F(TelnetConn, UnansweredGreetsLater) {
     start(0ms);
     ASSERT_TRUE(runUntil([&] { return events_.ready; }));
     EXPECT_EQ(connection_->terminal().mode, server::InputMode::Line);
     EXPECT_EQ(connection_->terminal().width, server::TerminalInfo::DEFAULT_WIDTH);
 }
 
-TEST_F(TelnetConnectionTest, InputArrivesWithoutTheProtocolAndOutputIsEscaped) {
+// Input arrives without the protocol and output is escaped.
+TEST_F(TelnetConn, BareInEscapedOut) {
     start(0ms);
     clientSends("ab" + std::string{IAC, IAC} + "c" + cmd(WILL, OPTION_SGA) + "d");
     ASSERT_TRUE(runUntil([&] { return events_.input.size() >= 5; }));
@@ -130,7 +133,8 @@ TEST_F(TelnetConnectionTest, InputArrivesWithoutTheProtocolAndOutputIsEscaped) {
     EXPECT_NE(clientReadsUntil("y").find("x\xff\xffy"), std::string::npos);
 }
 
-TEST_F(TelnetConnectionTest, CloseSendsTheQueuedOutputAndTheGoodbyeThenHangsUp) {
+// Close sends the queued output and the goodbye then hangs up.
+TEST_F(TelnetConn, CloseFlushesGoodbye) {
     start(0ms);
     connection_->send(server::shareBytes("first line\r\n"));
     connection_->close(server::shareBytes("Goodbye!\r\n"), "logoff");
@@ -142,14 +146,16 @@ TEST_F(TelnetConnectionTest, CloseSendsTheQueuedOutputAndTheGoodbyeThenHangsUp) 
     EXPECT_EQ(events_.endReason, "logoff");
 }
 
-TEST_F(TelnetConnectionTest, CallerHangingUpEndsTheConnection) {
+// Caller hanging up ends the connection.
+TEST_F(TelnetConn, CallerHangupEnds) {
     start(0ms);
     client_.close();
     ASSERT_TRUE(runUntil([&] { return !events_.endReason.empty(); }));
     EXPECT_EQ(events_.endReason, "hung up");
 }
 
-TEST_F(TelnetConnectionTest, EndlessSubnegotiationEndsTheConnection) {
+// Endless subnegotiation ends the connection.
+TEST_F(TelnetConn, EndlessSubnegEnds) {
     start(0ms);
     clientSends(std::string{IAC, SB, OPTION_TTYPE} + std::string(400, 'z'));
     ASSERT_TRUE(runUntil([&] { return !events_.endReason.empty(); }));

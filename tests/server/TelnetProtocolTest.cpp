@@ -46,7 +46,8 @@ struct Started {
     }
 };
 
-TEST(TelnetProtocol, OffersCharacterModeWindowSizeAndTerminalType) {
+// Offers character mode, window size and terminal type.
+TEST(Telnet, OffersModesSizeAndType) {
     Recorder recorder;
     server::TelnetProtocol telnet(recorder);
     telnet.start();
@@ -56,7 +57,8 @@ TEST(TelnetProtocol, OffersCharacterModeWindowSizeAndTerminalType) {
     EXPECT_FALSE(telnet.characterMode());
 }
 
-TEST(TelnetProtocol, AgreementGivesCharacterModeAndAsksForTheTerminalType) {
+// Agreement gives character mode and asks for the terminal type.
+TEST(Telnet, AgreementAsksForType) {
     Started s;
     const std::string sent = s.answer(cmd(DO, ECHO) + cmd(DO, SGA) + cmd(WILL, SGA) +
                                       cmd(WILL, NAWS) + cmd(WILL, TTYPE));
@@ -69,7 +71,8 @@ TEST(TelnetProtocol, AgreementGivesCharacterModeAndAsksForTheTerminalType) {
     EXPECT_EQ(s.telnet.terminalType(), "SyncTERM");
 }
 
-TEST(TelnetProtocol, NoAnswerToARequestForAStateAlreadyInForce) {
+// No answer to a request for a state already in force.
+TEST(Telnet, NoAnswerIfInForce) {
     Started s;
     s.agreeToEverything();
     // The same requests again, and the caller offering what is already agreed: silence.
@@ -82,7 +85,7 @@ TEST(TelnetProtocol, NoAnswerToARequestForAStateAlreadyInForce) {
     EXPECT_EQ(s.answer(cmd(DONT, NEW_ENVIRON)), "");
 }
 
-TEST(TelnetProtocol, UnwantedOptionsAreRefused) {
+TEST(Telnet, UnwantedOptionsRefused) {
     struct Case {
         std::string request;
         std::string answer;
@@ -101,7 +104,8 @@ TEST(TelnetProtocol, UnwantedOptionsAreRefused) {
     }
 }
 
-TEST(TelnetProtocol, RefusedEchoOrSgaMeansLineMode) {
+// Refused echo or SGA means line mode.
+TEST(Telnet, RefusedEchoIsLineMode) {
     {
         Started s;
         s.answer(cmd(DONT, ECHO) + cmd(DO, SGA) + cmd(WILL, SGA));
@@ -124,7 +128,8 @@ TEST(TelnetProtocol, RefusedEchoOrSgaMeansLineMode) {
     }
 }
 
-TEST(TelnetProtocol, WindowSizeNeedsExactlyFourBytes) {
+// Window size needs exactly four bytes.
+TEST(Telnet, WindowSizeFourBytes) {
     struct Case {
         std::string payload;
         int width;
@@ -151,7 +156,8 @@ TEST(TelnetProtocol, WindowSizeNeedsExactlyFourBytes) {
     EXPECT_EQ(s.telnet.height(), 30);
 }
 
-TEST(TelnetProtocol, OverlongSubnegotiationFailsTheConnection) {
+// Overlong subnegotiation fails the connection.
+TEST(Telnet, LongSubnegotiationFails) {
     Started s;
     std::string sb = std::string{IAC, SB, TTYPE, 0};
     s.telnet.receive(sb + std::string(server::TelnetProtocol::MAX_SUBNEGOTIATION - 1, 'x'));
@@ -163,7 +169,7 @@ TEST(TelnetProtocol, OverlongSubnegotiationFailsTheConnection) {
     EXPECT_EQ(s.recorder.data, "");  // nothing more is parsed
 }
 
-TEST(TelnetProtocol, SubnegotiationAtTheBoundIsFine) {
+TEST(Telnet, SubnegotiationAtBound) {
     Started s;
     const std::string body(server::TelnetProtocol::MAX_SUBNEGOTIATION - 1, 'x');
     s.telnet.receive(std::string{IAC, SB, TTYPE, 0} + body + std::string{IAC, SE} + "ok");
@@ -171,13 +177,14 @@ TEST(TelnetProtocol, SubnegotiationAtTheBoundIsFine) {
     EXPECT_EQ(s.recorder.data, "ok");
 }
 
-TEST(TelnetProtocol, ForcedCompressionFailsTheConnection) {
+TEST(Telnet, ForcedCompressionFails) {
     Started s;
     s.telnet.receive(std::string{IAC, SB, COMPRESS2, IAC, SE} + "x\x9c");
     EXPECT_TRUE(s.telnet.failed());
 }
 
-TEST(TelnetProtocol, DataKeepsAnEscaped255AndSendingDoublesIt) {
+// Data keeps an escaped 255 and sending doubles it.
+TEST(Telnet, Escaped255BothWays) {
     Started s;
     s.telnet.receive(std::string{'a', IAC, IAC, 'b'});
     EXPECT_EQ(s.recorder.data,
@@ -188,7 +195,8 @@ TEST(TelnetProtocol, DataKeepsAnEscaped255AndSendingDoublesIt) {
     EXPECT_EQ(s.recorder.wire, "x\xff\xffy");
 }
 
-TEST(TelnetProtocol, CommandsSplitAcrossReadsAreParsed) {
+// Commands split across reads are parsed.
+TEST(Telnet, SplitCommandsParsed) {
     Started s;
     s.answer(std::string{IAC});
     s.answer(std::string{DO});

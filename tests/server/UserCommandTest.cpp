@@ -15,7 +15,7 @@ using accountstest::runBbshost;
 namespace {
 
 // A minimal board for account work: a configuration and an empty account database.
-class UserCommandTest : public testing::Test {
+class User : public testing::Test {
 protected:
     void SetUp() override {
         std::ofstream(temp.path("bbshost.toml"))
@@ -39,7 +39,7 @@ protected:
     accountstest::TempDir temp;
 };
 
-TEST_F(UserCommandTest, AddWithKeysAndPasswordOption) {
+TEST_F(User, AddWithKeysAndPassword) {
     CommandResult added =
         user({"add", dir(), "Zoe", "--keys", "vip,sysop", "--password", "zoe-password"});
     ASSERT_EQ(added.status, 0) << added.err;
@@ -52,7 +52,8 @@ TEST_F(UserCommandTest, AddWithKeysAndPasswordOption) {
     EXPECT_NE(again.err.find("taken"), std::string::npos) << again.err;
 }
 
-TEST_F(UserCommandTest, AddAndPasswdReadThePasswordFromAPipe) {
+// Add and passwd read the password from a pipe.
+TEST_F(User, PasswordFromAPipe) {
     ASSERT_EQ(user({"add", dir(), "Piper"}, "piped-password\n").status, 0);
     EXPECT_TRUE(server::verifyPassword(account("Piper")->passwordHash, "piped-password"));
     CommandResult changed = user({"passwd", dir(), "piper"}, "newer-password\r\n");
@@ -66,7 +67,7 @@ TEST_F(UserCommandTest, AddAndPasswdReadThePasswordFromAPipe) {
     EXPECT_EQ(user({"passwd", dir(), "Nobody"}, "whatever-pass\n").status, 1);
 }
 
-TEST_F(UserCommandTest, KeysAreSetAddedAndRemoved) {
+TEST_F(User, KeysSetAddedRemoved) {
     ASSERT_EQ(user({"add", dir(), "Kim", "--keys", "a,b", "--password", "kim-password"}).status, 0);
     struct Step {
         std::vector<std::string> words;
@@ -91,7 +92,8 @@ TEST_F(UserCommandTest, KeysAreSetAddedAndRemoved) {
     }
 }
 
-TEST_F(UserCommandTest, ListShowsUsersAndKeysButNoHashes) {
+// List shows users and keys but no hashes.
+TEST_F(User, ListShowsNoHashes) {
     ASSERT_EQ(user({"add", dir(), "beta", "--password", "beta-password"}).status, 0);
     ASSERT_EQ(
         user({"add", dir(), "Alpha", "--keys", "sysop", "--password", "alpha-password"}).status, 0);
@@ -107,7 +109,7 @@ TEST_F(UserCommandTest, ListShowsUsersAndKeysButNoHashes) {
     EXPECT_NE(listed.out.find("2 accounts"), std::string::npos);
 }
 
-TEST_F(UserCommandTest, BadArgumentsAreUsageErrors) {
+TEST_F(User, BadArgumentsAreUsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"remove", dir(), "x"},
@@ -129,7 +131,8 @@ TEST_F(UserCommandTest, BadArgumentsAreUsageErrors) {
     EXPECT_EQ(user({"keys", "--help"}).status, 0);
 }
 
-TEST_F(UserCommandTest, RefusalsOfContentLeaveTheDatabaseAlone) {
+// Refusals of content leave the database alone.
+TEST_F(User, RefusalsChangeNothing) {
     EXPECT_EQ(user({"add", dir(), "x y", "--password", "some-password"}).status, 1);
     EXPECT_EQ(
         user({"add", dir(), "Okay", "--keys", "bad key", "--password", "some-password"}).status, 1);
@@ -159,7 +162,8 @@ std::string fingerprintOf(const fs::path& publicKey) {
     return listed.out.substr(start, listed.out.find(' ', start) - start);
 }
 
-TEST_F(UserCommandTest, SshKeysAreAddedListedAndRemoved) {
+// Ssh keys are added listed and removed.
+TEST_F(User, SshKeysAddListRemove) {
     ASSERT_EQ(user({"add", dir(), "Kim", "--password", "kim-password"}).status, 0);
     const fs::path ed25519 = keygen(temp, "ed", {"-t", "ed25519"});
     const fs::path ecdsa = keygen(temp, "ec", {"-t", "ecdsa", "-b", "256"});
@@ -200,7 +204,8 @@ TEST_F(UserCommandTest, SshKeysAreAddedListedAndRemoved) {
     EXPECT_EQ(user({"sshkey", "remove", dir(), "kim", fingerprintOf(ecdsa)}).status, 1);
 }
 
-TEST_F(UserCommandTest, UnfitSshKeysAreRefusedAndNothingIsAdded) {
+// Unfit ssh keys are refused and nothing is added.
+TEST_F(User, UnfitSshKeysRefused) {
     ASSERT_EQ(user({"add", dir(), "Kim", "--password", "kim-password"}).status, 0);
     const fs::path good = keygen(temp, "good", {"-t", "ed25519"});
     const fs::path shortRsa = keygen(temp, "short", {"-t", "rsa", "-b", "1024"});
@@ -240,7 +245,7 @@ TEST_F(UserCommandTest, UnfitSshKeysAreRefusedAndNothingIsAdded) {
     EXPECT_NE(twice.err.find("has that key already"), std::string::npos) << twice.err;
 }
 
-TEST_F(UserCommandTest, SshKeyUsageErrors) {
+TEST_F(User, SshKeyUsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"sshkey"},
         {"sshkey", "frob", dir(), "Kim"},

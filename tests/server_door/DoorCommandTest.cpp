@@ -50,7 +50,7 @@ struct Case {
     const char* told;   // what the caller sees, or null for nothing
 };
 
-class DoorCommandTest : public testing::Test {
+class Command : public testing::Test {
 protected:
     std::string directory() const { return folder_.path("board").string(); }
     std::string dropPath() const { return folder_.path("DOOR32.SYS").string(); }
@@ -92,7 +92,8 @@ protected:
     testsupport::TempFolder folder_{"qz-door-command"};
 };
 
-TEST_F(DoorCommandTest, EachFailureEndsWithItsStatusMessageAndLineForTheCaller) {
+// Each failure ends with its status message and line for the caller.
+TEST_F(Command, FailuresEndWithStatus) {
     const std::string dir = directory();
     const std::string drop = dropPath();
     const auto good = door32Lines(2, 0, "Dreamland", "bob", 30, 1, 2);
@@ -134,7 +135,7 @@ TEST_F(DoorCommandTest, EachFailureEndsWithItsStatusMessageAndLineForTheCaller) 
     for (const Case& c : cases) run(c);
 }
 
-TEST_F(DoorCommandTest, BadArgumentsShowTheUsage) {
+TEST_F(Command, BadArgumentsShowUsage) {
     const std::vector<std::vector<std::string>> cases = {
         {"door"},
         {"door", directory()},
@@ -153,7 +154,8 @@ TEST_F(DoorCommandTest, BadArgumentsShowTheUsage) {
     }
 }
 
-TEST_F(DoorCommandTest, NoTimeLeftIsSaidAndTheDoorReturnsAtOnce) {
+// No time left is said and the door returns at once.
+TEST_F(Command, NoTimeLeftReturnsAtOnce) {
     std::filesystem::create_directory(directory());
     auto lines = door32Lines(0, 0, "Dreamland", "bob", 0, 1, 2);
     writeDropFile(dropPath(), lines);
@@ -165,7 +167,7 @@ TEST_F(DoorCommandTest, NoTimeLeftIsSaidAndTheDoorReturnsAtOnce) {
 
 // The socket's permissions are the door's credential: a user outside the board's user and group
 // is refused by the system. Root passes every permission, so the door runs as nobody here.
-TEST_F(DoorCommandTest, ASocketTheDoorMayNotUseIsRefused) {
+TEST_F(Command, ForbiddenSocketRefused) {
     std::filesystem::create_directory(directory());
     leaveStaleSocket(directory());
     const std::string socketPath = directory() + "/door.sock";

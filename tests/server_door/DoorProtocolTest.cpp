@@ -20,7 +20,8 @@ std::vector<DoorFrame> readAll(DoorFrameReader& reader) {
     return frames;
 }
 
-TEST(DoorFrames, FramesComeOutWholeHoweverTheStreamIsSplit) {
+// Frames come out whole however the stream is split.
+TEST(Frames, WholeHoweverSplit) {
     std::string stream;
     server::appendDoorFrame(stream, DoorFrameKind::Hello, "QUIZMOOT-DOOR 1\nalias=x\n");
     server::appendDoorData(stream, std::string("a\0\xff\x1b", 4));
@@ -46,7 +47,8 @@ TEST(DoorFrames, FramesComeOutWholeHoweverTheStreamIsSplit) {
     }
 }
 
-TEST(DoorFrames, LongDataIsCutIntoFramesOfTheMostAllowed) {
+// Long data is cut into frames of the most allowed.
+TEST(Frames, LongDataCutToMost) {
     std::string bytes;
     for (int i = 0; i < 10000; ++i) bytes += static_cast<char>(i * 7);
     std::string stream;
@@ -63,7 +65,8 @@ TEST(DoorFrames, LongDataIsCutIntoFramesOfTheMostAllowed) {
     EXPECT_EQ(back, bytes);
 }
 
-TEST(DoorFrames, ABrokenStreamIsRefusedAtOnceAndForGood) {
+// A broken stream is refused at once and for good.
+TEST(Frames, BrokenStreamRefused) {
     struct Case {
         std::string stream;
         const char* error;
@@ -84,7 +87,7 @@ TEST(DoorFrames, ABrokenStreamIsRefusedAtOnceAndForGood) {
     }
 }
 
-TEST(DoorHello, WhatIsEncodedReadsBack) {
+TEST(Hello, EncodedReadsBack) {
     DoorHello hello;
     hello.alias = "J\x81rgen the Great";
     hello.board = "Dreamland BBS";
@@ -109,7 +112,8 @@ TEST(DoorHello, WhatIsEncodedReadsBack) {
     EXPECT_EQ(back.height, 50);
 }
 
-TEST(DoorHello, OptionalKeysKeepTheirDefaults) {
+// Optional keys keep their defaults.
+TEST(Hello, OptionalKeysDefault) {
     DoorHello back;
     std::string why;
     ASSERT_TRUE(server::parseDoorHello(
@@ -122,7 +126,8 @@ TEST(DoorHello, OptionalKeysKeepTheirDefaults) {
     EXPECT_EQ(back.board, "");
 }
 
-TEST(DoorHello, BadHellosGetTheirExactErrors) {
+// Bad hellos get their exact errors.
+TEST(Hello, BadHellosErrors) {
     const std::string good = "alias=bob\nboard=X\nnode=1\nlevel=10\nminutes=30\nemulation=ansi\n";
     struct Case {
         std::string payload;

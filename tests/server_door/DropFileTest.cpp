@@ -95,7 +95,8 @@ TEST(DropFile, DoorSysFieldsAreRead) {
     EXPECT_EQ(file.node, 4);
 }
 
-TEST(DropFile, LineEndsPaddingAndTheDosEndOfFileAreTaken) {
+// Line ends padding and the dos end of file are taken.
+TEST(DropFile, LineEndsPaddingDosEof) {
     // LF line ends, spaces around numbers and names, a Ctrl-Z and rubbish after it, extra lines.
     std::vector<std::string> lines = DOOR32_LINES;
     lines[8] = "  45 ";
@@ -110,14 +111,16 @@ TEST(DropFile, LineEndsPaddingAndTheDosEndOfFileAreTaken) {
     EXPECT_EQ(parsed(unended).node, 3);
 }
 
-TEST(DropFile, TheRealNameStandsInForAMissingAlias) {
+// The real name stands in for a missing alias.
+TEST(DropFile, RealNameForNoAlias) {
     EXPECT_EQ(parsed(withLine(DOOR32_LINES, 7, "")).callerName(), "Bob Smith");
     EXPECT_EQ(parsed(withLine(doorSysLines(), 36, "")).callerName(), "Carol Jones");
     // CP437 letters are names, not control characters.
     EXPECT_EQ(parsed(withLine(DOOR32_LINES, 7, "J\x81rgen")).alias, "J\x81rgen");
 }
 
-TEST(DropFile, CommTypesEmulationsAndGraphicsModesMap) {
+// Comm types emulations and graphics modes map.
+TEST(DropFile, CommEmulationGraphics) {
     struct Case {
         std::string text;
         CommType comm;
@@ -148,7 +151,8 @@ struct Malformed {
     const char* error;
 };
 
-TEST(DropFile, MalformedFilesGetTheirExactErrors) {
+// Malformed files get their exact errors.
+TEST(DropFile, MalformedFilesErrors) {
     const std::string longName(41, 'n');
     const Malformed cases[] = {
         {"empty", "", "the drop file is empty"},
@@ -224,7 +228,8 @@ TEST(DropFile, MalformedFilesGetTheirExactErrors) {
     }
 }
 
-TEST(DropFile, FilesThatCannotBeReadAreSaidSo) {
+// Files that cannot be read are said so.
+TEST(DropFile, UnreadableFilesSaidSo) {
     testsupport::TempFolder folder("qz-dropfile");
     const std::string big = folder.path("big.sys").string();
     std::ofstream(big) << joined(DOOR32_LINES) << std::string(DropFile::MAX_FILE_BYTES, ' ');
@@ -249,7 +254,8 @@ TEST(DropFile, FilesThatCannotBeReadAreSaidSo) {
     EXPECT_EQ(file.alias, "bob");
 }
 
-TEST(DropFile, TheHandleMustBeAnOpenDescriptorOfTheNamedKind) {
+// The handle must be an open descriptor of the named kind.
+TEST(DropFile, HandleMustBeOpenKind) {
     int sockets[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
     int pipeEnds[2];

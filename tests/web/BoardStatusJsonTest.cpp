@@ -38,7 +38,7 @@ std::vector<std::string> column(const ptree& list, const char* key) {
     return values;
 }
 
-TEST(BoardStatusJson, CallersRoomsAndBestList) {
+TEST(StatusJson, CallersRoomsBestList) {
     const std::string json = server::boardStatusJson(sampleView());
     const ptree tree = parsed(json);
     EXPECT_EQ(tree.get<std::string>("board"), "Caf\xc3\xa9 Quiz");
@@ -64,7 +64,7 @@ TEST(BoardStatusJson, CallersRoomsAndBestList) {
     EXPECT_EQ(column(best, "total"), (std::vector<std::string>{"321", "17"}));
 }
 
-TEST(BoardStatusJson, HiddenUserIdsAppearNowhere) {
+TEST(StatusJson, HiddenUserIdsNowhere) {
     server::BoardView view = sampleView();
     view.hideUserIds = true;
     const std::string json = server::boardStatusJson(view);
@@ -77,7 +77,8 @@ TEST(BoardStatusJson, HiddenUserIdsAppearNowhere) {
               (std::vector<std::string>{"321", "17"}));
 }
 
-TEST(BoardStatusJson, TextsWithQuotesAndControlsStayValidJson) {
+// Texts with quotes and controls stay valid JSON.
+TEST(StatusJson, QuotesControlsValid) {
     server::BoardView view = sampleView();
     view.boardName = "The \"Big\" \\ Board\x1b[31m";
     const ptree tree = parsed(server::boardStatusJson(view));

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(WebAssets, AMissingFileIsNamed) {
+TEST(Assets, MissingFileIsNamed) {
     for (const char* missing :
          {"xterm.js", "addon-fit.js", "page.css", "index.html", "board.html"}) {
         webtest::WebFolder folder;
@@ -21,7 +21,8 @@ TEST(WebAssets, AMissingFileIsNamed) {
     }
 }
 
-TEST(WebAssets, AScriptsPathChangesWithItsContentAndOnlyThen) {
+// A scripts path changes with its content and only then.
+TEST(Assets, PathFollowsContent) {
     webtest::WebFolder folder;
     server::WebAssets first;
     server::WebAssets same;

@@ -8,14 +8,14 @@ namespace {
 
 using Kind = server::ClientMessage::Kind;
 
-TEST(WebClientMessage, BinaryMessagesAreTypedBytes) {
+TEST(ClientMessage, BinaryIsTypedBytes) {
     const std::string typed("resize 80 24\r\x1b[A\xc3\xa9\0x", 20);
     const server::ClientMessage message = server::readClientMessage(true, typed);
     EXPECT_EQ(message.kind, Kind::Input);
     EXPECT_EQ(message.input, typed);
 }
 
-TEST(WebClientMessage, ResizeNotes) {
+TEST(ClientMessage, ResizeNotes) {
     const struct {
         const char* text;
         Kind kind;

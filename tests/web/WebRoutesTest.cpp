@@ -26,7 +26,7 @@ WebRequest request(http::verb verb, std::string target, std::string origin = "",
     return r;
 }
 
-class WebRoutes : public testing::Test {
+class Routes : public testing::Test {
 protected:
     void SetUp() override {
         std::string cause;
@@ -42,7 +42,7 @@ protected:
     server::WebSite site;
 };
 
-TEST_F(WebRoutes, EachPathItsAnswer) {
+TEST_F(Routes, EachPathItsAnswer) {
     const std::string script = assets.versionedPath("xterm.js");
     ASSERT_FALSE(script.empty());
     const struct {
@@ -95,7 +95,8 @@ TEST_F(WebRoutes, EachPathItsAnswer) {
     }
 }
 
-TEST_F(WebRoutes, ServedBodiesAreTheLoadedFilesAndTheBoardsJson) {
+// Served bodies are the loaded files and the board's JSON.
+TEST_F(Routes, BodiesAreFilesAndJson) {
     EXPECT_EQ(decide(request(http::verb::get, assets.versionedPath("board.js"))).response.body(),
               folder.contentOf("board.js"));
     EXPECT_EQ(decide(request(http::verb::get, "/api/board")).response.body(),
@@ -106,7 +107,7 @@ TEST_F(WebRoutes, ServedBodiesAreTheLoadedFilesAndTheBoardsJson) {
     EXPECT_EQ(page.find("{{"), std::string::npos) << "every placeholder is filled: " << page;
 }
 
-TEST_F(WebRoutes, HeadIsGetWithoutTheBody) {
+TEST_F(Routes, HeadIsGetWithoutBody) {
     const server::WebDecision get = decide(request(http::verb::get, "/"));
     const server::WebDecision head = decide(request(http::verb::head, "/"));
     EXPECT_EQ(head.response.result_int(), 200u);
@@ -115,7 +116,8 @@ TEST_F(WebRoutes, HeadIsGetWithoutTheBody) {
               std::to_string(get.response.body().size()));
 }
 
-TEST_F(WebRoutes, TheTerminalOpensOnlyFromAnAllowedOrigin) {
+// The terminal opens only from an allowed origin.
+TEST_F(Routes, AllowedOriginOnly) {
     const struct {
         const char* origin;
         bool opens;
@@ -145,7 +147,8 @@ TEST_F(WebRoutes, TheTerminalOpensOnlyFromAnAllowedOrigin) {
     }
 }
 
-TEST(WebClientAddress, FromTheForwardedHeaderOnlyWhenThePeerIsTheNamedProxy) {
+// The address comes from the forwarded header only when the peer is the named proxy.
+TEST(ClientAddress, ForwardedIfProxy) {
     const struct {
         const char* peer;
         const char* proxy;
