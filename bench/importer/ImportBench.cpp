@@ -1,12 +1,13 @@
 // Times QZLOAD importing 32,767 pairs into an empty question file against the sqlite3 shell
 // inserting the same 32,767 records into an equivalent table, one transaction per row, with the
 // layer's journal mode and synchronous setting (WAL, NORMAL). Run on demand:
-//   bench_importer [pairs] [rounds]
+//   bench_importer [PAIRS [ROUNDS]]
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -91,11 +92,35 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+constexpr char USAGE[] =
+    "usage: bench_importer [PAIRS [ROUNDS]]\n"
+    "  Times QZLOAD importing PAIRS question/answer pairs (1 to 32767, default 32767) into an\n"
+    "  empty question file against the sqlite3 shell inserting the same rows, ROUNDS times\n"
+    "  (1 to 100, default 3), and prints each round and the medians.\n";
+
+// A whole-number argument within bounds; false for anything else ("--help" included).
+bool countArgument(const char* text, int low, int high, int& value) {
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || parsed < low || parsed > high) return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int pairs = argc > 1 ? std::atoi(argv[1]) : 32767;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    int pairs = 32767, rounds = 3;
+    if (argc > 3 || (argc > 1 && !countArgument(argv[1], 1, 32767, pairs)) ||
+        (argc > 2 && !countArgument(argv[2], 1, 100, rounds))) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
     const fs::path dir = fs::temp_directory_path() / ("qzload-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     writeImportText(dir / "import.txt", pairs);
