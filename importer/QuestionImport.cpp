@@ -9,8 +9,8 @@
 #include "importer/Console.h"
 #include "importer/FatalReport.h"
 #include "importer/PairReader.h"
+#include "importer/QuestionRecordOfPair.h"
 #include "records/QuizFiles.h"
-#include "records/TextField.h"
 
 namespace qzload {
 
@@ -67,17 +67,6 @@ PairOutcome importPair(ImportRun& run, const LinePair& pair) {
 }
 
 }  // namespace
-
-QuestionRecord makeQuestionRecord(int number, const LinePair& pair) {
-    QuestionRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.number = static_cast<int16_t>(number);
-    putTextField(record.question, sizeof record.question, pair.question.text.c_str(),
-                 pair.question.text.size());
-    putTextField(record.answer, sizeof record.answer, pair.answer.text.c_str(),
-                 pair.answer.text.size());
-    return record;
-}
 
 int importQuestions(const std::string& textFile, const std::string& questionFile) {
     printOpening(textFile, questionFile);

@@ -4,18 +4,10 @@
 
 #include <string>
 
-#include "records/QuestionRecord.h"
-
 namespace qzload {
-
-struct LinePair;
 
 inline constexpr int EXIT_IMPORTED = 0;    // every pair imported
 inline constexpr int EXIT_INCOMPLETE = 1;  // something was left out or the text file failed
-
-// The record of one pair: zero throughout, then the number and the two texts, each ending at
-// its first NUL byte, so every byte behind the terminators is zero.
-QuestionRecord makeQuestionRecord(int number, const LinePair& pair);
 
 // Imports `textFile` into `questionFile` and returns the exit status: EXIT_IMPORTED, or
 // EXIT_INCOMPLETE after a message. Record-manager failures end the program through

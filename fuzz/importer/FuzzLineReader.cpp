@@ -1,15 +1,19 @@
 // Fuzzes the import text's line and pair reading: any bytes, read in any chunking, with line
 // ends written as LF or CR LF, give the lines of a plain reference split, and the pairs are
-// always consecutive lines, so an over-long line never puts the pairs out of step.
+// always consecutive lines, so an over-long line never puts the pairs out of step. The record
+// of every pair holds its texts up to their first NUL, and zeros behind them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "importer/LineReader.h"
 #include "importer/PairReader.h"
+#include "importer/QuestionRecordOfPair.h"
 
 namespace {
 
@@ -70,6 +74,14 @@ std::string rejoined(std::string_view bytes) {
     return text;
 }
 
+// A record's text field as the importer writes it: the text up to its first NUL (cut to the
+// field), then zeros to the field's end.
+void requireStoredText(const char* field, std::size_t size, const std::string& text) {
+    const std::size_t length = std::min({text.find('\0'), text.size(), size - 1});
+    require(std::memcmp(field, text.data(), length) == 0);
+    for (std::size_t i = length; i < size; ++i) require(field[i] == '\0');
+}
+
 void requirePairsInStep(std::string_view bytes, const std::vector<std::string>& reference) {
     qzload::PairReader reader(qzload::memorySource(bytes, 4096));
     qzload::LinePair pair;
@@ -79,6 +91,10 @@ void requirePairsInStep(std::string_view bytes, const std::vector<std::string>& 
         require(pair.question.number == static_cast<long>(next + 1));
         require(pair.question.length == reference[next].size());
         require(pair.complete == (next + 1 < reference.size()));
+        const QuestionRecord record = qzload::makeQuestionRecord(static_cast<int>(next), pair);
+        require(record.number == static_cast<int16_t>(next));
+        requireStoredText(record.question, sizeof record.question, pair.question.text);
+        requireStoredText(record.answer, sizeof record.answer, pair.answer.text);
         const auto faults = qzload::pairFaults(pair);
         if (pair.complete) {
             require(pair.answer.number == static_cast<long>(next + 2));
