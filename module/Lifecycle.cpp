@@ -1,4 +1,5 @@
-// The module's lifecycle: initialise in its fourteen steps, the game table, the logon, hang-up
+// The module's lifecycle: initialise in its fourteen steps (the opened message file checked
+// against the module's message table at once), the game table, the logon, hang-up
 // and shutdown routines, and the one exported symbol through which the host enters the module.
 #include "module/Lifecycle.h"
 
@@ -9,8 +10,6 @@
 #include "module/QuestionCycle.h"
 
 namespace {
-
-constexpr int16_t OPTIONS_PER_GAME = 3;  // name, description, key name
 
 void registerTheModule() {
     fillBytes(&moduleRecord, 0, sizeof moduleRecord);
@@ -25,11 +24,18 @@ void registerTheModule() {
     registerPublicStatus(moduleNumber, publicStatusRoutine);
 }
 
+// numericOption with the bounds that the message table gives the option.
+int16_t boundedOption(int16_t number) {
+    const EntrySpec* spec = findEntrySpec(number);
+    return numericOption(number, spec->min, spec->max);
+}
+
 void readOptions() {
-    tickSeconds = numericOption(OPT_TICK_SECONDS, 5, 60);
-    maxHints = numericOption(OPT_MAX_HINTS, 1, 10);
-    for (int16_t i = 0; i < 4; ++i)
-        pointsTier[i] = numericOption(static_cast<int16_t>(OPT_POINTS_TIER_0 + i), 1, 100);
+    tickSeconds = boundedOption(OPT_TICK_SECONDS);
+    maxHints = boundedOption(OPT_MAX_HINTS);
+    const int16_t tierOptions[4] = {OPT_POINTS_TIER_0, OPT_POINTS_TIER_1, OPT_POINTS_TIER_2,
+                                    OPT_POINTS_TIER_3};
+    for (int16_t i = 0; i < 4; ++i) pointsTier[i] = boundedOption(tierOptions[i]);
     forceAllowed = yesNoOption(OPT_FORCE_ALLOWED);
 }
 
@@ -71,6 +77,7 @@ void initialise() {
     resetModuleState();
     registerTheModule();
     messageBlock = openMessageFile("QZMOOT.MCV");
+    checkMessages(QZMOOT_ENTRIES, QZMOOT_ENTRY_COUNT);
     readOptions();
     openFiles();
     allocateChannelEntries();
@@ -85,13 +92,14 @@ void loadGameTable() {
     selectMessages(messageBlock);
     for (int16_t g = 0; g < ROOM_COUNT; ++g) {
         GameSlot& slot = gameSlots[g];
-        const auto option = static_cast<int16_t>(OPT_GAME_NAME_0 + OPTIONS_PER_GAME * g);
-        const char* name = stringOption(option);
+        const auto step = static_cast<int16_t>(OPTIONS_PER_ROOM * g);
+        const char* name = stringOption(static_cast<int16_t>(OPT_ROOM_NAME_0 + step));
         if (name[0] != '\0') {
             copyTextBounded(slot.name, name, sizeof slot.name);
-            copyTextBounded(slot.description, stringOption(static_cast<int16_t>(option + 1)),
+            copyTextBounded(slot.description,
+                            stringOption(static_cast<int16_t>(OPT_ROOM_DESCRIPTION_0 + step)),
                             sizeof slot.description);
-            copyTextBounded(slot.keyName, stringOption(static_cast<int16_t>(option + 2)),
+            copyTextBounded(slot.keyName, stringOption(static_cast<int16_t>(OPT_ROOM_KEY_0 + step)),
                             sizeof slot.keyName);
             slot.enabled = 1;
             ++gameCount;

@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr char CHANNEL_MARK_IN_GAME = 62;  // '>' before a player's redrawn input line
+constexpr char CHANNEL_MARK_IN_ROOM = 62;  // '>' before a player's redrawn input line
 
 void menuDigit() {
     const int16_t n = textToInt(inputWords[0]);
     if (checkGameAccess(n)) {
-        setChannelMark(currentChannel, CHANNEL_MARK_IN_GAME);
+        setChannelMark(currentChannel, CHANNEL_MARK_IN_ROOM);
         joinGame(n);
     } else {
         showMainMenu();
@@ -112,7 +112,7 @@ void listGames() {
         GameSlot& slot = gameSlots[s];
         const int16_t count = questionCount(slot);
         const int16_t available = slot.enabled && hasKey(slot.keyName);
-        formatMessage(available ? MSG_GAME_LINE : MSG_GAME_LINE_UNAVAILABLE, s, slot.name, count,
+        formatMessage(available ? MSG_ROOM_LINE : MSG_ROOM_LINE_UNAVAILABLE, s, slot.name, count,
                       slot.description);
     }
     keyed::restore();
@@ -120,11 +120,11 @@ void listGames() {
 
 int16_t checkGameAccess(int16_t n) {
     if (n >= gameCount || n < 0 || !gameSlots[n].enabled) {
-        formatMessage(MSG_NO_SUCH_GAME);
+        formatMessage(MSG_NO_SUCH_ROOM);
         return 0;
     }
     if (!hasKey(gameSlots[n].keyName)) {
-        formatMessage(MSG_GAME_KEY_MISSING);
+        formatMessage(MSG_ROOM_KEY_MISSING);
         return 0;
     }
     return 1;
@@ -132,7 +132,7 @@ int16_t checkGameAccess(int16_t n) {
 
 void joinGame(int16_t g) {
     if (currentEntry->game == g) {
-        formatMessage(MSG_ALREADY_IN_GAME);
+        formatMessage(MSG_ALREADY_IN_ROOM);
         return;
     }
     currentEntry->game = g;

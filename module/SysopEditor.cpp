@@ -10,31 +10,11 @@
 
 namespace {
 
-// The messages of the sysop menu and the editor in QZMOOT.MCV. The prompts carry the number of
-// the sub-state they lead into.
-enum SysopMessage : int16_t {
-    MSG_SYSOP_PROMPT = 53,        // sysop-menu prompt
-    MSG_DISABLE_PROMPT = 54,      // room to disable; highest room number
-    MSG_ENABLE_PROMPT = 55,       // room to enable; highest room number
-    MSG_ADD_ROOM_PROMPT = 56,     // room to add questions to; highest room number
-    MSG_EDIT_ROOM_PROMPT = 57,    // room whose question to modify; highest room number
-    MSG_EDIT_NUMBER_PROMPT = 58,  // question number to modify; highest question number
-    MSG_ALREADY_DISABLED = 59,
-    MSG_ALREADY_ENABLED = 60,
-    MSG_ROOM_DISABLED = 61,  // room name
-    MSG_ROOM_ENABLED = 62,   // room name
-    MSG_ROOM_OUT_OF_RANGE = 63,
-    MSG_NEW_QUESTION_PROMPT = 95,
-    MSG_NEW_ANSWER_PROMPT = 96,
-    MSG_ANSWER_TOO_LONG = 97,
-    MSG_QUESTION_TOO_LONG = 98,
-    MSG_QUESTION_STORED = 99,
-    MSG_EDIT_QUESTION_PROMPT = 100,  // question number, question in force
-    MSG_EDIT_ANSWER_PROMPT = 101,    // question number, answer in force
-    MSG_QUESTION_REWRITTEN = 102,
-    MSG_QUESTION_NOT_FOUND = 103,
-    MSG_QUESTION_NUMBER_OUT_OF_RANGE = 104,
-};
+// The prompts that lead into a sub-state carry its number, so that enterRoomPrompt can format
+// the prompt of the sub-state it sets.
+static_assert(SUB_DISABLE_GAME == MSG_DISABLE_PROMPT && SUB_ENABLE_GAME == MSG_ENABLE_PROMPT &&
+              SUB_ADD_PICK_GAME == MSG_ADD_ROOM_PROMPT &&
+              SUB_EDIT_PICK_GAME == MSG_EDIT_ROOM_PROMPT);
 
 static_assert(EDITOR_QUESTION_LIMIT < sizeof(GameSlot::question) &&
               EDITOR_QUESTION_LIMIT < sizeof(ChannelEntry::editQuestion));

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "platform/host/EntrySpec.h"
+
 // --- Registration -------------------------------------------------------------------------
 
 // The record a module registers: its menu name and nine routine slots in the host's order.
@@ -47,6 +49,15 @@ MessageBlock openMessageFile(const char* name);
 void selectMessages(MessageBlock block);  // makes a block current, remembering the one before
 void restoreMessages();                   // returns to the block current before
 void closeMessageFile(MessageBlock block);
+
+// Checks the current block against every entry the module reads (EntrySpec.h), so that a wrong file stops
+// start-up at once instead of at the first use. It stops start-up through the host's fatal
+// report, with the file, the line and the reason, at the first entry that the file lacks
+// (unless the spec has a fallback, which the block then holds), that is of another kind, whose
+// written bounds admit a value outside the module's, or whose conversions would take other
+// arguments than the module passes (conversions for the first few of them only are fine, and
+// so is none). Entries the module does not read are left alone.
+void checkMessages(const EntrySpec* specs, int count);
 
 // Options of the current block. A number the file lacks, an option of another kind, or bounds
 // that do not hold the file's value stop start-up through the host's fatal report; there is no

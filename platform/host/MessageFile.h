@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/EntrySpec.h"
+
 namespace host {
 
-enum class EntryKind : uint8_t { Number, YesNo, Text, Message };
+using EntryKind = ::EntryKind;  // declared for modules in EntrySpec.h
 
 // One numbered entry of a message file.
 struct MessageEntry {

@@ -5,23 +5,18 @@
 
 #include "platform/host/HostCore.h"
 #include "platform/server/AccountStore.h"
+#include "records/MessageTable.h"
+#include "records/QuizFiles.h"
 
 namespace server {
-namespace {
-
-constexpr int16_t SYSOP_KEY_OPTION = 2;
-constexpr int16_t FIRST_ROOM_KEY_OPTION = 15;  // then every third option, one per room
-constexpr int ROOM_OPTIONS = 10;
-
-}  // namespace
 
 bool sysopKeysFromMessageFile(const std::string& path, std::vector<std::string>& keys,
                               std::string& cause) {
     std::map<int, std::string> texts;
     if (!host::readMessageFileTexts(path, texts, cause)) return false;
-    std::vector<int16_t> numbers = {SYSOP_KEY_OPTION};
-    for (int room = 0; room < ROOM_OPTIONS; ++room)
-        numbers.push_back(static_cast<int16_t>(FIRST_ROOM_KEY_OPTION + 3 * room));
+    std::vector<int16_t> numbers = {OPT_SYSOP_KEY};
+    for (int room = 0; room < ROOM_COUNT; ++room)
+        numbers.push_back(static_cast<int16_t>(OPT_ROOM_KEY_0 + OPTIONS_PER_ROOM * room));
     std::string list;
     bool sysopKeyNamed = false;
     for (int16_t number : numbers) {
@@ -32,7 +27,7 @@ bool sysopKeysFromMessageFile(const std::string& path, std::vector<std::string>&
             return false;
         }
         list += text->second + ",";
-        if (number == SYSOP_KEY_OPTION)
+        if (number == OPT_SYSOP_KEY)
             sysopKeyNamed = text->second.find_first_not_of(' ') != std::string::npos;
     }
     std::string why;
@@ -41,7 +36,8 @@ bool sysopKeysFromMessageFile(const std::string& path, std::vector<std::string>&
         return false;
     }
     if (!sysopKeyNamed) {
-        cause = path + ": option 2 names no sysop key (an empty key would be held by every caller)";
+        cause = path + ": option " + std::to_string(OPT_SYSOP_KEY) +
+                " names no sysop key (an empty key would be held by every caller)";
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 // The keys a new sysop account receives: the sysop key (option 2 of the module's message file)
-// and the key of every room (options 15, 18, .., 42), read with the host's message-file parser.
+// and the key of every room (options 15, 18, .., 42; records/MessageTable.h), read with the
+// host's message-file parser.
 #pragma once
 
 #include <string>

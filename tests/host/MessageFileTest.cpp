@@ -108,6 +108,7 @@ class Options : public testing::Test {
 protected:
     void SetUp() override { host::startHost(2, transport); }
     MessageBlock open(const std::string& text) {
+        file.reset();  // the one before goes first: both have the same path
         file = std::make_unique<hosttest::TempFile>("OPTS.MCV", text);
         return openMessageFile(file->path().c_str());
     }
@@ -167,6 +168,108 @@ TEST_F(Options, BadFileGivesFileLine) {
                       " line 2: entry 6 (HINTS): value 11 is outside its bounds 1 to 10");
     }
     EXPECT_THROW(openMessageFile("/nonexistent/NOPE.MCV"), hosttest::Fatal);
+}
+
+// checkMessages against a small table: each file below is refused at its first misfit with the
+// line and the reason, or taken (an empty `refusal`).
+const EntrySpec CHECKED[] = {
+    {2, "KEY", EntryKind::Text, 0, 0, "", nullptr},
+    {5, "TICK", EntryKind::Number, 5, 60, "", nullptr},
+    {11, "FORCE", EntryKind::YesNo, 0, 0, "", nullptr},
+    {45, "HI", EntryKind::Message, 0, 0, "sd", nullptr},
+};
+
+struct CheckCase {
+    const char* what;
+    const char* file;
+    const char* refusal;  // the whole text after "Message file error: <path>"; "" when taken
+};
+
+const CheckCase CHECK_CASES[] = {
+    {"fits", "2 K text {S}\n5 T num 5 60 {15}\n11 F yes {NO}\n45 H msg {%s has %d}\n", ""},
+    {"narrower bounds and fewer conversions fit",
+     "2 K text {S}\n5 T num 10 20 {15}\n11 F yes {NO}\n45 H msg {%-10s}\n", ""},
+    {"no conversions fit", "2 K text {S}\n5 T num 5 60 {15}\n11 F yes {NO}\n45 H msg {hi}\n", ""},
+    {"entries the module does not read are left alone",
+     "1 X num 0 9 {1}\n2 K text {S}\n5 T num 5 60 {15}\n11 F yes {NO}\n45 H msg {%s}\n", ""},
+    {"missing", "2 K text {S}\n11 F yes {NO}\n45 H msg {%s}\n",
+     ": entry 5 (TICK) is missing (the module needs it as num)"},
+    {"wrong kind", "2 K text {S}\n5 T text {15}\n11 F yes {NO}\n45 H msg {%s}\n",
+     " line 2: entry 5 (T) is text, but the module reads it as num"},
+    {"bounds wider than the module's",
+     "2 K text {S}\n5 T num 1 100 {15}\n11 F yes {NO}\n45 H msg {%s}\n",
+     " line 2: entry 5 (T) allows 1 to 100, but the module takes only 5 to 60"},
+    {"a conversion too many",
+     "2 K text {S}\n5 T num 5 60 {15}\n11 F yes {NO}\n\n45 H msg {%s %d %d}\n",
+     " line 5: entry 45 (H) has conversions for text, number, number, but the module passes "
+     "text, number"},
+    {"conversions in the wrong order",
+     "2 K text {S}\n5 T num 5 60 {15}\n11 F yes {NO}\n45 H msg {%d %s}\n",
+     " line 4: entry 45 (H) has conversions for number, text, but the module passes text, number"},
+    {"an unknown conversion", "2 K text {S}\n5 T num 5 60 {15}\n11 F yes {NO}\n45 H msg {100%!}\n",
+     " line 4: entry 45 (H): unknown conversion \"%!\" (write %% for a percent sign)"},
+};
+
+TEST_F(Options, CheckFirstMisfit) {
+    for (const CheckCase& c : CHECK_CASES) {
+        open(c.file);
+        std::string refusal;
+        try {
+            checkMessages(CHECKED, static_cast<int>(std::size(CHECKED)));
+        } catch (const hosttest::Fatal& f) {
+            refusal = f.what();
+        }
+        if (c.refusal[0] == '\0')
+            EXPECT_EQ(refusal, "") << c.what;
+        else
+            EXPECT_EQ(refusal, "Message file error: " + file->path() + c.refusal) << c.what;
+    }
+}
+
+// A spec with a fallback lets a file without the entry load: the block then holds the fallback,
+// parsed as the file's own entries are. The file's own entry wins, and is checked as any other.
+// Fallbacks stand in for entries an older file lacks.
+TEST_F(Options, FallbackForOlderFile) {
+    const EntrySpec withFallbacks[] = {
+        {5, "TICK", EntryKind::Number, 5, 60, "", nullptr},
+        {117, "ROUNDS", EntryKind::Number, 1, 9, "", "3"},
+        {118, "SHOWN", EntryKind::YesNo, 0, 0, "", "yes"},
+        {119, "BYE", EntryKind::Message, 0, 0, "s", "\\e[1m%s left\\e[0m"},
+    };
+    open("5 T num 5 60 {15}\n118 S yes {NO}\n");
+    checkMessages(withFallbacks, static_cast<int>(std::size(withFallbacks)));
+    EXPECT_EQ(numericOption(117, 1, 9), 3);
+    EXPECT_EQ(yesNoOption(118), 0);
+    formatMessage(119, "alice");
+    sendOutput(0);
+    EXPECT_EQ(transport.delivered, (std::vector<std::string>{"0:\x1b[1malice left\x1b[0m"}));
+
+    open("5 T num 5 60 {15}\n117 R num 0 9 {3}\n");
+    EXPECT_NE(fatalOf([] {
+                  const EntrySpec rounds[] = {{117, "ROUNDS", EntryKind::Number, 1, 9, "", "3"}};
+                  checkMessages(rounds, 1);
+              }).find("line 2: entry 117 (R) allows 0 to 9, but the module takes only 1 to 9"),
+              std::string::npos);
+}
+
+// A fallback that does not fit its own spec stops start-up.
+TEST_F(Options, BadFallbackStops) {
+    const EntrySpec broken[][1] = {
+        {{117, "ROUNDS", EntryKind::Number, 1, 9, "", "12"}},
+        {{118, "BYE", EntryKind::Message, 0, 0, "", "%s left"}},
+        {{119, "OPEN", EntryKind::Text, 0, 0, "", "a { b"}},
+    };
+    for (const auto& spec : broken) {
+        open("5 T num 5 60 {15}\n");
+        std::string refusal;
+        try {
+            checkMessages(spec, 1);
+        } catch (const hosttest::Fatal& f) {
+            refusal = f.what();
+        }
+        EXPECT_NE(refusal.find("the module's fallback"), std::string::npos)
+            << spec[0].number << ": " << refusal;
+    }
 }
 
 TEST_F(Options, SelectRestoreBlocks) {

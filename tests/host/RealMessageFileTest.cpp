@@ -1,10 +1,11 @@
-// The quiz module's shipped QZMOOT.MCV: it parses, holds every option the module reads with
-// bounds the module accepts, every message of the table, and each message text's conversions
-// take exactly the argument kinds the module passes.
+// The quiz module's shipped QZMOOT.MCV: it parses, holds every option of the module's message
+// table with bounds the module accepts, every message of the table, and each message text's
+// conversions take exactly the argument kinds the module passes.
 #include <gtest/gtest.h>
 
 #include "platform/host/Formatter.h"
 #include "platform/host/MessageFile.h"
+#include "records/MessageTable.h"
 #include "tests/testhost/MessageSignatures.h"
 #include "tests/testhost/NumberedMessageFile.h"
 
@@ -26,12 +27,10 @@ struct OptionNeed {
 };
 
 std::vector<OptionNeed> optionsTheModuleReads() {
-    using K = host::EntryKind;
-    std::vector<OptionNeed> needs = {
-        {2, K::Text, 0, 0},      {5, K::Number, 5, 60},  {6, K::Number, 1, 10},
-        {7, K::Number, 1, 100},  {8, K::Number, 1, 100}, {9, K::Number, 1, 100},
-        {10, K::Number, 1, 100}, {11, K::YesNo, 0, 0},   {43, K::YesNo, 0, 0}};
-    for (int option = 13; option <= 42; ++option) needs.push_back({option, K::Text, 0, 0});
+    std::vector<OptionNeed> needs;
+    for (const EntrySpec& spec : QZMOOT_ENTRIES)
+        if (spec.kind != EntryKind::Message)
+            needs.push_back({spec.number, spec.kind, spec.min, spec.max});
     return needs;
 }
 

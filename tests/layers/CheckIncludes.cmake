@@ -8,8 +8,8 @@
 set(LAYERS
     "platform/keyed: platform/keyed/"
     "platform/host: platform/host/ platform/keyed/"
-    "records: records/ platform/keyed/KeyedFile.h"
-    "module: module/ records/ platform/host/BbsHost.h platform/keyed/KeyedFile.h"
+    "records: records/ platform/keyed/KeyedFile.h platform/host/EntrySpec.h"
+    "module: module/ records/ platform/host/BbsHost.h platform/host/EntrySpec.h platform/keyed/KeyedFile.h"
     "importer: importer/ records/ platform/keyed/KeyedFile.h"
     "keyfile: keyfile/ records/ platform/keyed/KeyedFile.h"
     "platform/server: platform/server/ records/ platform/host/HostCore.h platform/keyed/KeyedFile.h")

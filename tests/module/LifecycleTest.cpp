@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "platform/host/HostCore.h"
+#include "platform/host/MessageFile.h"
 #include "tests/module/QuizBoard.h"
+#include "tests/testhost/NumberedMessageFile.h"
 
 namespace quiztest {
 namespace {
@@ -117,6 +119,81 @@ TEST(Lifecycle, MissingPlayerFile) {
     } catch (const testhost::FatalError& error) {
         EXPECT_NE(std::string(error.what()).find("QZMOOTPL.DAT"), std::string::npos)
             << error.what();
+    }
+}
+
+// The shipped QZMOOT.MCV with one entry changed by `change`, as a whole file for the test host.
+testhost::Options realFileWith(void (*change)(MessageFile&)) {
+    MessageFile file;
+    host::MessageFileError error;
+    EXPECT_TRUE(host::loadMessageFile(QZMOOT_MCV_PATH, file, error)) << error.text();
+    change(file);
+    testhost::Options options;
+    options.messageFile = testhost::MessageFileChoice::Custom;
+    options.customMessageFile = testhost::writeMessageFile(file);
+    return options;
+}
+
+// What start-up said when it stopped; empty when the module started.
+std::string startUpRefusal(const testhost::Options& options) {
+    testhost::TestHost host(options);
+    try {
+        host.start();
+    } catch (const testhost::FatalError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+// The file is checked against everything the module reads before the module reads any of it:
+// the module's own bounds of each number, the kind of each entry and the arguments of each
+// message, each refusal naming the entry and the file's line: a file that does not fit the
+// module stops start-up.
+TEST(Lifecycle, MisfitFileStops) {
+    struct Case {
+        const char* what;
+        void (*change)(MessageFile&);
+        const char* refusal;  // a piece of the refusal; "" when the module starts
+    };
+    const Case cases[] = {
+        {"tick seconds below 5", [](MessageFile& f) { f.entries.at(5).min = 4; },
+         "entry 5 (TICKSECS) allows 4 to 60, but the module takes only 5 to 60"},
+        {"tick seconds above 60", [](MessageFile& f) { f.entries.at(5).max = 61; },
+         "entry 5 (TICKSECS) allows 5 to 61, but the module takes only 5 to 60"},
+        {"no hints", [](MessageFile& f) { f.entries.at(6).min = 0; },
+         "entry 6 (MAXHINTS) allows 0 to 10, but the module takes only 1 to 10"},
+        {"eleven hints", [](MessageFile& f) { f.entries.at(6).max = 11; }, "takes only 1 to 10"},
+        {"no points", [](MessageFile& f) { f.entries.at(7).min = 0; }, "takes only 1 to 100"},
+        {"101 points", [](MessageFile& f) { f.entries.at(10).max = 101; }, "takes only 1 to 100"},
+        {"narrower bounds",
+         [](MessageFile& f) {
+             f.entries.at(5).min = 10;
+             f.entries.at(5).max = 20;
+         },
+         ""},
+        {"force option as text", [](MessageFile& f) { f.entries.at(11).kind = EntryKind::Text; },
+         "entry 11 (FORCEOK) is text, but the module reads it as yes"},
+        {"a room name as a message",
+         [](MessageFile& f) { f.entries.at(22).kind = EntryKind::Message; },
+         "entry 22 (GAME3) is msg, but the module reads it as text"},
+        {"message 92 missing", [](MessageFile& f) { f.entries.erase(92); },
+         "entry 92 (FORCED) is missing (the module needs it as msg)"},
+        {"hint without its number", [](MessageFile& f) { f.entries.at(81).value = "Hint: %s %s"; },
+         "entry 81 (HINT) has conversions for text, text, but the module passes number, number, "
+         "text, text"},
+        {"drop notice with a number", [](MessageFile& f) { f.entries.at(107).value = "%s %d"; },
+         "entry 107 (HUNGUP) has conversions for text, number, but the module passes text"},
+        {"score line without the total", [](MessageFile& f) { f.entries.at(86).value = "%d"; }, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string refusal = startUpRefusal(realFileWith(c.change));
+        if (c.refusal[0] == '\0') {
+            EXPECT_EQ(refusal, "") << c.what;
+            continue;
+        }
+        EXPECT_EQ(refusal.rfind("Message file error: QZMOOT.MCV", 0), 0u)
+            << c.what << ": " << refusal;
+        EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.what << ": " << refusal;
     }
 }
 

@@ -1,6 +1,7 @@
 // The argument kinds of each message of the quiz module, in order: 'd' a 16-bit number,
-// 's' a text. The numbered test message file prints each message's number and arguments by
-// these; the check of the real QZMOOT.MCV compares its texts' conversions with them.
+// 's' a text, as the module's message table declares them. The numbered test message file
+// prints each message's number and arguments by these; the check of the real QZMOOT.MCV
+// compares its texts' conversions with them.
 #pragma once
 
 #include <map>

@@ -2,6 +2,7 @@
 // message replaced by a text that prints its own number and arguments.
 #include "tests/testhost/NumberedMessageFile.h"
 
+#include "records/MessageTable.h"
 #include "tests/testhost/MessageSignatures.h"
 
 namespace testhost {
@@ -71,10 +72,13 @@ MessageFile testMessageFile(const MessageFile& file, const std::map<int, std::st
         auto key = static_cast<int16_t>(number);
         auto found = result.entries.find(key);
         if (found == result.entries.end()) {
+            const EntrySpec* spec = findEntrySpec(key);
             host::MessageEntry added{};
             added.number = key;
-            added.name = "OPTION" + std::to_string(number);
-            added.kind = host::EntryKind::Text;
+            added.name = spec != nullptr ? spec->name : "OPTION" + std::to_string(number);
+            added.kind = spec != nullptr ? spec->kind : host::EntryKind::Text;
+            added.min = spec != nullptr ? spec->min : 0;
+            added.max = spec != nullptr ? spec->max : 0;
             found = result.entries.emplace(key, added).first;
         }
         found->second.value = value;

@@ -12,7 +12,8 @@ namespace testhost {
 // The text of a message file holding `file`'s entries, in number order.
 std::string writeMessageFile(const MessageFile& file);
 
-// `file` with option values replaced (an option number the file lacks is added as text) and,
+// `file` with option values replaced (an option number the file lacks is added with the kind
+// and bounds of the module's message table, as text when the table has no such entry) and,
 // when `numbered`, every msg entry replaced by its numbered text (see MessageSignatures.h).
 MessageFile testMessageFile(const MessageFile& file, const std::map<int, std::string>& optionValues,
                             bool numbered);
