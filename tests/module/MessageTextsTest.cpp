@@ -46,7 +46,9 @@ FormatArg widest(char letter) {
     }
 }
 
-// The arguments of the messages that take any, in the order the module passes them.
+// The widest values of the arguments of the messages that take any, in the order the module
+// passes them. A message not listed here is filled by the kinds of its arguments alone: C for a
+// number, Q for a text.
 const std::map<int, std::string> ARGUMENTS = {
     {46, "PPPP"}, {49, "RNCD"},
     {50, "RNCD"}, {54, "R"},
@@ -143,7 +145,9 @@ TEST(MessageTexts, LinesFit80Columns) {
         const auto entry = file.entries.find(static_cast<int16_t>(number));
         ASSERT_NE(entry, file.entries.end()) << "message " << number;
         const auto given = ARGUMENTS.find(number);
-        const std::string letters = given == ARGUMENTS.end() ? "" : given->second;
+        std::string letters = given != ARGUMENTS.end() ? given->second : "";
+        if (given == ARGUMENTS.end())
+            for (char kind : signature) letters += kind == 's' ? 'Q' : 'C';
         ASSERT_EQ(letters.size(), signature.size())
             << "message " << number << ": arguments of the table";
         std::vector<FormatArg> args;
