@@ -186,18 +186,21 @@ consteval bool numbersAreUnique() {
     return true;
 }
 
+consteval bool isTextOption(int number) {
+    for (const EntrySpec& spec : QZMOOT_ENTRIES)
+        if (spec.number == number) return spec.kind == EntryKind::Text;
+    return false;
+}
+
 // Each room's three options lie OPTIONS_PER_ROOM apart, as loadGameTable reads them.
 consteval bool roomOptionsAreEvenlySpaced() {
-    const int16_t firsts[] = {OPT_ROOM_NAME_0, OPT_ROOM_DESCRIPTION_0, OPT_ROOM_KEY_0};
-    const int16_t lasts[] = {OPT_ROOM_NAME_9, OPT_ROOM_DESCRIPTION_9, OPT_ROOM_KEY_9};
+    const int firsts[] = {OPT_ROOM_NAME_0, OPT_ROOM_DESCRIPTION_0, OPT_ROOM_KEY_0};
+    const int lasts[] = {OPT_ROOM_NAME_9, OPT_ROOM_DESCRIPTION_9, OPT_ROOM_KEY_9};
     for (int i = 0; i < 3; ++i) {
         if (firsts[i] != OPT_ROOM_NAME_0 + i) return false;
         if (lasts[i] != firsts[i] + 9 * OPTIONS_PER_ROOM) return false;
-        for (int room = 0; room < 10; ++room) {
-            const EntrySpec* spec =
-                findEntrySpec(static_cast<int16_t>(firsts[i] + room * OPTIONS_PER_ROOM));
-            if (spec == nullptr || spec->kind != EntryKind::Text) return false;
-        }
+        for (int room = 0; room < 10; ++room)
+            if (!isTextOption(firsts[i] + room * OPTIONS_PER_ROOM)) return false;
     }
     return true;
 }

@@ -4,7 +4,6 @@
 
 #include "platform/host/HostCore.h"
 
-#include <array>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -14,11 +13,6 @@ namespace host {
 std::string MessageFileError::text() const {
     if (line <= 0) return file + ": " + reason;
     return file + " line " + std::to_string(line) + ": " + reason;
-}
-
-const char* entryKindWord(EntryKind kind) {
-    static constexpr std::array<const char*, 4> words = {"num", "yes", "text", "msg"};
-    return words[static_cast<std::size_t>(kind)];
 }
 
 namespace {
@@ -36,6 +30,16 @@ constexpr KindWord KIND_WORDS[] = {
     {"text", EntryKind::Text},
     {"msg", EntryKind::Message},
 };
+
+}  // namespace
+
+const char* entryKindWord(EntryKind kind) {
+    for (const KindWord& k : KIND_WORDS)
+        if (k.kind == kind) return k.word;
+    return "?";
+}
+
+namespace {
 
 bool sameWord(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
