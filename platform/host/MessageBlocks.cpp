@@ -114,3 +114,11 @@ int16_t yesNoOption(int16_t number) {
 const char* stringOption(int16_t number) {
     return entryOfKind(number, host::EntryKind::Text).value.c_str();
 }
+
+void checkMessages(const EntrySpec* specs, int count) {
+    MessageFile* current = blocks().current;
+    if (current == nullptr) optionFault("no message file is current when it is to be checked");
+    host::MessageFileError error;
+    if (!host::checkMessageFile(*current, specs, count, error))
+        optionFault("Message file error: " + error.text());
+}

@@ -1,19 +1,14 @@
-// checkMessages: the current message block measured against the entries a module reads, at
-// start-up, with the first mismatch reported as the loader reports a malformed file.
+// A parsed message file measured against the entries a module reads: the first mismatch comes
+// back as the parser's faults do, with the file, the line and the reason.
 #include <string>
 
 #include "platform/host/Formatter.h"
-#include "platform/host/HostState.h"
 #include "platform/host/MessageFile.h"
 
+namespace host {
 namespace {
 
-[[noreturn]] void refuse(const MessageFile& file, int line, const std::string& reason) {
-    host::detail::reportFatal("Message file error: " +
-                              host::MessageFileError{file.fileName, line, reason}.text());
-}
-
-std::string described(const host::MessageEntry& entry) {
+std::string described(const MessageEntry& entry) {
     return "entry " + std::to_string(entry.number) + " (" + entry.name + ")";
 }
 
@@ -29,14 +24,14 @@ std::string argumentWords(const std::string& kinds) {
 }
 
 // Why an entry of the right kind does not do for the spec; empty when it does.
-std::string misfit(const host::MessageEntry& entry, const EntrySpec& spec) {
+std::string misfit(const MessageEntry& entry, const EntrySpec& spec) {
     if (entry.kind == EntryKind::Number && (entry.min < spec.min || entry.max > spec.max))
         return described(entry) + " allows " + std::to_string(entry.min) + " to " +
                std::to_string(entry.max) + ", but the module takes only " +
                std::to_string(spec.min) + " to " + std::to_string(spec.max);
     if (entry.kind != EntryKind::Message) return {};
     std::string kinds, problem;
-    if (!host::formatArgumentKinds(entry.value.c_str(), kinds, problem))
+    if (!formatArgumentKinds(entry.value.c_str(), kinds, problem))
         return described(entry) + ": " + problem + " (write %% for a percent sign)";
     const std::string passed = spec.arguments != nullptr ? spec.arguments : "";
     if (kinds.size() <= passed.size() && passed.compare(0, kinds.size(), kinds) == 0) return {};
@@ -44,49 +39,58 @@ std::string misfit(const host::MessageEntry& entry, const EntrySpec& spec) {
            ", but the module passes " + argumentWords(passed);
 }
 
-// The entry a spec's fallback makes, parsed as the file's own entries are.
-host::MessageEntry fallbackEntry(const MessageFile& block, const EntrySpec& spec) {
+// The entry a spec's fallback makes, parsed as the file's own entries are; false with the reason.
+bool fallbackEntry(const EntrySpec& spec, MessageEntry& entry, std::string& reason) {
     std::string text =
-        std::to_string(spec.number) + " " + spec.name + " " + host::entryKindWord(spec.kind);
+        std::to_string(spec.number) + " " + spec.name + " " + entryKindWord(spec.kind);
     if (spec.kind == EntryKind::Number)
         text += " " + std::to_string(spec.min) + " " + std::to_string(spec.max);
     text += " {" + std::string(spec.fallback) + "}";
     MessageFile parsed;
-    host::MessageFileError error;
-    if (!host::parseMessageFile(text, "the module's fallback", parsed, error))
-        refuse(block, 0,
-               "the module's fallback for entry " + std::to_string(spec.number) +
-                   " does not parse: " + error.reason);
-    host::MessageEntry entry = parsed.entries.begin()->second;
+    MessageFileError error;
+    if (!parseMessageFile(text, "the module's fallback", parsed, error)) {
+        reason = "the module's fallback for entry " + std::to_string(spec.number) +
+                 " does not parse: " + error.reason;
+        return false;
+    }
+    entry = parsed.entries.begin()->second;
     entry.line = 0;
-    return entry;
+    if (std::string why = misfit(entry, spec); !why.empty()) {
+        reason = "the module's fallback: " + why;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-void checkMessages(const EntrySpec* specs, int count) {
-    MessageFile* block = host::detail::state().messages.current;
-    if (block == nullptr) host::detail::reportFatal("checkMessages: no message file is current");
+bool checkMessageFile(MessageFile& file, const EntrySpec* specs, int count,
+                      MessageFileError& error) {
+    auto refuse = [&](int line, std::string reason) {
+        error = MessageFileError{file.fileName, line, std::move(reason)};
+        return false;
+    };
     for (int i = 0; i < count; ++i) {
         const EntrySpec& spec = specs[i];
-        auto found = block->entries.find(spec.number);
-        if (found == block->entries.end()) {
+        auto found = file.entries.find(spec.number);
+        if (found == file.entries.end()) {
             if (spec.fallback == nullptr)
-                refuse(*block, 0,
-                       "entry " + std::to_string(spec.number) + " (" + spec.name +
-                           ") is missing (the module needs it as " +
-                           host::entryKindWord(spec.kind) + ")");
-            host::MessageEntry made = fallbackEntry(*block, spec);
-            if (made.kind == spec.kind)
-                if (std::string why = misfit(made, spec); !why.empty())
-                    refuse(*block, 0, "the module's fallback: " + why);
-            found = block->entries.emplace(spec.number, std::move(made)).first;
+                return refuse(0, "entry " + std::to_string(spec.number) + " (" + spec.name +
+                                     ") is missing (the module needs it as " +
+                                     entryKindWord(spec.kind) + ")");
+            MessageEntry made;
+            std::string reason;
+            if (!fallbackEntry(spec, made, reason)) return refuse(0, reason);
+            found = file.entries.emplace(spec.number, std::move(made)).first;
         }
-        const host::MessageEntry& entry = found->second;
+        const MessageEntry& entry = found->second;
         if (entry.kind != spec.kind)
-            refuse(*block, entry.line,
-                   described(entry) + " is " + host::entryKindWord(entry.kind) +
-                       ", but the module reads it as " + host::entryKindWord(spec.kind));
-        if (std::string why = misfit(entry, spec); !why.empty()) refuse(*block, entry.line, why);
+            return refuse(entry.line, described(entry) + " is " + entryKindWord(entry.kind) +
+                                          ", but the module reads it as " +
+                                          entryKindWord(spec.kind));
+        if (std::string why = misfit(entry, spec); !why.empty()) return refuse(entry.line, why);
     }
+    return true;
 }
+
+}  // namespace host

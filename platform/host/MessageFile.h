@@ -51,6 +51,12 @@ bool parseMessageFile(std::string_view text, const std::string& fileName, Messag
 // Reads and parses a file from disk; a file that cannot be read is an error on line 0.
 bool loadMessageFile(const std::string& path, MessageFile& file, MessageFileError& error);
 
+// Checks a parsed file against the entries a module reads (see checkMessages in BbsHost.h).
+// True when every entry fits, the entries of specs with a fallback that the file lacks added to
+// `file`; false with the first misfit in `error` (line 0 where no line of the file applies).
+bool checkMessageFile(MessageFile& file, const EntrySpec* specs, int count,
+                      MessageFileError& error);
+
 // The kind's word in the file ("num", "yes", "text", "msg").
 const char* entryKindWord(EntryKind kind);
 
