@@ -7,6 +7,7 @@
 #include "module/Messages.h"
 #include "module/ModuleState.h"
 #include "module/Scoring.h"
+#include "module/rules/RoomWords.h"
 
 namespace {
 
@@ -87,6 +88,15 @@ constexpr RoomCommand ROOM_COMMANDS[] = {
     {"best", nullptr, showBestList},   {"game", nullptr, roomGame},
     {"list", nullptr, listGames},
 };
+
+constexpr bool tableUsesRoomWords() {
+    for (const RoomCommand& command : ROOM_COMMANDS) {
+        if (!isRoomCommandWord(command.word)) return false;
+        if (command.alias != nullptr && !isRoomCommandWord(command.alias)) return false;
+    }
+    return true;
+}
+static_assert(tableUsesRoomWords(), "every room command word is listed in ROOM_COMMAND_WORDS");
 
 const RoomCommand* findCommand(const char* word) {
     for (const RoomCommand& command : ROOM_COMMANDS) {
