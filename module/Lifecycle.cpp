@@ -8,6 +8,9 @@
 #include "module/ModuleState.h"
 #include "module/PublicStatus.h"
 #include "module/QuestionCycle.h"
+#include "module/QuestionDraw.h"
+#include "module/QuestionHealth.h"
+#include "module/rules/FreshDraw.h"
 
 namespace {
 
@@ -69,6 +72,7 @@ void resetModuleState() {
     playerFile = nullptr;
     channelEntries = nullptr;
     currentEntry = nullptr;
+    drawMode = DRAW_RANDOM;
 }
 
 }  // namespace
@@ -83,6 +87,7 @@ void initialise() {
     allocateChannelEntries();
     seedRandom(static_cast<uint16_t>(currentTime() & 0xFFFF));
     loadGameTable();
+    loadDrawHistories();
     questionTick();
     consoleStatus(formatScratch("Quizmoot%s Active", ""),
                   "Quizmoot quiz module - ten rooms of questions for this board.");
@@ -130,6 +135,7 @@ void hangupRoutine() {
 }
 
 void shutdownRoutine() {
+    reportOpenQuestions();
     for (GameSlot& slot : gameSlots) {
         keyed::close(slot.file);
         slot.file = nullptr;

@@ -15,3 +15,4 @@ keyed::KeyedFile playerFile = nullptr;
 QuestionRecord questionBuffer = {};
 ChannelEntry* channelEntries = nullptr;
 ChannelEntry* currentEntry = nullptr;
+int16_t drawMode = 0;

@@ -44,6 +44,8 @@ struct GameSlot {
     keyed::KeyedFile file;   // the room's open question file, or null
     char fileName[13];       // "QZMOOT00.DAT" .. "QZMOOT09.DAT", fixed
     int16_t questionNumber;  // number of the open question in the question file
+    int32_t putTime;         // currentTime() when the open question was put
+    int16_t answerRule;      // ANSWER_RULE_EXACT (the default) or ANSWER_RULE_LENIENT
 };
 
 // The module's record of one host channel.
@@ -68,3 +70,4 @@ extern keyed::KeyedFile playerFile;     // "QZMOOTPL.DAT"
 extern QuestionRecord questionBuffer;   // the one work record of every question-file user
 extern ChannelEntry* channelEntries;    // one per host channel
 extern ChannelEntry* currentEntry;      // the served channel's entry, set by inputRoutine
+extern int16_t drawMode;                // DRAW_RANDOM (the default) or DRAW_FRESH, for every room

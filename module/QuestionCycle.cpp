@@ -6,6 +6,8 @@
 #include "module/Broadcast.h"
 #include "module/Messages.h"
 #include "module/ModuleState.h"
+#include "module/QuestionDraw.h"
+#include "module/QuestionHealth.h"
 #include "module/TextFields.h"
 
 namespace {
@@ -29,6 +31,7 @@ void hintStep(int16_t g) {
     if (slot.hintsShown >= maxHints) {
         formatMessage(MSG_ANSWER_GIVEN_AWAY, slot.questionNumber, slot.question, slot.answer);
         slot.questionActive = 0;
+        reportQuestionEnd(g, QUESTION_GIVEN_AWAY, nullptr, 0);
         sendToGame(g);
         return;
     }
@@ -68,13 +71,14 @@ void putQuestion(int16_t g) {
     slot.revealPos = 0;
     slot.questionActive = 1;
     Le16 pick;
-    pick = pickQuestionNumber(questionBuffer.number);
+    pick = drawQuestionNumber(g, questionBuffer.number);
     // When the drawn number is missing (a file changed outside the system), the buffer keeps
     // the record that Get Last read, and the room gets that one.
     keyed::obtain(&questionBuffer, &pick, QUESTION_KEY_NUMBER, GET_EQUAL);
     copyField(slot.question, questionBuffer.question);
     copyField(slot.answer, questionBuffer.answer);
     slot.questionNumber = questionBuffer.number;
+    slot.putTime = currentTime();
     buildHintMask(slot);
     formatMessage(MSG_NEW_QUESTION, slot.questionNumber, slot.question, slot.hintMask);
     sendToGame(g);

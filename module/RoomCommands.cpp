@@ -6,7 +6,9 @@
 #include "module/MainMenu.h"
 #include "module/Messages.h"
 #include "module/ModuleState.h"
+#include "module/QuestionHealth.h"
 #include "module/Scoring.h"
+#include "module/rules/AnswerMatch.h"
 #include "module/rules/RoomWords.h"
 
 namespace {
@@ -112,13 +114,22 @@ int16_t pointsForHints(int16_t hintsShown) {
                                                             : pointsTier[TIER_COUNT - 1];
 }
 
+// 1 when the line is the answer under the room's rule: the whole line equal to it (the
+// default), or equal after the lenient rule's folding and forgiven typos.
+int16_t isRightAnswer(const GameSlot& slot, const char* line) {
+    if (slot.answerRule == ANSWER_RULE_LENIENT) return lenientAnswerMatch(line, slot.answer);
+    return sameText(line, slot.answer);
+}
+
 // 1 when the whole line (already rejoined) was the first right answer to the open question.
 int16_t judgeAnswer() {
     GameSlot& slot = currentRoom();
-    if (slot.questionActive != 1 || !sameText(inputWords[0], slot.answer)) return 0;
+    if (slot.questionActive != 1 || !isRightAnswer(slot, inputWords[0])) return 0;
     slot.questionActive = 0;
     const int16_t points = pointsForHints(slot.hintsShown);
     const int16_t stored = awardPoints(*currentEntry, points);
+    reportQuestionEnd(currentEntry->game, QUESTION_SOLVED, currentEntry->userId,
+                      stored ? points : static_cast<int16_t>(0));
     formatMessage(MSG_RIGHT_ANSWER, currentEntry->userId, slot.answer);
     sendToGame(currentEntry->game);
     if (stored)
@@ -149,6 +160,8 @@ void forceAnswer() {
     // The player who gave up learns the answer too, which matters most to a player alone.
     formatMessage(MSG_FORCED_ANSWER, slot.question, slot.answer);
     formatMessage(MSG_FORCE_DONE);
+    if (slot.questionActive == 1)
+        reportQuestionEnd(currentEntry->game, QUESTION_FORCED, nullptr, 0);
     slot.questionActive = 0;
 }
 

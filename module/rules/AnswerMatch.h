@@ -11,7 +11,7 @@ inline constexpr int16_t ANSWER_RULE_EXACT = 0;
 inline constexpr int16_t ANSWER_RULE_LENIENT = 1;
 
 // Room for a folded text, terminator included; longer folds are cut.
-inline constexpr std::size_t FOLDED_TEXT_SIZE = 256;
+inline constexpr std::size_t FOLDED_TEXT_SIZE = 512;
 
 // Folds `text` (CP437) into `target` (FOLDED_TEXT_SIZE bytes): letters in lower case without
 // their diacritics, digits, and other CP437 letters kept; blanks and punctuation dropped; a

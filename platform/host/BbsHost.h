@@ -215,6 +215,34 @@ void fillBytes(void* target, uint8_t value, std::size_t count);
 int16_t textToInt(
     const char* text);  // value of the leading digits (after an optional '-'); 0 if none; saturates
 
+// --- Question health ----------------------------------------------------------------------
+
+// How a question put to a room ended.
+inline constexpr int16_t QUESTION_SOLVED = 1;      // a player gave the answer
+inline constexpr int16_t QUESTION_GIVEN_AWAY = 2;  // the hints ran out and the answer was shown
+inline constexpr int16_t QUESTION_FORCED = 3;      // a player forced the answer
+inline constexpr int16_t QUESTION_LEFT_OPEN = 4;   // still open when the module shut down
+
+// One question put to a room and how it ended.
+struct QuestionOutcome {
+    int16_t room;        // 0..9
+    int16_t number;      // the question's number in the room's file
+    int32_t putTime;     // currentTime() when it was put
+    int16_t hintsShown;  // hints shown when it ended
+    int16_t ending;      // QUESTION_SOLVED .. QUESTION_LEFT_OPEN
+    int16_t points;      // points won by the solver; 0 unless solved
+    char solver[30];     // the solver's user-ID; empty unless solved
+};
+
+// Records an outcome in the board's question-health file. The host queues it and writes
+// queued outcomes in batches on a thread of its own, so the call never waits for the disk;
+// the batch still queued when the process is killed is lost, nothing written before it.
+void reportQuestionOutcome(const QuestionOutcome* outcome);
+
+// The numbers of the questions last put in a room, newest first, from the question-health
+// file (outcomes still queued included): fills at most `limit` and returns the count.
+int16_t recentQuestionNumbers(int16_t room, int16_t* numbers, int16_t limit);
+
 // --- Terminal -----------------------------------------------------------------------------
 
 // The character the board shows at the start of the line after output for a typing caller;

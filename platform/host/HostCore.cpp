@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/host/HealthWriter.h"
 #include "platform/host/HostState.h"
 #include "platform/keyed/KeyedFile.h"
 
@@ -128,6 +129,7 @@ bool serveLine(int channel, std::string_view line) {
 
 void startHost(int count, Transport& transport) {
     unloadModules();
+    detail::closeQuestionHealth();
     HostState& s = state();
     count = std::clamp(count, 1, 32767);
     s.transport = &transport;
@@ -247,6 +249,7 @@ void shutdownHost() {
     }
     clearOutput();
     unloadModules();
+    detail::closeQuestionHealth();
 }
 
 int64_t secondsUntilNextTimer() {

@@ -21,6 +21,8 @@ inline constexpr std::size_t OUTPUT_CAPACITY = 16 * 1024;  // bytes, with the te
 inline constexpr std::size_t SCRATCH_CAPACITY = 2 * 1024;
 inline constexpr std::size_t NUMBER_TEXT_CAPACITY = 16;  // longToText: "-2147483648" and more
 
+class HealthWriter;  // HealthWriter.h
+
 // A one-shot timer set by scheduleRoutine.
 struct Timer {
     int64_t due;        // the clock's second at which it runs
@@ -73,6 +75,7 @@ struct HostState {
     MessageBlocks messages;
     InputLine input;
     OutputTexts output;
+    std::shared_ptr<HealthWriter> health;  // the question-health writer, made at its first use
 
     HostState() = default;
     HostState(const HostState&) = delete;  // the output sink points into the record itself

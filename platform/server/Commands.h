@@ -24,11 +24,17 @@ int runSshFingerprintCommand(int argc, char** argv);
 bool openBoardAccounts(const std::string& dir, AccountStore& store, std::string& cause);
 // A time for the listings of the user commands: "YYYY-MM-DD HH:MM" local time, "never" for 0.
 std::string shownTime(int64_t when);
+// `bbshost questions ...` (import, lint, export, stats of question packs and rooms) and
+// `bbshost scores ...` (the best ten of a period). Exit statuses as their usage texts say.
+int runQuestionsCommand(int argc, char** argv);
+int runScoresCommand(int argc, char** argv);
 
 // Usage lines for `bbshost --help`: indented two spaces, each command with a short note.
 const char* initUsage();
 const char* userUsage();
 const char* sshKeyUsage();
 const char* sshFingerprintUsage();
+const char* questionsUsage();
+const char* scoresUsage();
 
 }  // namespace server

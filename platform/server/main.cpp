@@ -1,4 +1,5 @@
-// bbshost: the board's command line. Dispatches to serve, init, user, door and ssh-fingerprint.
+// bbshost: the board's command line. Dispatches to serve, init, user, door, ssh-fingerprint,
+// questions and scores.
 #include "platform/server/Commands.h"
 #include "platform/server/DoorCommand.h"
 #include "platform/server/ServeCommand.h"
@@ -22,6 +23,8 @@ const CommandEntry COMMANDS[] = {
     {"user", server::runUserCommand},
     {"door", server::runDoorCommand},
     {"ssh-fingerprint", server::runSshFingerprintCommand},
+    {"questions", server::runQuestionsCommand},
+    {"scores", server::runScoresCommand},
 };
 
 void printHelp(FILE* out) {
@@ -29,7 +32,8 @@ void printHelp(FILE* out) {
                  "bbshost - the Quizmoot bulletin board\n\nusage:\n%s%s%s%s%s"
                  "  bbshost --help                           this text\n",
                  server::serveUsage(), server::initUsage(), server::userUsage(),
-                 server::doorUsage(), server::sshFingerprintUsage());
+                 server::doorUsage(), server::sshFingerprintUsage(), server::questionsUsage(),
+                 server::scoresUsage());
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// The question-health file on SQLite: a table of outcome rows in WAL mode, so that a killed
+// writer loses only the transaction it had not committed and readers never wait for writers.
+#include "platform/host/QuestionHealth.h"
+
+#include <sqlite3.h>
+
+namespace health {
+
+struct HealthFile {
+    sqlite3* db = nullptr;
+};
+
+namespace {
+
+constexpr int BUSY_MILLISECONDS = 5000;
+
+constexpr const char* SCHEMA =
+    "PRAGMA journal_mode=WAL;"
+    "CREATE TABLE IF NOT EXISTS outcomes("
+    " id INTEGER PRIMARY KEY,"
+    " room INTEGER NOT NULL, number INTEGER NOT NULL,"
+    " putTime INTEGER NOT NULL, endTime INTEGER NOT NULL,"
+    " hintsShown INTEGER NOT NULL,"
+    " ending TEXT NOT NULL CHECK(ending IN ('solved','given-away','forced','left-open')),"
+    " solver TEXT, points INTEGER NOT NULL DEFAULT 0);"
+    "CREATE INDEX IF NOT EXISTS outcomesByRoom ON outcomes(room, id);"
+    "CREATE INDEX IF NOT EXISTS outcomesByEnd ON outcomes(endTime);";
+
+struct EndingName {
+    Ending ending;
+    const char* name;
+};
+constexpr EndingName ENDING_NAMES[] = {{Ending::Solved, "solved"},
+                                       {Ending::GivenAway, "given-away"},
+                                       {Ending::Forced, "forced"},
+                                       {Ending::LeftOpen, "left-open"}};
+
+bool failed(HealthFile* file, const char* doing, std::string& cause) {
+    cause = std::string("question-health file: ") + doing + ": " + sqlite3_errmsg(file->db);
+    return false;
+}
+
+// A prepared statement, finalized when it goes.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* get() const { return statement_; }
+    bool ok() const { return statement_ != nullptr; }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+}  // namespace
+
+const char* endingName(int16_t ending) {
+    for (const EndingName& entry : ENDING_NAMES)
+        if (static_cast<int16_t>(entry.ending) == ending) return entry.name;
+    return nullptr;
+}
+
+HealthFile* openHealthFile(const std::string& path, std::string& cause) {
+    auto* file = new HealthFile;
+    if (sqlite3_open_v2(path.c_str(), &file->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK ||
+        sqlite3_busy_timeout(file->db, BUSY_MILLISECONDS) != SQLITE_OK ||
+        sqlite3_exec(file->db, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        failed(file, ("cannot open " + path).c_str(), cause);
+        closeHealthFile(file);
+        return nullptr;
+    }
+    return file;
+}
+
+void closeHealthFile(HealthFile* file) {
+    if (file == nullptr) return;
+    sqlite3_close(file->db);
+    delete file;
+}
+
+bool appendOutcomes(HealthFile* file, const std::vector<OutcomeRow>& rows, std::string& cause) {
+    if (rows.empty()) return true;
+    if (sqlite3_exec(file->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failed(file, "begin", cause);
+    Statement insert(file->db,
+                     "INSERT INTO outcomes(room, number, putTime, endTime, hintsShown, ending, "
+                     "solver, points) VALUES(?,?,?,?,?,?,?,?)");
+    bool ok = insert.ok();
+    for (const OutcomeRow& row : rows) {
+        if (!ok) break;
+        const char* ending = endingName(row.ending);
+        sqlite3_stmt* s = insert.get();
+        sqlite3_bind_int(s, 1, row.room);
+        sqlite3_bind_int(s, 2, row.number);
+        sqlite3_bind_int64(s, 3, row.putTime);
+        sqlite3_bind_int64(s, 4, row.endTime);
+        sqlite3_bind_int(s, 5, row.hintsShown);
+        sqlite3_bind_text(s, 6, ending ? ending : "?", -1, SQLITE_TRANSIENT);
+        if (row.solver.empty())
+            sqlite3_bind_null(s, 7);
+        else
+            sqlite3_bind_text(s, 7, row.solver.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 8, row.points);
+        ok = sqlite3_step(s) == SQLITE_DONE;
+        sqlite3_reset(s);
+    }
+    if (!ok) {
+        failed(file, "append", cause);
+        sqlite3_exec(file->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    if (sqlite3_exec(file->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        failed(file, "commit", cause);
+        sqlite3_exec(file->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool recentNumbers(HealthFile* file, int room, int limit, std::vector<int16_t>& numbers,
+                   std::string& cause) {
+    Statement query(file->db,
+                    "SELECT number FROM outcomes WHERE room = ? ORDER BY id DESC LIMIT ?");
+    if (!query.ok()) return failed(file, "read", cause);
+    sqlite3_bind_int(query.get(), 1, room);
+    sqlite3_bind_int(query.get(), 2, limit);
+    int step;
+    while ((step = sqlite3_step(query.get())) == SQLITE_ROW)
+        numbers.push_back(static_cast<int16_t>(sqlite3_column_int(query.get(), 0)));
+    return step == SQLITE_DONE || failed(file, "read", cause);
+}
+
+bool questionFigures(HealthFile* file, int room, std::vector<QuestionFigures>& figures,
+                     std::string& cause) {
+    Statement query(file->db,
+                    "SELECT room, number, count(*),"
+                    " sum(ending = 'solved'), sum(ending = 'solved' AND hintsShown = 0),"
+                    " sum(ending = 'given-away'), sum(ending = 'forced'),"
+                    " avg(CASE WHEN ending = 'solved' THEN hintsShown END)"
+                    " FROM outcomes WHERE ending <> 'left-open' AND (?1 < 0 OR room = ?1)"
+                    " GROUP BY room, number ORDER BY room, number");
+    if (!query.ok()) return failed(file, "read", cause);
+    sqlite3_bind_int(query.get(), 1, room);
+    int step;
+    while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
+        sqlite3_stmt* s = query.get();
+        figures.push_back({sqlite3_column_int(s, 0), sqlite3_column_int(s, 1),
+                           sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3),
+                           sqlite3_column_int64(s, 4), sqlite3_column_int64(s, 5),
+                           sqlite3_column_int64(s, 6), sqlite3_column_double(s, 7)});
+    }
+    return step == SQLITE_DONE || failed(file, "read", cause);
+}
+
+bool bestOfPeriod(HealthFile* file, int64_t since, int limit, std::vector<PeriodScore>& best,
+                  std::string& cause) {
+    Statement query(file->db,
+                    "SELECT solver, sum(points) AS total, count(*) AS answers FROM outcomes"
+                    " WHERE ending = 'solved' AND solver IS NOT NULL AND endTime >= ?"
+                    " GROUP BY solver ORDER BY total DESC, answers DESC, solver LIMIT ?");
+    if (!query.ok()) return failed(file, "read", cause);
+    sqlite3_bind_int64(query.get(), 1, since);
+    sqlite3_bind_int(query.get(), 2, limit);
+    int step;
+    while ((step = sqlite3_step(query.get())) == SQLITE_ROW)
+        best.push_back({columnText(query.get(), 0), sqlite3_column_int64(query.get(), 1),
+                        sqlite3_column_int64(query.get(), 2)});
+    return step == SQLITE_DONE || failed(file, "read", cause);
+}
+
+}  // namespace health
