@@ -1,0 +1,79 @@
+// The rooms tell the host how each question ended: a row per question put, in the board's
+// question-health file, with its room, number, times, hints, ending, solver and points.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <tuple>
+
+#include "platform/host/QuestionHealth.h"
+#include "tests/module/QuizBoard.h"
+
+namespace quiztest {
+namespace {
+
+// room, number, putTime offset, endTime offset, hints, ending, solver, points
+using Row = std::tuple<int, int, int64_t, int64_t, int, std::string, std::string, int>;
+
+std::vector<Row> healthRows(const std::string& path, int64_t start) {
+    sqlite3* db = nullptr;
+    std::vector<Row> rows;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT room, number, putTime, endTime, hintsShown, ending,"
+                       " coalesce(solver, ''), points FROM outcomes ORDER BY id",
+                       -1, &query, nullptr);
+    while (query != nullptr && sqlite3_step(query) == SQLITE_ROW) {
+        rows.emplace_back(sqlite3_column_int(query, 0), sqlite3_column_int(query, 1),
+                          sqlite3_column_int64(query, 2) - start,
+                          sqlite3_column_int64(query, 3) - start, sqlite3_column_int(query, 4),
+                          reinterpret_cast<const char*>(sqlite3_column_text(query, 5)),
+                          reinterpret_cast<const char*>(sqlite3_column_text(query, 6)),
+                          sqlite3_column_int(query, 7));
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return rows;
+}
+
+TEST(QuestionHealth, EveryQuestionPutLeavesARowOfHowItEnded) {
+    QuizBoard board({{6, "2"}, {19, ""}, {22, ""}, {25, ""}});
+    board.host.addQuestions(1, {{"Capital of France?", "Paris"}});
+    board.start();
+    const int64_t start = board.host.now();
+    board.toRoom(0, 1);
+    board.toRoom(2, 1);
+    board.tick();             // put at +5
+    board.tick();             // hint 1 at +10
+    board.reply(2, "paris");  // solved by u2 after one hint: tier 1
+    board.tick();             // put at +15
+    board.reply(0, "force");  // forced with no hint
+    board.tick(4);            // put at +20, hints at +25 and +30, given away at +35 and put
+    board.tick();             // hint 1 of the last one at +40
+    board.host.shutdown();    // still open
+    const std::string path = board.path(health::HEALTH_FILE_NAME);
+    const std::vector<Row> expected = {
+        {1, 1, 5, 10, 1, "solved", "u2", 7},
+        {1, 1, 15, 15, 0, "forced", "", 0},
+        {1, 1, 20, 35, 2, "given-away", "", 0},
+        {1, 1, 35, 40, 1, "left-open", "", 0},
+    };
+    EXPECT_EQ(healthRows(path, start), expected);
+}
+
+TEST(QuestionHealth, ForceWithNoOpenQuestionRecordsNothing) {
+    QuizBoard board({{19, ""}, {22, ""}, {25, ""}});
+    board.host.addQuestions(0, {{"Q?", "A"}});
+    board.start();
+    board.toRoom(0, 0);
+    board.reply(0, "force");
+    board.reply(0, "A");
+    board.host.shutdown();
+    EXPECT_TRUE(healthRows(board.path(health::HEALTH_FILE_NAME), 0).empty());
+}
+
+}  // namespace
+}  // namespace quiztest
