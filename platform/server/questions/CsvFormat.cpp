@@ -78,7 +78,7 @@ void readCsv(std::string_view utf8, PackRead& read) {
         const std::string_view piece = utf8.substr(start, end - start);
         if (csv_parse(&parser, piece.data(), piece.size(), endField, endRow, &rows) != piece.size())
             broken = true;
-        else
+        else if (piece.ends_with('\n'))
             ++rows.line;
         start = end;
     }
