@@ -10,7 +10,7 @@
 #include "module/QuestionCycle.h"
 #include "module/QuestionDraw.h"
 #include "module/QuestionHealth.h"
-#include "module/rules/FreshDraw.h"
+#include "rules/FreshDraw.h"
 
 namespace {
 

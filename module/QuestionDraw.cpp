@@ -3,7 +3,7 @@
 
 #include "module/ModuleState.h"
 #include "module/QuestionCycle.h"
-#include "module/rules/FreshDraw.h"
+#include "rules/FreshDraw.h"
 
 namespace {
 

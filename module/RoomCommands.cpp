@@ -8,8 +8,8 @@
 #include "module/ModuleState.h"
 #include "module/QuestionHealth.h"
 #include "module/Scoring.h"
-#include "module/rules/AnswerMatch.h"
-#include "module/rules/RoomWords.h"
+#include "rules/AnswerMatch.h"
+#include "rules/RoomWords.h"
 
 namespace {
 

@@ -29,7 +29,7 @@ const CommandEntry COMMANDS[] = {
 
 void printHelp(FILE* out) {
     std::fprintf(out,
-                 "bbshost - the Quizmoot bulletin board\n\nusage:\n%s%s%s%s%s"
+                 "bbshost - the Quizmoot bulletin board\n\nusage:\n%s%s%s%s%s%s%s"
                  "  bbshost --help                           this text\n",
                  server::serveUsage(), server::initUsage(), server::userUsage(),
                  server::doorUsage(), server::sshFingerprintUsage(), server::questionsUsage(),

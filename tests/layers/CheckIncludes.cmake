@@ -9,10 +9,11 @@ set(LAYERS
     "platform/keyed: platform/keyed/"
     "platform/host: platform/host/ platform/keyed/"
     "records: records/ platform/keyed/KeyedFile.h platform/host/EntrySpec.h"
-    "module: module/ records/ platform/host/BbsHost.h platform/host/EntrySpec.h platform/keyed/KeyedFile.h"
+    "rules: rules/"
+    "module: module/ records/ rules/ platform/host/BbsHost.h platform/host/EntrySpec.h platform/keyed/KeyedFile.h"
     "importer: importer/ records/ platform/keyed/KeyedFile.h"
     "keyfile: keyfile/ records/ platform/keyed/KeyedFile.h"
-    "platform/server: platform/server/ records/ platform/host/HostCore.h platform/keyed/KeyedFile.h")
+    "platform/server: platform/server/ records/ rules/ importer/LineReader.h platform/host/HostCore.h platform/host/QuestionHealth.h platform/keyed/KeyedFile.h")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "give -DSOURCE_DIR=<the source tree>")

@@ -109,6 +109,9 @@ TEST(PackFormatGuess, FromTheFirstLines) {
         {"Q one*A\nQ two*B\n", PackFormat::Star},
         {"Q one`A\nQ two`B\n", PackFormat::Backtick},
         {"Q one|A\nQ two|B\n", PackFormat::Pipe},
+        {"Q one*A\nQ two*B\nQ three*C\nno star here\n", PackFormat::Star},
+        {"Q one|A\n6*7?|42\nQ three|C\n", PackFormat::Pipe},
+        {"Q one*A\nB\nQ two*C\nD\n", PackFormat::Pairs},
         {"What is 6*7?\n42\nCapital?\nParis\n", PackFormat::Pairs},
         {"", PackFormat::Pairs},
     };

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "module/rules/AnswerMatch.h"
+#include "rules/AnswerMatch.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "module/rules/FreshDraw.h"
+#include "rules/FreshDraw.h"
 
 namespace {
 

@@ -102,18 +102,24 @@ PackFormat guessPackFormat(std::string_view utf8, std::string& reason) {
         reason = "the first line is a header naming question and answer";
         return PackFormat::Csv;
     }
+    const FormatEntry* best = nullptr;
+    long bestHolding = 0;
     for (const FormatEntry& entry : FORMATS) {
         if (entry.separator == 0) continue;
-        const auto holding = std::count_if(sample.begin(), sample.end(), [&](const std::string& l) {
+        const long holding = std::count_if(sample.begin(), sample.end(), [&](const std::string& l) {
             return l.find(entry.separator) != std::string::npos;
         });
-        if (static_cast<std::size_t>(holding) == sample.size()) {
-            reason = "each of the first " + std::to_string(sample.size()) + " lines holds '" +
-                     std::string(1, entry.separator) + "'";
-            return entry.format;
-        }
+        if (holding > bestHolding) best = &entry, bestHolding = holding;
     }
-    reason = "no separator stands on every line, so the lines are question and answer pairs";
+    // A separator on three lines in four makes its format, so that a few faulty lines are
+    // reported as such instead of turning the pack into pairs.
+    if (best != nullptr && bestHolding * 4 >= static_cast<long>(sample.size()) * 3) {
+        reason = std::to_string(bestHolding) + " of the first " + std::to_string(sample.size()) +
+                 " lines hold '" + std::string(1, best->separator) + "'";
+        return best->format;
+    }
+    reason =
+        "no separator stands on three lines in four, so the lines are question and answer pairs";
     return PackFormat::Pairs;
 }
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <map>
 
-#include "module/rules/AnswerMatch.h"
-#include "module/rules/RoomWords.h"
+#include "rules/AnswerMatch.h"
+#include "rules/RoomWords.h"
 
 namespace packs {
 namespace {

@@ -1,5 +1,5 @@
 // Folding and typo distance behind the lenient answer rule.
-#include "module/rules/AnswerMatch.h"
+#include "rules/AnswerMatch.h"
 
 #include <cstring>
 

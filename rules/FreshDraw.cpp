@@ -1,6 +1,6 @@
 // The fresh draw: the numbers of the window are marked in a bitmap, and the pick walks the
 // unmarked ones.
-#include "module/rules/FreshDraw.h"
+#include "rules/FreshDraw.h"
 
 #include <cstring>
 
