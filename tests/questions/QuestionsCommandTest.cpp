@@ -11,7 +11,7 @@
 #include "platform/keyed/KeyedFile.h"
 #include "platform/server/BoardConfig.h"
 #include "records/QuizFiles.h"
-#include "tests/server_accounts/AccountsTestSupport.h"
+#include "tests/server/AccountsTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
