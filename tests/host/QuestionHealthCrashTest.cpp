@@ -98,7 +98,8 @@ FileState readRound(const std::string& path, int round) {
     return state;
 }
 
-TEST(QuestionHealthCrash, KilledBoardLosesOnlyUnflushedOutcomesAndLeavesASoundFile) {
+// A killed board loses only unflushed outcomes and leaves a sound file.
+TEST(HealthCrash, KilledBoard) {
     testsupport::TempFolder folder("qz-health-crash");
     const std::string path = folder.path(health::HEALTH_FILE_NAME).string();
     const unsigned seed = static_cast<unsigned>(Clock::now().time_since_epoch().count());

@@ -39,7 +39,8 @@ std::vector<Row> healthRows(const std::string& path, int64_t start) {
     return rows;
 }
 
-TEST(QuestionHealth, EveryQuestionPutLeavesARowOfHowItEnded) {
+// Every question put leaves a row of how it ended.
+TEST(Health, RowPerQuestionPut) {
     QuizBoard board({{6, "2"}, {19, ""}, {22, ""}, {25, ""}});
     board.host.addQuestions(1, {{"Capital of France?", "Paris"}});
     board.start();
@@ -64,7 +65,8 @@ TEST(QuestionHealth, EveryQuestionPutLeavesARowOfHowItEnded) {
     EXPECT_EQ(healthRows(path, start), expected);
 }
 
-TEST(QuestionHealth, ForceWithNoOpenQuestionRecordsNothing) {
+// "force" with no open question records nothing.
+TEST(Health, IdleForceNoRow) {
     QuizBoard board({{19, ""}, {22, ""}, {25, ""}});
     board.host.addQuestions(0, {{"Q?", "A"}});
     board.start();

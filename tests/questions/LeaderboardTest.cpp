@@ -43,7 +43,8 @@ private:
     bool hadZone_ = false;
 };
 
-TEST_F(Leaderboard, PeriodsStartOnMondayAndOnTheFirst) {
+// Periods start on Monday and on the first of the month.
+TEST_F(Leaderboard, PeriodStarts) {
     using server::ScorePeriod;
     const struct {
         int64_t now;
@@ -67,7 +68,8 @@ TEST_F(Leaderboard, PeriodsStartOnMondayAndOnTheFirst) {
             << server::scorePeriodName(c.period) << " at " << c.now;
 }
 
-TEST_F(Leaderboard, ABoardWithoutHealthFileHasAnEmptyList) {
+// A board without a question-health file has an empty list.
+TEST_F(Leaderboard, NoHealthFile) {
     testsupport::TempFolder folder("qz-leaderboard");
     std::vector<health::PeriodScore> best;
     std::string cause;
@@ -76,7 +78,8 @@ TEST_F(Leaderboard, ABoardWithoutHealthFileHasAnEmptyList) {
     EXPECT_TRUE(best.empty());
 }
 
-TEST_F(Leaderboard, OnlyQuestionsEndedInThePeriodCountAndTheBestTenAreKept) {
+// Only questions ended in the period count, and the best ten are kept.
+TEST_F(Leaderboard, PeriodAndBestTen) {
     testsupport::TempFolder folder("qz-leaderboard");
     std::string cause;
     health::HealthFile* file =

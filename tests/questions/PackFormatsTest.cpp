@@ -61,7 +61,8 @@ const ReadCase READ_CASES[] = {
      {3, 4}},
 };
 
-TEST(PackReaders, EachFormatTakesItsEntriesAndNamesItsFaultyLines) {
+// Each format takes its entries and names its faulty lines.
+TEST(Readers, EachFormat) {
     for (const ReadCase& c : READ_CASES) {
         SCOPED_TRACE(c.name);
         const packs::PackRead read = packs::readPack(c.text, c.format);
@@ -78,7 +79,8 @@ TEST(PackReaders, EachFormatTakesItsEntriesAndNamesItsFaultyLines) {
     }
 }
 
-TEST(PackReaders, BrokenPacksAreUnreadableWithTheirLine) {
+// Broken packs are unreadable, with their line.
+TEST(Readers, BrokenPacks) {
     const struct {
         PackFormat format;
         std::string text;
@@ -97,7 +99,7 @@ TEST(PackReaders, BrokenPacksAreUnreadableWithTheirLine) {
     }
 }
 
-TEST(PackFormatGuess, FromTheFirstLines) {
+TEST(Guess, FirstLines) {
     const struct {
         std::string text;
         PackFormat expected;
@@ -136,7 +138,8 @@ const std::vector<PackEntry> ROUND_TRIP_ENTRIES = {
     {"Box \xC4\xC4 and \xB0 degrees", "\xE0\xE1", 6},
 };
 
-TEST(PackWriters, EveryFormatReadsBackWhatItWrote) {
+// Every format reads back what it wrote.
+TEST(Writers, ReadBack) {
     for (PackFormat format :
          {PackFormat::Pairs, PackFormat::Star, PackFormat::Backtick, PackFormat::Pipe,
           PackFormat::Blocks, PackFormat::Csv, PackFormat::Json}) {
@@ -157,7 +160,8 @@ TEST(PackWriters, EveryFormatReadsBackWhatItWrote) {
     }
 }
 
-TEST(PackWriters, WhatAFormatCannotCarryIsLeftOutAndNamed) {
+// What a format cannot carry is left out and named.
+TEST(Writers, CannotCarry) {
     const std::vector<PackEntry> entries = {
         {"Ok", "Fine", 1}, {"Stars", "a*b", 2}, {" padded", "x", 3}, {"Bar", "a|b", 4}};
     const struct {

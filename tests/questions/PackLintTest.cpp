@@ -16,7 +16,8 @@ struct Finding {
     std::string fragment;  // a part of the problem's text
 };
 
-TEST(PackLint, EachKindOfProblemAtItsLine) {
+// Each kind of problem is found at its line.
+TEST(Lint, EachKind) {
     const std::vector<PackEntry> entries = {
         {"What is the capital of France?", "Paris", 1},
         {std::string(200, 'q'), "long question", 2},
@@ -56,7 +57,8 @@ TEST(PackLint, EachKindOfProblemAtItsLine) {
     }
 }
 
-TEST(PackLint, DuplicatesOfTheRoomAfterFolding) {
+// Duplicates of the room's questions, after folding.
+TEST(Lint, RoomDuplicates) {
     const std::vector<packs::RoomQuestion> room = {{1, "Who painted the Mona Lisa?"},
                                                    {2, "Largest planet?"}};
     const std::vector<PackEntry> entries = {{"who painted the mona lisa", "Leonardo", 1},
@@ -69,7 +71,7 @@ TEST(PackLint, DuplicatesOfTheRoomAfterFolding) {
     EXPECT_EQ(problems[1].line, 2);
 }
 
-TEST(PackLint, ACleanPackHasNoProblem) {
+TEST(Lint, CleanPack) {
     const std::vector<PackEntry> entries = {{"Year of the battle of Hastings?", "1066", 1},
                                             {"The Beatles' drummer?", "Ringo Starr", 2},
                                             {std::string(199, 'q'), std::string(99, 'a'), 3}};

@@ -9,7 +9,8 @@ namespace {
 
 using packs::PackCharset;
 
-TEST(PackCharsets, DetectedAndConvertedToBoardText) {
+// Charsets detected, and texts converted to board text.
+TEST(Charsets, Detected) {
     const struct {
         std::string bytes;
         PackCharset detected;
@@ -33,14 +34,15 @@ TEST(PackCharsets, DetectedAndConvertedToBoardText) {
     }
 }
 
-TEST(PackCharsets, MalformedUtf8SaidToBeUtf8IsReportedNotHidden) {
+// Malformed UTF-8 in a pack said to be UTF-8 is reported, not hidden.
+TEST(Charsets, MalformedUtf8) {
     std::string board;
     EXPECT_GE(packs::toBoardText("bad \xC3 byte", board), 1);
     EXPECT_FALSE(packs::isValidUtf8("bad \xC3 byte"));
     EXPECT_TRUE(packs::isValidUtf8(""));
 }
 
-TEST(PackCharsets, BoardTextOutInEachCharset) {
+TEST(Charsets, BoardTextOut) {
     const std::string board = "Caf\x82 \xE1 \xC4";
     const struct {
         PackCharset charset;
@@ -58,7 +60,7 @@ TEST(PackCharsets, BoardTextOutInEachCharset) {
     }
 }
 
-TEST(PackCharsets, NamesForTheCommandLine) {
+TEST(Charsets, Names) {
     PackCharset charset = PackCharset::Auto;
     for (const char* name : {"utf-8", "UTF8", "cp437", "IBM437", "latin-1", "ISO-8859-1"})
         EXPECT_TRUE(packs::parsePackCharset(name, charset)) << name;

@@ -94,7 +94,8 @@ const std::pair<const char*, std::string> PACKS[] = {
 const std::vector<QA> PACK_QUESTIONS = {{"Capital of France?", "Paris"},
                                         {"Caf\x82 drink?", "Coffee"}};
 
-TEST(QuestionsImport, EachFormatIsGuessedAndStoredAsBoardText) {
+// Each format is guessed and stored as board text.
+TEST(Import, EachFormat) {
     for (const auto& [format, text] : PACKS) {
         SCOPED_TRACE(format);
         Board board;
@@ -110,7 +111,8 @@ TEST(QuestionsImport, EachFormatIsGuessedAndStoredAsBoardText) {
     }
 }
 
-TEST(QuestionsExport, EveryFormatImportsBackIntoAnEmptyRoomUnchanged) {
+// Every format imports back into an empty room unchanged.
+TEST(Export, RoundTrip) {
     Board board;
     const std::vector<QA> room = {{"What is 6*7?", "42"},
                                   {"Who wrote \"Hamlet\", and when?", "Shakespeare, 1600"},
@@ -142,7 +144,8 @@ TEST(QuestionsExport, EveryFormatImportsBackIntoAnEmptyRoomUnchanged) {
     }
 }
 
-TEST(QuestionsExport, CharsetsAndWhatAFormatCannotCarry) {
+// Export charsets, and what a format cannot carry.
+TEST(Export, Charsets) {
     Board board;
     board.write("q.txt", "Caf\x82?\na*b\n");
     ASSERT_EQ(
@@ -163,7 +166,8 @@ TEST(QuestionsExport, CharsetsAndWhatAFormatCannotCarry) {
         2);
 }
 
-TEST(QuestionsImport, StoresOnlyWhatPassesNumberedAfterTheRoom) {
+// Import stores only what passes, numbered after the room's questions.
+TEST(Import, OnlyWhatPasses) {
     Board board;
     board.write("first.txt", "Largest planet?\nJupiter\nRed planet?\nMars\n");
     ASSERT_EQ(questions({"import", board.dir(), "4", board.path("first.txt").string()}).status, 0);
@@ -192,7 +196,8 @@ TEST(QuestionsImport, StoresOnlyWhatPassesNumberedAfterTheRoom) {
     EXPECT_EQ(records[3], std::make_tuple(4, std::string("Ringed planet?"), std::string("Saturn")));
 }
 
-TEST(QuestionsLint, ExitStatusesForScripts) {
+// Lint's exit statuses, for scripts.
+TEST(LintCommand, ExitStatuses) {
     Board board;
     const struct {
         std::string name;
@@ -222,7 +227,7 @@ TEST(QuestionsLint, ExitStatusesForScripts) {
     EXPECT_EQ(questions({"frobnicate"}).status, 2);
 }
 
-TEST(QuestionsImport, ProgressOnATerminalOnly) {
+TEST(Import, ProgressOnTerminal) {
     Board board;
     std::string pack;
     for (int i = 0; i < 300; ++i)
@@ -257,7 +262,8 @@ health::OutcomeRow givenAway(int room, int number, int64_t when) {
     return {room, number, when - 60, when, 4, 2, "", 0};
 }
 
-TEST(QuestionsStats, FiguresPerQuestionAndTheWorstAndEasiest) {
+// Figures per question, and the worst and the easiest.
+TEST(Stats, Figures) {
     Board board;
     board.write("r1.txt", "Easy one?\nYes\nHard one?\nNo\nMiddle one?\nMaybe\n");
     ASSERT_EQ(questions({"import", board.dir(), "1", board.path("r1.txt").string()}).status, 0);
@@ -293,7 +299,8 @@ TEST(QuestionsStats, FiguresPerQuestionAndTheWorstAndEasiest) {
               std::string::npos);
 }
 
-TEST(Scores, BestOfTheWeekMonthAndAllTime) {
+// The best of the week, the month and all time.
+TEST(Scores, Periods) {
     Board board;
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     const int64_t longAgo = now - 400LL * 24 * 3600;

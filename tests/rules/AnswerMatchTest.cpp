@@ -82,7 +82,7 @@ const MatchCase CASES[] = {
     {"...", "Paris", false, "only punctuation typed"},
 };
 
-TEST(LenientAnswers, TableOfLinesAndAnswers) {
+TEST(Lenient, Table) {
     for (const MatchCase& c : CASES) {
         EXPECT_EQ(lenientAnswerMatch(c.line, c.answer), c.accepted ? 1 : 0)
             << '"' << c.line << "\" for \"" << c.answer << "\": " << c.why;
@@ -94,7 +94,7 @@ struct FoldCase {
     const char* folded;
 };
 
-TEST(LenientAnswers, FoldsOfTexts) {
+TEST(Lenient, Folds) {
     const FoldCase folds[] = {
         {"The Beatles!", "beatles"},
         {"  A  Tale of Two Cities ", "taleof2cities"},
@@ -111,7 +111,8 @@ TEST(LenientAnswers, FoldsOfTexts) {
     }
 }
 
-TEST(LenientAnswers, TyposForgivenByLengthOfTheFold) {
+// Typos forgiven by the length of the fold.
+TEST(Lenient, TyposByLength) {
     const struct {
         const char* folded;
         int16_t forgiven;
@@ -120,7 +121,8 @@ TEST(LenientAnswers, TyposForgivenByLengthOfTheFold) {
     for (const auto& c : cases) EXPECT_EQ(typosForgiven(c.folded), c.forgiven) << c.folded;
 }
 
-TEST(LenientAnswers, LongLinesAreCutNotOverrun) {
+// Long lines are cut, not overrun.
+TEST(Lenient, LongLines) {
     const std::string longLine(4000, 'x');
     const std::string longAnswer(99, 'x');
     EXPECT_EQ(lenientAnswerMatch(longLine.c_str(), longAnswer.c_str()), 0);

@@ -23,7 +23,8 @@ std::unique_ptr<DrawHistory> emptyHistory() {
     return history;
 }
 
-TEST(FreshDraw, NoRepeatInsideTheWindowAndEveryQuestionReached) {
+// No repeat inside the window, and every question reached.
+TEST(Fresh, NoRepeatAllReached) {
     for (int16_t count : {1, 2, 3, 10, 89, 500}) {
         source.seed(1234u + static_cast<unsigned>(count));
         auto history = emptyHistory();
@@ -46,14 +47,15 @@ TEST(FreshDraw, NoRepeatInsideTheWindowAndEveryQuestionReached) {
     }
 }
 
-TEST(FreshDraw, WindowIsHalfTheRoom) {
+TEST(Fresh, WindowIsHalf) {
     const struct {
         int16_t count, window;
     } cases[] = {{1, 0}, {2, 1}, {3, 1}, {89, 44}, {32767, 16383}};
     for (const auto& c : cases) EXPECT_EQ(freshWindow(c.count), c.window) << c.count;
 }
 
-TEST(FreshDraw, PicksInOrderAmongTheNumbersLeft) {
+// Picks in order among the numbers left.
+TEST(Fresh, PicksInOrder) {
     auto history = emptyHistory();
     for (int16_t number : {2, 4}) rememberDraw(history.get(), number);
     // A room of 5: window 2, so 2 and 4 are out and the source picks among 1, 3, 5.
@@ -68,7 +70,8 @@ TEST(FreshDraw, PicksInOrderAmongTheNumbersLeft) {
     }
 }
 
-TEST(FreshDraw, NumbersOutsideTheRoomAndOldDrawsDoNotBlock) {
+// Numbers outside the room and old draws do not block.
+TEST(Fresh, OldDrawsDoNotBlock) {
     auto history = emptyHistory();
     for (int16_t number : {7, 1, 9, 1}) rememberDraw(history.get(), number);
     EXPECT_EQ(drawBefore(history.get(), 0), 1);
@@ -82,7 +85,8 @@ TEST(FreshDraw, NumbersOutsideTheRoomAndOldDrawsDoNotBlock) {
     EXPECT_EQ(pickFreshQuestion(history.get(), 4, [] { return value; }), 4);
 }
 
-TEST(FreshDraw, HistoryRingKeepsTheNewestWhenFull) {
+// The history ring keeps the newest when full.
+TEST(Fresh, RingKeepsNewest) {
     auto history = emptyHistory();
     for (int i = 0; i < DRAW_HISTORY_LIMIT + 5; ++i)
         rememberDraw(history.get(), static_cast<int16_t>(i % 30000 + 1));
