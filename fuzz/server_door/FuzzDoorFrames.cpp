@@ -20,7 +20,7 @@ void checkHello(const std::string& payload) {
     server::DoorHello back;
     if (!server::parseDoorHello(server::encodeDoorHello(hello), back, why)) std::abort();
     if (back.alias != hello.alias || back.board != hello.board || back.node != hello.node ||
-        back.level != hello.level || back.minutes != hello.minutes ||
+        back.level != hello.level || back.seconds != hello.seconds ||
         back.emulation != hello.emulation || back.charset != hello.charset ||
         back.width != hello.width || back.height != hello.height) {
         std::abort();

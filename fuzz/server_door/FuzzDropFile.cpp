@@ -24,12 +24,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int number : {dropFile.securityLevel, dropFile.minutesLeft, dropFile.node}) {
         if (number < 0 || number > server::DropFile::MAX_NUMBER) std::abort();
     }
+    // The time left in seconds is never 0 while minutes are left, and DOOR32.SYS has minutes only.
+    if (dropFile.secondsLeft < 0 || dropFile.secondsLeft > server::DropFile::MAX_NUMBER * 60) {
+        std::abort();
+    }
+    if (dropFile.secondsLeft == 0 && dropFile.minutesLeft != 0) std::abort();
+    if (dropFile.format == server::DropFileFormat::Door32 &&
+        dropFile.secondsLeft != dropFile.minutesLeft * 60) {
+        std::abort();
+    }
     server::DoorHello hello;
     hello.alias = name;
     hello.board = dropFile.boardName;
     hello.node = dropFile.node;
     hello.level = dropFile.securityLevel;
-    hello.minutes = dropFile.minutesLeft;
+    hello.seconds = dropFile.secondsLeft;
     hello.emulation = dropFile.emulation;
     server::DoorHello back;
     if (!server::parseDoorHello(server::encodeDoorHello(hello), back, why)) std::abort();

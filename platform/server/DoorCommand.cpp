@@ -185,7 +185,7 @@ DoorHello helloFor(const DoorArguments& arguments, const DropFile& dropFile,
     hello.board = arguments.boardGiven ? arguments.board : dropFile.boardName;
     hello.node = dropFile.node;
     hello.level = dropFile.securityLevel;
-    hello.minutes = dropFile.minutesLeft;
+    hello.seconds = dropFile.secondsLeft;
     hello.emulation = dropFile.emulation;
     hello.charset = arguments.charset;
     caller.windowSize(hello.width, hello.height);
@@ -251,7 +251,7 @@ int runDoorCommand(int argc, char** argv) {
     if (!caller) {
         return giveUp(nullptr, TELL_NOT_AVAILABLE, BAD_DROP_FILE, arguments.dropFile + ": " + why);
     }
-    if (dropFile.minutesLeft == 0) {
+    if (dropFile.secondsLeft == 0) {
         caller->tell(TELL_NO_TIME);
         return CALL_DONE;
     }

@@ -58,7 +58,7 @@ const HelloKey HELLO_KEYS[] = {
     {"board", &DoorHello::board, 0, DropFile::MAX_BOARD_NAME, true, nullptr},
     {"node", &DoorHello::node, 0, DropFile::MAX_NUMBER, true, nullptr},
     {"level", &DoorHello::level, 0, DropFile::MAX_NUMBER, true, nullptr},
-    {"minutes", &DoorHello::minutes, 0, DropFile::MAX_NUMBER, true, nullptr},
+    {"seconds", &DoorHello::seconds, 0, DropFile::MAX_NUMBER * 60, true, nullptr},
     {"emulation", readEmulation, 0, 0, true, "ansi or ascii"},
     {"charset", readCharset, 0, 0, false, "cp437 or utf-8"},
     {"width", &DoorHello::width, 1, DoorHello::MAX_SIZE, false, nullptr},
@@ -192,7 +192,7 @@ std::string encodeDoorHello(const DoorHello& hello) {
     add("board", hello.board);
     add("node", std::to_string(hello.node));
     add("level", std::to_string(hello.level));
-    add("minutes", std::to_string(hello.minutes));
+    add("seconds", std::to_string(hello.seconds));
     add("emulation", hello.emulation == Emulation::Ansi ? "ansi" : "ascii");
     add("charset", hello.charset);
     add("width", std::to_string(hello.width));

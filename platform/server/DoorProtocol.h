@@ -73,7 +73,7 @@ struct DoorHello {
     std::string board;  // the calling board's name, may be empty (0..MAX_BOARD_NAME bytes)
     int node = 0;       // the calling board's node
     int level = 0;      // the caller's security level there
-    int minutes = 0;    // minutes left of the call there
+    int seconds = 0;    // time left of the call there, 0..MAX_NUMBER * 60
     Emulation emulation = Emulation::Ansi;
     std::string charset = "cp437";  // "cp437" or "utf-8": how an ANSI terminal takes text
     int width = 80;                 // the caller's window, when the door knows it

@@ -28,6 +28,7 @@ struct RawFields {
     int userNumber = 0;
     int securityLevel = 0;
     int minutesLeft = 0;
+    int secondsLeft = 0;  // DOOR.SYS only
     int emulation = 0;
     int node = 0;
     std::string port;      // DOOR.SYS: "COM0:" (local) .. "COM99:"
@@ -117,6 +118,7 @@ const FieldRule DOOR_SYS_FIELDS[] = {
     number(4, "the node", &RawFields::node, 0, DropFile::MAX_NUMBER),
     name(10, "the user's name", &RawFields::realName, DropFile::MAX_NAME),
     number(15, "the security level", &RawFields::securityLevel, 0, DropFile::MAX_NUMBER),
+    number(18, "the seconds left", &RawFields::secondsLeft, 0, DropFile::MAX_NUMBER * 60),
     number(19, "the minutes left", &RawFields::minutesLeft, 0, DropFile::MAX_NUMBER),
     choice(20, "the graphics mode", &RawFields::graphics, "GR, NG, 7E or RIP", isGraphicsMode),
     name(36, "the alias", &RawFields::alias, DropFile::MAX_NAME),
@@ -222,6 +224,7 @@ void takeNames(RawFields& raw, DropFile& dropFile) {
     dropFile.alias = std::move(raw.alias);
     dropFile.securityLevel = raw.securityLevel;
     dropFile.minutesLeft = raw.minutesLeft;
+    dropFile.secondsLeft = raw.secondsLeft != 0 ? raw.secondsLeft : raw.minutesLeft * 60;
     dropFile.node = raw.node;
 }
 

@@ -30,6 +30,8 @@ struct DropFile {
     std::string alias;      // may be empty when a real name is given
     int securityLevel = 0;  // the caller's level on the calling board, 0..MAX_NUMBER
     int minutesLeft = 0;    // of this call on the calling board, 0..MAX_NUMBER
+    int secondsLeft = 0;    // the same in seconds: DOOR.SYS line 18 unless it is 0, else
+                            // minutesLeft * 60
     Emulation emulation = Emulation::Ascii;
     int node = 0;  // the calling board's node, 0..MAX_NUMBER
 

@@ -93,7 +93,7 @@ TEST(Hello, EncodedReadsBack) {
     hello.board = "Dreamland BBS";
     hello.node = 7;
     hello.level = 255;
-    hello.minutes = 65535;
+    hello.seconds = 3932100;
     hello.emulation = server::Emulation::Ascii;
     hello.charset = "utf-8";
     hello.width = 132;
@@ -105,7 +105,7 @@ TEST(Hello, EncodedReadsBack) {
     EXPECT_EQ(back.board, hello.board);
     EXPECT_EQ(back.node, 7);
     EXPECT_EQ(back.level, 255);
-    EXPECT_EQ(back.minutes, 65535);
+    EXPECT_EQ(back.seconds, 3932100);
     EXPECT_EQ(back.emulation, server::Emulation::Ascii);
     EXPECT_EQ(back.charset, "utf-8");
     EXPECT_EQ(back.width, 132);
@@ -117,7 +117,7 @@ TEST(Hello, OptionalKeysDefault) {
     DoorHello back;
     std::string why;
     ASSERT_TRUE(server::parseDoorHello(
-        "QUIZMOOT-DOOR 1\nalias=bob\nboard=\nnode=0\nlevel=0\nminutes=1\nemulation=ansi\n", back,
+        "QUIZMOOT-DOOR 1\nalias=bob\nboard=\nnode=0\nlevel=0\nseconds=1\nemulation=ansi\n", back,
         why))
         << why;
     EXPECT_EQ(back.charset, "cp437");
@@ -128,7 +128,7 @@ TEST(Hello, OptionalKeysDefault) {
 
 // Bad hellos get their exact errors.
 TEST(Hello, BadHellosErrors) {
-    const std::string good = "alias=bob\nboard=X\nnode=1\nlevel=10\nminutes=30\nemulation=ansi\n";
+    const std::string good = "alias=bob\nboard=X\nnode=1\nlevel=10\nseconds=1800\nemulation=ansi\n";
     struct Case {
         std::string payload;
         const char* error;
@@ -141,10 +141,10 @@ TEST(Hello, BadHellosErrors) {
          "hello: line 8 is no known key=value: \"sysop=yes\""},
         {"QUIZMOOT-DOOR 1\n" + good + "keys\n", "hello: line 8 is no known key=value: \"keys\""},
         {"QUIZMOOT-DOOR 1\n" + good + "alias=alice\n", "hello: alias given twice"},
-        {"QUIZMOOT-DOOR 1\nboard=X\nnode=1\nlevel=10\nminutes=30\nemulation=ansi\n",
+        {"QUIZMOOT-DOOR 1\nboard=X\nnode=1\nlevel=10\nseconds=1800\nemulation=ansi\n",
          "hello: alias is missing"},
         {"QUIZMOOT-DOOR 1\nalias=bob\nboard=X\nnode=1\nlevel=10\nemulation=ansi\n",
-         "hello: minutes is missing"},
+         "hello: seconds is missing"},
         {"QUIZMOOT-DOOR 1\nalias=\n" + good.substr(10), "hello: alias is empty"},
         {"QUIZMOOT-DOOR 1\nalias=b\x1b[2Jb\n" + good.substr(10),
          "hello: alias holds a control character"},
@@ -152,11 +152,12 @@ TEST(Hello, BadHellosErrors) {
          "hello: alias is longer than 40 characters"},
         {"QUIZMOOT-DOOR 1\n" + good + "width=0\n",
          "hello: width must be a whole number from 1 to 1000"},
-        {"QUIZMOOT-DOOR 1\nalias=bob\nboard=X\nnode=65536\nlevel=10\nminutes=30\nemulation=ansi\n",
+        {"QUIZMOOT-DOOR "
+         "1\nalias=bob\nboard=X\nnode=65536\nlevel=10\nseconds=1800\nemulation=ansi\n",
          "hello: node must be a whole number from 0 to 65535"},
-        {"QUIZMOOT-DOOR 1\nalias=bob\nboard=X\nnode=1\nlevel=-1\nminutes=30\nemulation=ansi\n",
+        {"QUIZMOOT-DOOR 1\nalias=bob\nboard=X\nnode=1\nlevel=-1\nseconds=1800\nemulation=ansi\n",
          "hello: level must be a whole number from 0 to 65535"},
-        {"QUIZMOOT-DOOR 1\nalias=bob\nboard=X\nnode=1\nlevel=1\nminutes=30\nemulation=rip\n",
+        {"QUIZMOOT-DOOR 1\nalias=bob\nboard=X\nnode=1\nlevel=1\nseconds=1800\nemulation=rip\n",
          "hello: emulation must be ansi or ascii"},
         {"QUIZMOOT-DOOR 1\n" + good + "charset=latin1\n", "hello: charset must be cp437 or utf-8"},
     };

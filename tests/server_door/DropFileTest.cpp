@@ -77,6 +77,7 @@ TEST(DropFile, Door32FieldsAreRead) {
     EXPECT_EQ(file.callerName(), "bob");
     EXPECT_EQ(file.securityLevel, 20);
     EXPECT_EQ(file.minutesLeft, 45);
+    EXPECT_EQ(file.secondsLeft, 45 * 60);
     EXPECT_EQ(file.emulation, Emulation::Ansi);
     EXPECT_EQ(file.node, 3);
 }
@@ -91,8 +92,11 @@ TEST(DropFile, DoorSysFieldsAreRead) {
     EXPECT_EQ(file.realName, "Carol Jones");
     EXPECT_EQ(file.securityLevel, 30);
     EXPECT_EQ(file.minutesLeft, 25);
+    EXPECT_EQ(file.secondsLeft, 25 * 60) << "line 18 is 0: the minutes count";
     EXPECT_EQ(file.emulation, Emulation::Ansi);
     EXPECT_EQ(file.node, 4);
+    // The seconds of line 18 are the finer count when the board gives them.
+    EXPECT_EQ(parsed(withLine(doorSysLines(), 18, "1490")).secondsLeft, 1490);
 }
 
 // Line ends padding and the dos end of file are taken.
@@ -211,6 +215,8 @@ TEST(DropFile, MalformedFilesErrors) {
          "line 10: the user's name holds a control character"},
         {"DOOR.SYS security level", withLine(doorSysLines(), 15, "-3"),
          "line 15: the security level must be a whole number from 0 to 65535, not \"-3\""},
+        {"DOOR.SYS seconds", withLine(doorSysLines(), 18, "3932101"),
+         "line 18: the seconds left must be a whole number from 0 to 3932100, not \"3932101\""},
         {"DOOR.SYS minutes", withLine(doorSysLines(), 19, "lots"),
          "line 19: the minutes left must be a whole number from 0 to 65535, not \"lots\""},
         {"DOOR.SYS graphics", withLine(doorSysLines(), 20, "VT"),
