@@ -136,6 +136,10 @@ const Setting SETTINGS[] = {
     {"webTrustedProxy", &BoardConfig::webTrustedProxy, 0, 45, optionalAddressText,
      "The numeric address of a reverse proxy in front of the web listener; only for\n"
      "connections from it is the caller's address taken from X-Forwarded-For."},
+    {"doorSysopLevel", &BoardConfig::doorSysopLevel, 0, 65535, nullptr,
+     "A caller that another board sends through `bbshost door` with a security level of\n"
+     "at least this gets the sysop key and every room key, as the sysop account has.\n"
+     "0: no door caller does, whatever its drop file says. See docs/door.md."},
 };
 
 std::string where(const std::string& origin, const toml::node& node, const char* key) {

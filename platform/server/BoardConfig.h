@@ -38,6 +38,8 @@ struct BoardConfig {
     bool webHideUserIds = false;  // the board page lists callers and best players without names
     std::string webTrustedProxy;  // "" or the numeric address of a reverse proxy whose
                                   // X-Forwarded-For names the caller
+    int doorSysopLevel = 0;  // a door caller at this security level or above gets the sysop keys;
+                             // 0: none does, 1..65535
 };
 
 // Reads and checks a configuration file. Keys absent from the file keep their defaults.
