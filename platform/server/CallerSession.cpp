@@ -8,6 +8,13 @@
 namespace server {
 namespace {
 
+constexpr const char* LEFT_THE_GAME = "\rReturning you to your board. Goodbye!\r";
+constexpr const char* TIME_NEARLY_UP =
+    "\r\x1b[1;31mYour time on this call is nearly up: within a minute you return to your "
+    "board.\x1b[0m\r";
+constexpr const char* TIME_UP = "\rYour time is up. Returning you to your board.\r";
+constexpr auto LAST_MINUTE = std::chrono::minutes(1);
+
 Charset defaultCharsetOf(const BoardConfig& config) {
     Charset charset = Charset::Utf8;
     parseCharsetName(config.defaultCharset, charset);
@@ -17,7 +24,7 @@ Charset defaultCharsetOf(const BoardConfig& config) {
 }  // namespace
 
 CallerSession::CallerSession(Switchboard& switchboard, std::shared_ptr<Connection> connection,
-                             int channel)
+                             int channel, std::optional<DirectCall> direct)
     : switchboard_(switchboard),
       clock_(switchboard.clock()),
       connection_(std::move(connection)),
@@ -26,19 +33,36 @@ CallerSession::CallerSession(Switchboard& switchboard, std::shared_ptr<Connectio
       login_(*this, switchboard.desk()),
       menu_(*this),
       connectedAt_(clock_.now()),
-      lastInput_(connectedAt_) {}
+      lastInput_(connectedAt_),
+      direct_(std::move(direct)) {}
 
 CallerSession::~CallerSession() = default;
 
 void CallerSession::start() {
     terminal_.setTerminal(connection_->terminal());
     watchIdle();
-    watchLogin();
+    if (direct_) {
+        beginDirectCall();
+    } else {
+        watchLogin();
+    }
     connection_->start(*this);
+}
+
+// A direct call is logged on as it is seated, so that its user-ID counts as online at once.
+void CallerSession::beginDirectCall() {
+    terminal_.chooseCharset(direct_->charset);
+    logOn(direct_->userId, direct_->keys, " (" + direct_->origin + ")");
+    watchTimeLeft();
 }
 
 void CallerSession::connectionReady() {
     if (closing_ || phase_ != Phase::Waiting) return;
+    if (direct_) {
+        terminal_.openInput();
+        enterModule(direct_->module);
+        return;
+    }
     phase_ = Phase::Login;
     login_.begin(switchboard_.config().boardName);
     terminal_.openInput();
@@ -89,14 +113,19 @@ void CallerSession::terminalWire(std::string bytes) {
 }
 
 void CallerSession::loggedOn(const std::string& userId, const std::vector<std::string>& keys) {
-    loggedOn_ = true;
-    userId_ = userId;
     phase_ = Phase::Menu;
     loginAlarm_.reset();
-    logEvent("logon channel " + std::to_string(channel_) + " user " + logSafe(userId) + " from " +
-             address());
-    host::logon(channel_, userId, keys);
+    logOn(userId, keys, "");
     if (!closing_) menu_.show();
+}
+
+void CallerSession::logOn(const std::string& userId, const std::vector<std::string>& keys,
+                          const std::string& note) {
+    loggedOn_ = true;
+    userId_ = userId;
+    logEvent("logon channel " + std::to_string(channel_) + " user " + logSafe(userId) + " from " +
+             address() + note);
+    host::logon(channel_, userId, keys);
 }
 
 std::vector<std::string> CallerSession::moduleNames() const {
@@ -121,8 +150,12 @@ void CallerSession::moduleLine(const std::string& line) {
 }
 
 void CallerSession::backToMenu() {
-    phase_ = Phase::Menu;
     logEvent("leave module channel " + std::to_string(channel_));
+    if (direct_) {
+        close(LEFT_THE_GAME, "left the game");  // a direct call has no board menu to go back to
+        return;
+    }
+    phase_ = Phase::Menu;
     if (!closing_) menu_.show();
 }
 
@@ -149,6 +182,17 @@ void CallerSession::watchLogin() {
     });
 }
 
+// A direct call's own time: a notice when its last minute begins (at once when less than a
+// minute was left to begin with), then the caller goes back to where the call came from.
+void CallerSession::watchTimeLeft() {
+    if (direct_->timeLeft.count() <= 0) return;
+    const Clock::TimePoint end = connectedAt_ + direct_->timeLeft;
+    timeNoticeAlarm_ = clock_.at(std::max(connectedAt_, end - LAST_MINUTE), [this] {
+        if (!closing_) show(TIME_NEARLY_UP);
+    });
+    timeUpAlarm_ = clock_.at(end, [this] { close(TIME_UP, "time up"); });
+}
+
 void CallerSession::close(std::string_view goodbye, const std::string& reason) {
     if (closing_ || ended_) return;
     terminal_.show(goodbye);
@@ -164,6 +208,8 @@ void CallerSession::connectionEnded(const std::string& reason) {
     idleAlarm_.reset();
     loginAlarm_.reset();
     closeAlarm_.reset();
+    timeNoticeAlarm_.reset();
+    timeUpAlarm_.reset();
     if (!login_.working()) release();
 }
 

@@ -1,17 +1,20 @@
 // One caller on one channel, whatever the transport: the terminal, the login dialogue, the board
 // menu, the way into and out of modules, and the idle, login and close timers, over a Connection
-// and the board's clock. Lives in the board's channel table until its connection has ended and
-// no password work of its login is still out.
+// and the board's clock. A direct call (a door caller) skips the login and the menu and has a
+// time of its own. Lives in the board's channel table until its connection has ended and no
+// password work of its login is still out.
 #pragma once
 
 #include "platform/server/BoardMenu.h"
 #include "platform/server/CallerTerminal.h"
 #include "platform/server/Clock.h"
 #include "platform/server/Connection.h"
+#include "platform/server/DirectCall.h"
 #include "platform/server/LoginDialogue.h"
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,10 +30,12 @@ class CallerSession : public std::enable_shared_from_this<CallerSession>,
 public:
     static constexpr auto CLOSE_GRACE = std::chrono::seconds(2);  // a goodbye's longest flush
 
-    CallerSession(Switchboard& switchboard, std::shared_ptr<Connection> connection, int channel);
+    CallerSession(Switchboard& switchboard, std::shared_ptr<Connection> connection, int channel,
+                  std::optional<DirectCall> direct = {});
     ~CallerSession() override;
 
-    // Starts the connection and the login timer; the greeting follows when it is ready.
+    // Starts the connection and the login timer; the greeting follows when it is ready. A direct
+    // call is logged on here instead, and enters its module when the connection is ready.
     void start();
 
     // Board text for the caller (CP437, CR line ends). Ignored once the session is closing.
@@ -79,10 +84,14 @@ private:
     Charset charset() const override { return terminal_.charset(); }
     void chooseCharset(Charset charset) override { terminal_.chooseCharset(charset); }
 
+    void logOn(const std::string& userId, const std::vector<std::string>& keys,
+               const std::string& note);
+    void beginDirectCall();
     void moduleLine(const std::string& line);
     void backToMenu();
     void watchIdle();
     void watchLogin();
+    void watchTimeLeft();
     void release();
 
     Switchboard& switchboard_;
@@ -102,8 +111,11 @@ private:
     Clock::TimePoint connectedAt_;
     Clock::TimePoint lastInput_;
     std::unique_ptr<Clock::Alarm> idleAlarm_;
-    std::unique_ptr<Clock::Alarm> loginAlarm_;  // ends a call that has not logged on in time
-    std::unique_ptr<Clock::Alarm> closeAlarm_;  // ends a goodbye that does not drain
+    std::unique_ptr<Clock::Alarm> loginAlarm_;       // ends a call that has not logged on in time
+    std::unique_ptr<Clock::Alarm> closeAlarm_;       // ends a goodbye that does not drain
+    std::optional<DirectCall> direct_;               // a caller known before the call
+    std::unique_ptr<Clock::Alarm> timeNoticeAlarm_;  // a direct call's last minute begins
+    std::unique_ptr<Clock::Alarm> timeUpAlarm_;      // a direct call's time is over
 };
 
 }  // namespace server

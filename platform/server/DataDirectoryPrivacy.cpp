@@ -12,10 +12,14 @@ namespace server {
 namespace {
 
 constexpr fs::perms NOT_THE_OWNER = fs::perms::group_all | fs::perms::others_all;
+// A group that may only pass through the directory reaches none of its files (they are the
+// owner's alone) but the door socket, through which doors of other boards reach the board
+// (docs/door.md).
+constexpr fs::perms DIRECTORY_NOT_THE_OWNER = NOT_THE_OWNER & ~fs::perms::group_exec;
 constexpr std::size_t NAMES_SHOWN = 4;
 
-bool reachableByOthers(const fs::file_status& status) {
-    return (status.permissions() & NOT_THE_OWNER) != fs::perms::none;
+bool reachableByOthers(const fs::file_status& status, fs::perms notTheOwner = NOT_THE_OWNER) {
+    return (status.permissions() & notTheOwner) != fs::perms::none;
 }
 
 }  // namespace
@@ -23,7 +27,8 @@ bool reachableByOthers(const fs::file_status& status) {
 std::vector<std::string> openToOthers(const std::string& directory) {
     std::vector<std::string> open;
     std::error_code error;
-    if (reachableByOthers(fs::status(directory, error)) && !error) open.emplace_back(".");
+    if (reachableByOthers(fs::status(directory, error), DIRECTORY_NOT_THE_OWNER) && !error)
+        open.emplace_back(".");
     for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
         const fs::file_status status = entry.symlink_status(error);
         if (!error && fs::is_regular_file(status) && reachableByOthers(status))

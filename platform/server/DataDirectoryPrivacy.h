@@ -9,7 +9,8 @@
 namespace server {
 
 // The directory itself (as ".") and the names of its files that its group or other users may
-// read, write or enter; empty when all are the owner's alone.
+// read, write or enter; empty when all are the owner's alone. A group that may only enter the
+// directory (for the door socket) reaches no file and is not named.
 std::vector<std::string> openToOthers(const std::string& directory);
 
 // The warning for the log when `open` is not empty, naming the command that mends it; empty

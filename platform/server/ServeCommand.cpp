@@ -9,6 +9,7 @@
 #include "platform/server/BoardConfig.h"
 #include "platform/server/DataDirectoryLock.h"
 #include "platform/server/DataDirectoryPrivacy.h"
+#include "platform/server/DoorListener.h"
 #include "platform/server/EventLog.h"
 #include "platform/server/HostTransport.h"
 #include "platform/server/ProgramFolder.h"
@@ -125,6 +126,11 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts) {
         Switchboard switchboard(io, clock, config, accounts, transport);
         TelnetListener telnet(io, switchboard);
         if (!telnet.listen(config.listenAddress, config.port, cause)) {
+            host::shutdownHost();
+            return failStart(cause);
+        }
+        DoorListener doors(io, switchboard);
+        if (!doors.listen(cause)) {
             host::shutdownHost();
             return failStart(cause);
         }

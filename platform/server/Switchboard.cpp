@@ -61,7 +61,7 @@ void Switchboard::whenStopping(std::function<void()> closeListener) {
     listenerClosers_.push_back(std::move(closeListener));
 }
 
-void Switchboard::seat(std::shared_ptr<Connection> connection) {
+void Switchboard::seat(std::shared_ptr<Connection> connection, std::optional<DirectCall> direct) {
     const std::string& address = connection->peerAddress();
     if (stopping_) {
         refuse(*connection, BOARD_CLOSING, "the board is closing down");
@@ -78,7 +78,8 @@ void Switchboard::seat(std::shared_ptr<Connection> connection) {
         return;
     }
     logEvent("connect channel " + std::to_string(channel) + " from " + connection->peerLabel());
-    auto session = std::make_shared<CallerSession>(*this, std::move(connection), channel);
+    auto session =
+        std::make_shared<CallerSession>(*this, std::move(connection), channel, std::move(direct));
     lines_[static_cast<size_t>(channel)] = session;
     session->start();
 }

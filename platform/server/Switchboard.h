@@ -9,11 +9,13 @@
 #include "platform/server/BoardConfig.h"
 #include "platform/server/Clock.h"
 #include "platform/server/Connection.h"
+#include "platform/server/DirectCall.h"
 #include "platform/server/LoginDesk.h"
 #include "platform/server/LoginThrottle.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,8 +34,9 @@ public:
     Switchboard& operator=(const Switchboard&) = delete;
 
     // A new connection from any transport: a session on a free channel when the limits allow,
-    // else the caller is told why and the connection closed. Call it from the event loop.
-    void seat(std::shared_ptr<Connection> connection);
+    // else the caller is told why and the connection closed. Call it from the event loop. With
+    // `direct`, the caller is already known (a door caller) and skips the login and the menu.
+    void seat(std::shared_ptr<Connection> connection, std::optional<DirectCall> direct = {});
 
     // Serves callers until SIGINT/SIGTERM; returns the exit status (0 after a clean stop).
     int run();

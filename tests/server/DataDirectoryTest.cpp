@@ -72,11 +72,19 @@ TEST_F(DataDir, SecondBoardRefused) {
 // Every file the board makes is its owner's alone.
 TEST_F(DataDir, FilesOwnerOnly) {
     ASSERT_TRUE(board.start()) << board.log();
-    for (const char* made : {"bbshost.lock", "accounts.db-wal", "QZMOOTPL.DAT-shm"})
+    for (const char* made : {"bbshost.lock", "accounts.db-wal", "QZMOOTPL.DAT-shm", "door.sock"})
         EXPECT_TRUE(fs::exists(fs::path(board.directory()) / made)) << made;
-    for (const fs::directory_entry& entry : fs::directory_iterator(board.directory()))
+    for (const fs::directory_entry& entry : fs::directory_iterator(board.directory())) {
+        // The door socket is the owner's and the group's: that is the doors' credential.
+        if (entry.path().filename() == "door.sock") {
+            EXPECT_EQ(entry.status().permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                          fs::perms::group_write);
+            continue;
+        }
         EXPECT_EQ(entry.status().permissions() & NOT_THE_OWNER, fs::perms::none)
             << entry.path().filename();
+    }
     EXPECT_EQ(board.log().find("other users of this machine"), std::string::npos) << board.log();
 }
 

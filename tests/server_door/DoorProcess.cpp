@@ -4,6 +4,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -46,7 +47,8 @@ SocketLine makeSocketLine() {
     return {ends[0], ends[1]};
 }
 
-std::unique_ptr<DoorProcess> DoorProcess::onTerminal(const std::vector<std::string>& words) {
+std::unique_ptr<DoorProcess> DoorProcess::onTerminal(const std::vector<std::string>& words,
+                                                     std::optional<RunAs> as) {
     std::unique_ptr<DoorProcess> door(new DoorProcess);
     door->errorsPath_ = newErrorsPath();
     const std::vector<char*> arguments = argumentsOf(words);
@@ -56,6 +58,10 @@ std::unique_ptr<DoorProcess> DoorProcess::onTerminal(const std::vector<std::stri
     door->pid_ = forkpty(&door->callerFd_, nullptr, nullptr, &size);
     if (door->pid_ == 0) {
         sendErrorsTo(door->errorsPath_);
+        if (as && (setgroups(0, nullptr) != 0 || setresgid(as->gid, as->gid, as->gid) != 0 ||
+                   setresuid(as->uid, as->uid, as->uid) != 0)) {
+            _exit(126);
+        }
         execv(arguments[0], arguments.data());
         _exit(127);
     }

@@ -28,8 +28,15 @@ class DoorProcess {
 public:
     static constexpr std::chrono::milliseconds WAIT{8000};
 
-    // `bbshost WORDS...` on a new pseudo-terminal of 80 by 24.
-    static std::unique_ptr<DoorProcess> onTerminal(const std::vector<std::string>& words);
+    // Another user and group for the door (the test must run as root to give them).
+    struct RunAs {
+        uid_t uid;
+        gid_t gid;
+    };
+
+    // `bbshost WORDS...` on a new pseudo-terminal of 80 by 24, as this process's user or `as`.
+    static std::unique_ptr<DoorProcess> onTerminal(const std::vector<std::string>& words,
+                                                   std::optional<RunAs> as = std::nullopt);
     // `bbshost WORDS...` with standard input and output on /dev/null and `line.doorEnd` open.
     static std::unique_ptr<DoorProcess> onSocket(const std::vector<std::string>& words,
                                                  SocketLine line);
