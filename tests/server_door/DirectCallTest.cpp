@@ -17,7 +17,7 @@ using servertest::TestConnection;
 
 constexpr const char* NEARLY_UP = "Your time on this call is nearly up";
 
-class DirectCallTest : public testing::Test {
+class Direct : public testing::Test {
 protected:
     std::shared_ptr<TestConnection> directCall(std::chrono::seconds timeLeft,
                                                std::vector<std::string> keys = {}) {
@@ -36,7 +36,8 @@ protected:
     SessionRig rig_;
 };
 
-TEST_F(DirectCallTest, TheCallerIsLoggedOnAndInTheModuleAtOnceAndLeavingItEndsTheCall) {
+// The caller is logged on and in the module at once, and leaving it ends the call.
+TEST_F(Direct, InModuleAtOnceLeaveEnds) {
     auto caller = directCall(0s);
     const std::string screen = screenText(caller->take());
     EXPECT_NE(screen.find("[logon ch=0"), std::string::npos) << screen;
@@ -54,7 +55,8 @@ TEST_F(DirectCallTest, TheCallerIsLoggedOnAndInTheModuleAtOnceAndLeavingItEndsTh
     EXPECT_FALSE(rig_.switchboard().userOnline("bob@Dreamland"));
 }
 
-TEST_F(DirectCallTest, TheLastMinuteIsAnnouncedAndTheEndOfTheTimeEndsTheCall) {
+// The last minute is announced, and the end of the time ends the call.
+TEST_F(Direct, LastMinuteThenTimeUp) {
     auto caller = directCall(5min);
     caller->take();
     rig_.advance(4min - 1s);
@@ -70,7 +72,8 @@ TEST_F(DirectCallTest, TheLastMinuteIsAnnouncedAndTheEndOfTheTimeEndsTheCall) {
     EXPECT_EQ(caller->endReason(), "time up");
 }
 
-TEST_F(DirectCallTest, LessThanAMinuteLeftIsAnnouncedAtOnce) {
+// Less than a minute left is announced at once.
+TEST_F(Direct, UnderAMinuteToldAtOnce) {
     auto caller = directCall(20s);
     EXPECT_NE(screenText(caller->take()).find(NEARLY_UP), std::string::npos);
     rig_.advance(19s);
@@ -79,7 +82,8 @@ TEST_F(DirectCallTest, LessThanAMinuteLeftIsAnnouncedAtOnce) {
     EXPECT_EQ(caller->endReason(), "time up");
 }
 
-TEST_F(DirectCallTest, KeysAreOnlyThoseTheCallBrings) {
+// The keys are only those the call brings.
+TEST_F(Direct, OnlyTheCallsKeys) {
     struct Case {
         std::vector<std::string> keys;
         const char* seen;

@@ -30,7 +30,7 @@ constexpr const char* MODULE_PROMPT = "Quizmoot - your choice: ";
 constexpr const char* BOARD_PROMPT = "Your choice: ";
 constexpr const char* LOCAL_BOB_PASSWORD = "bob-password-1";
 
-class DoorCallTest : public testing::Test {
+class Call : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(board_.ok()) << board_.log();
@@ -109,7 +109,8 @@ protected:
     testsupport::TempFolder files_{"qz-door-calls"};
 };
 
-TEST_F(DoorCallTest, TwoDoorCallersAndATelnetCallerPlayOneRoom) {
+// Two door callers and a telnet caller play one room.
+TEST_F(Call, TwoDoorsAndTelnetInARoom) {
     ASSERT_EQ(
         board_.runTool("user add " + board_.directory() + " bob --password " + LOCAL_BOB_PASSWORD),
         0);
@@ -180,7 +181,8 @@ TEST_F(DoorCallTest, TwoDoorCallersAndATelnetCallerPlayOneRoom) {
     EXPECT_TRUE(sysop->waitFor("bob@Dreamland has left Quizmoot"));
 }
 
-TEST_F(DoorCallTest, WhenTheTimeLeftRunsOutTheCallerIsToldAndReturned) {
+// When the time left runs out, the caller is told and returned.
+TEST_F(Call, TimeLeftRunsOut) {
     startBoard();
     // DOOR.SYS gives the seconds left on line 18: 3 seconds, so the notice comes at once.
     std::vector<std::string> lines(52, "0");
@@ -202,7 +204,8 @@ TEST_F(DoorCallTest, WhenTheTimeLeftRunsOutTheCallerIsToldAndReturned) {
     EXPECT_TRUE(board_.waitForLog("user dave@door (time up)", 5s)) << board_.log();
 }
 
-TEST_F(DoorCallTest, TheBoardStoppingTellsTheDoorCallerAndEndsTheDoorWithAnError) {
+// The board stopping tells the door caller and ends the door with an error.
+TEST_F(Call, BoardStopEndsDoor) {
     startBoard();
     auto bob = stdioDoor("bob", 1);
     enterRoom(*bob);
@@ -216,7 +219,8 @@ TEST_F(DoorCallTest, TheBoardStoppingTellsTheDoorCallerAndEndsTheDoorWithAnError
     expectFilesIntact();
 }
 
-TEST_F(DoorCallTest, TheBoardVanishingTellsTheDoorCallerAndEndsTheDoorWithAnError) {
+// The board vanishing tells the door caller and ends the door with an error.
+TEST_F(Call, BoardGoneEndsDoor) {
     startBoard();
     auto bob = stdioDoor("bob", 1);
     enterRoom(*bob);
@@ -230,7 +234,8 @@ TEST_F(DoorCallTest, TheBoardVanishingTellsTheDoorCallerAndEndsTheDoorWithAnErro
     expectFilesIntact();
 }
 
-TEST_F(DoorCallTest, TheSysopKeyComesOnlyFromTheLevelSetting) {
+// The sysop key comes only from the level setting.
+TEST_F(Call, SysopKeyOnlyByLevel) {
     board_.setConfig("doorSysopLevel", "100");
     startBoard();
     struct Case {
@@ -249,7 +254,8 @@ TEST_F(DoorCallTest, TheSysopKeyComesOnlyFromTheLevelSetting) {
     }
 }
 
-TEST_F(DoorCallTest, TheSameAliasTwiceGetsTwoNamesAndTheLimitsOfTheBoardHold) {
+// The same alias twice gets two names, and the limits of the board hold.
+TEST_F(Call, SameAliasTwiceAndLimits) {
     board_.setConfig("channels", "2");
     startBoard();
     auto first = stdioDoor("bob", 1);
@@ -269,7 +275,7 @@ TEST_F(DoorCallTest, TheSameAliasTwiceGetsTwoNamesAndTheLimitsOfTheBoardHold) {
 // The door socket's group is the doors' credential: a board running as another user in the
 // Quizmoot board's group may call once the directory lets the group pass, one outside it may
 // not; letting the group pass draws no warning, since every file stays the owner's alone.
-TEST_F(DoorCallTest, TheBoardsGroupIsTheCredential) {
+TEST_F(Call, GroupIsTheCredential) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the door as other users";
     const std::filesystem::path directory = board_.directory();
     for (const std::filesystem::path& folder : {directory.parent_path(), directory}) {
@@ -305,7 +311,8 @@ TEST_F(DoorCallTest, TheBoardsGroupIsTheCredential) {
 }
 
 // Whatever connects to the door socket must speak the door's protocol first.
-TEST_F(DoorCallTest, ABadHelloIsRefusedAndLogged) {
+// A bad hello is refused and logged.
+TEST_F(Call, BadHelloRefused) {
     startBoard();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};

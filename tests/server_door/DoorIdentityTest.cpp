@@ -13,7 +13,8 @@ namespace {
 
 const auto NOBODY_ONLINE = [](const std::string&) { return false; };
 
-TEST(DoorIdentity, NamesBecomeUserIdsThatNoLocalAccountCanHave) {
+// Names become user-IDs that no local account can have.
+TEST(Identity, NamesBecomeUserIds) {
     struct Case {
         const char* alias;
         const char* board;
@@ -41,7 +42,8 @@ TEST(DoorIdentity, NamesBecomeUserIdsThatNoLocalAccountCanHave) {
     }
 }
 
-TEST(DoorIdentity, AUserIdInUseGetsANumberUntilItIsFree) {
+// A user-ID in use gets a number until it is free.
+TEST(Identity, InUseGetsANumber) {
     // Online user-IDs compare regardless of case, as the board and the score file do.
     std::set<std::string> online = {"bob@dreamland", "bob~2@dreamland"};
     const auto isOnline = [&online](const std::string& userId) {
@@ -59,7 +61,8 @@ TEST(DoorIdentity, AUserIdInUseGetsANumberUntilItIsFree) {
     EXPECT_LE(userId.size(), server::DOOR_USER_ID_MAX);
 }
 
-TEST(AsciiFilter, SequencesGoAndCp437BecomesAsciiEvenWhenSplit) {
+// Sequences go and CP437 becomes ASCII, also when split between calls.
+TEST(Ascii, StripsAndMapsWhenSplit) {
     const std::string text =
         "\x1b[1;33mQuizmoot\x1b[0m \xDA\xC4\xBF \xB3\xBA \xC9\xCD\xBB \x82t\x82 \xB1\xDB\x1b"
         "7x\r\n";
