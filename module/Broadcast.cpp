@@ -92,3 +92,10 @@ void scanPlayers() {
     }
     formatMessage(MSG_SCAN_FOOT);
 }
+
+int16_t playersInRoom(int16_t g) {
+    int16_t count = 0;
+    for (startCursor(); otherChannel < channelCount; advanceCursor())
+        if (cursorIsPlayerOf(g)) ++count;
+    return count;
+}

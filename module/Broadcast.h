@@ -18,3 +18,6 @@ void scanPlayers();
 
 // 1 when the channel under the host's cursor (otherChannel/otherUser) is a player of the module.
 int16_t cursorIsPlayer();
+
+// The players in room g (the caller too, if in it); walks the host's cursor.
+int16_t playersInRoom(int16_t g);

@@ -10,6 +10,7 @@
 #include "module/QuestionCycle.h"
 #include "module/QuestionDraw.h"
 #include "module/QuestionHealth.h"
+#include "module/RoomSettings.h"
 #include "rules/FreshDraw.h"
 
 namespace {
@@ -40,6 +41,7 @@ void readOptions() {
                                     OPT_POINTS_TIER_3};
     for (int16_t i = 0; i < 4; ++i) pointsTier[i] = boundedOption(tierOptions[i]);
     forceAllowed = yesNoOption(OPT_FORCE_ALLOWED);
+    readRoomSettings();
 }
 
 void openFiles() {

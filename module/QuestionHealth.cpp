@@ -1,6 +1,7 @@
 // Outcome reports of the rooms' questions through the host's question-health service.
 #include "module/QuestionHealth.h"
 
+#include "module/Broadcast.h"
 #include "module/ModuleState.h"
 
 void reportQuestionEnd(int16_t g, int16_t ending, const char* solver, int16_t points) {
@@ -13,6 +14,7 @@ void reportQuestionEnd(int16_t g, int16_t ending, const char* solver, int16_t po
     outcome.hintsShown = slot.hintsShown;
     outcome.ending = ending;
     outcome.points = points;
+    outcome.players = playersInRoom(g);
     if (solver != nullptr) copyTextBounded(outcome.solver, solver, sizeof outcome.solver);
     reportQuestionOutcome(&outcome);
 }

@@ -59,6 +59,17 @@
     X(OPT_ROOM_DESCRIPTION_9,  41, "GAMEDES9", QZ_TEXT)                                           \
     X(OPT_ROOM_KEY_9,          42, "GAMEKEY9", QZ_TEXT)                                           \
     X(OPT_LOGON_NOTICE,        43, "LOGONANN", QZ_YES_NO)          /* read at each logon */       \
+    X(OPT_DRAW_MODE,           120, "DRAWMODE", QZ_TEXT, "random") /* random or fresh */          \
+    X(OPT_ANSWER_RULE_0,       121, "ANSRULE0", QZ_TEXT, "exact") /* exact or lenient */          \
+    X(OPT_ANSWER_RULE_1,       122, "ANSRULE1", QZ_TEXT, "exact")                                 \
+    X(OPT_ANSWER_RULE_2,       123, "ANSRULE2", QZ_TEXT, "exact")                                 \
+    X(OPT_ANSWER_RULE_3,       124, "ANSRULE3", QZ_TEXT, "exact")                                 \
+    X(OPT_ANSWER_RULE_4,       125, "ANSRULE4", QZ_TEXT, "exact")                                 \
+    X(OPT_ANSWER_RULE_5,       126, "ANSRULE5", QZ_TEXT, "exact")                                 \
+    X(OPT_ANSWER_RULE_6,       127, "ANSRULE6", QZ_TEXT, "exact")                                 \
+    X(OPT_ANSWER_RULE_7,       128, "ANSRULE7", QZ_TEXT, "exact")                                 \
+    X(OPT_ANSWER_RULE_8,       129, "ANSRULE8", QZ_TEXT, "exact")                                 \
+    X(OPT_ANSWER_RULE_9,       130, "ANSRULE9", QZ_TEXT, "exact")                                 \
     /* Lifecycle */                                                                              \
     X(MSG_LOGON_NOTICE,        45, "LOGONMSG",  QZ_MESSAGE(""))                                   \
     X(MSG_HUNG_UP,            107, "HUNGUP",    QZ_MESSAGE("s"))    /* user-ID */                 \

@@ -232,6 +232,7 @@ struct QuestionOutcome {
     int16_t ending;      // QUESTION_SOLVED .. QUESTION_LEFT_OPEN
     int16_t points;      // points won by the solver; 0 unless solved
     char solver[30];     // the solver's user-ID; empty unless solved
+    int16_t players;     // players in the room when it ended; 0: it was asked of nobody
 };
 
 // Records an outcome in the board's question-health file. The host queues it and writes

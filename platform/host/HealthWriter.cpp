@@ -122,6 +122,7 @@ void reportQuestionOutcome(const QuestionOutcome* outcome) {
     row.putTime = outcome->putTime;
     row.endTime = currentTime();
     row.hintsShown = outcome->hintsShown;
+    row.players = outcome->players;
     row.ending = outcome->ending;
     row.points = outcome->ending == QUESTION_SOLVED ? outcome->points : 0;
     if (outcome->ending == QUESTION_SOLVED)

@@ -22,7 +22,7 @@ constexpr const char* SCHEMA =
     " putTime INTEGER NOT NULL, endTime INTEGER NOT NULL,"
     " hintsShown INTEGER NOT NULL,"
     " ending TEXT NOT NULL CHECK(ending IN ('solved','given-away','forced','left-open')),"
-    " solver TEXT, points INTEGER NOT NULL DEFAULT 0);"
+    " solver TEXT, points INTEGER NOT NULL DEFAULT 0, players INTEGER NOT NULL DEFAULT 1);"
     "CREATE INDEX IF NOT EXISTS outcomesByRoom ON outcomes(room, id);"
     "CREATE INDEX IF NOT EXISTS outcomesByEnd ON outcomes(endTime);";
 
@@ -61,6 +61,19 @@ std::string columnText(sqlite3_stmt* statement, int column) {
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 
+// A file made before rows counted the players of the room gets the column, its old rows
+// counted as asked of somebody.
+bool addPlayersColumn(HealthFile* file) {
+    sqlite3_stmt* probe = nullptr;
+    const bool present = sqlite3_prepare_v2(file->db, "SELECT players FROM outcomes LIMIT 0", -1,
+                                            &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    return present || sqlite3_exec(file->db,
+                                   "ALTER TABLE outcomes ADD COLUMN players INTEGER NOT NULL "
+                                   "DEFAULT 1",
+                                   nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 }  // namespace
 
 const char* endingName(int16_t ending) {
@@ -74,7 +87,8 @@ HealthFile* openHealthFile(const std::string& path, std::string& cause) {
     if (sqlite3_open_v2(path.c_str(), &file->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK ||
         sqlite3_busy_timeout(file->db, BUSY_MILLISECONDS) != SQLITE_OK ||
-        sqlite3_exec(file->db, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(file->db, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !addPlayersColumn(file)) {
         failed(file, ("cannot open " + path).c_str(), cause);
         closeHealthFile(file);
         return nullptr;
@@ -94,7 +108,7 @@ bool appendOutcomes(HealthFile* file, const std::vector<OutcomeRow>& rows, std::
         return failed(file, "begin", cause);
     Statement insert(file->db,
                      "INSERT INTO outcomes(room, number, putTime, endTime, hintsShown, ending, "
-                     "solver, points) VALUES(?,?,?,?,?,?,?,?)");
+                     "solver, points, players) VALUES(?,?,?,?,?,?,?,?,?)");
     bool ok = insert.ok();
     for (const OutcomeRow& row : rows) {
         if (!ok) break;
@@ -111,6 +125,7 @@ bool appendOutcomes(HealthFile* file, const std::vector<OutcomeRow>& rows, std::
         else
             sqlite3_bind_text(s, 7, row.solver.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(s, 8, row.points);
+        sqlite3_bind_int(s, 9, row.players);
         ok = sqlite3_step(s) == SQLITE_DONE;
         sqlite3_reset(s);
     }
@@ -147,7 +162,8 @@ bool questionFigures(HealthFile* file, int room, std::vector<QuestionFigures>& f
                     " sum(ending = 'solved'), sum(ending = 'solved' AND hintsShown = 0),"
                     " sum(ending = 'given-away'), sum(ending = 'forced'),"
                     " avg(CASE WHEN ending = 'solved' THEN hintsShown END)"
-                    " FROM outcomes WHERE ending <> 'left-open' AND (?1 < 0 OR room = ?1)"
+                    " FROM outcomes WHERE ending <> 'left-open' AND players > 0"
+                    " AND (?1 < 0 OR room = ?1)"
                     " GROUP BY room, number ORDER BY room, number");
     if (!query.ok()) return failed(file, "read", cause);
     sqlite3_bind_int(query.get(), 1, room);

@@ -26,6 +26,7 @@ struct OutcomeRow {
     int16_t ending = 0;
     std::string solver;  // the solver's user-ID; empty unless solved
     int points = 0;      // points the solver won
+    int players = 0;     // players in the room when it ended
 };
 
 // An open health file (one SQLite connection).
@@ -42,7 +43,8 @@ bool appendOutcomes(HealthFile* file, const std::vector<OutcomeRow>& rows, std::
 bool recentNumbers(HealthFile* file, int room, int limit, std::vector<int16_t>& numbers,
                    std::string& cause);
 
-// The figures of one question over every row with an ending other than LeftOpen.
+// The figures of one question over the rows of its askings: those that ended (not LeftOpen)
+// with at least one player in the room.
 struct QuestionFigures {
     int room = 0;
     int number = 0;

@@ -12,6 +12,7 @@
 #include "platform/server/BoardConfig.h"
 #include "platform/server/CommandArgs.h"
 #include "platform/server/Commands.h"
+#include "platform/server/FreshDrawChoice.h"
 #include "platform/server/PasswordInput.h"
 #include "platform/server/ProgramFolder.h"
 #include "platform/server/SampleImport.h"
@@ -155,6 +156,13 @@ bool copyModuleFiles(InitContext& context, std::string& cause) {
     return true;
 }
 
+// New boards draw questions fresh; the copied message file says so where the sysop sees it.
+bool chooseFreshDrawing(InitContext& context, std::string& cause) {
+    if (!chooseFreshDraw((context.dir / MODULE_FILES[0]).string(), cause)) return false;
+    std::printf("  %s: questions drawn fresh (DRAWMODE)\n", MODULE_FILES[0]);
+    return true;
+}
+
 bool createKeyedFiles(InitContext& context, std::string& cause) {
     std::vector<std::string> made;
     const bool created = createQuizFiles(context.dir.string(), made, cause);
@@ -250,9 +258,9 @@ bool writeConfiguration(InitContext& context, std::string& cause) {
 }
 
 const Step STEPS[] = {
-    checkCompanions,    checkTargetFree, readSysopKeys,      obtainPassword,
-    makeDirectory,      copyModuleFiles, createKeyedFiles,   importSamples,
-    createSysopAccount, createHostKey,   writeConfiguration,
+    checkCompanions, checkTargetFree,    readSysopKeys,      obtainPassword,
+    makeDirectory,   copyModuleFiles,    chooseFreshDrawing, createKeyedFiles,
+    importSamples,   createSysopAccount, createHostKey,      writeConfiguration,
 };
 
 // Undoes a failed init: the files it made (with SQLite's side files), then the directory if

@@ -11,10 +11,11 @@
 namespace quiztest {
 namespace {
 
-// room, number, putTime offset, endTime offset, hints, ending, solver, points
-using Row = std::tuple<int, int, int64_t, int64_t, int, std::string, std::string, int>;
+// room, number, putTime offset, endTime offset, hints, ending, solver, points, players
+using Row = std::tuple<int, int, int64_t, int64_t, int, std::string, std::string, int, int>;
 
-std::vector<Row> healthRows(const std::string& path, int64_t start) {
+// The rows of one room, in the order they were written.
+std::vector<Row> healthRows(const std::string& path, int64_t start, int room) {
     sqlite3* db = nullptr;
     std::vector<Row> rows;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -24,15 +25,17 @@ std::vector<Row> healthRows(const std::string& path, int64_t start) {
     sqlite3_stmt* query = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT room, number, putTime, endTime, hintsShown, ending,"
-                       " coalesce(solver, ''), points FROM outcomes ORDER BY id",
+                       " coalesce(solver, ''), points, players FROM outcomes WHERE room = ?"
+                       " ORDER BY id",
                        -1, &query, nullptr);
+    sqlite3_bind_int(query, 1, room);
     while (query != nullptr && sqlite3_step(query) == SQLITE_ROW) {
         rows.emplace_back(sqlite3_column_int(query, 0), sqlite3_column_int(query, 1),
                           sqlite3_column_int64(query, 2) - start,
                           sqlite3_column_int64(query, 3) - start, sqlite3_column_int(query, 4),
                           reinterpret_cast<const char*>(sqlite3_column_text(query, 5)),
                           reinterpret_cast<const char*>(sqlite3_column_text(query, 6)),
-                          sqlite3_column_int(query, 7));
+                          sqlite3_column_int(query, 7), sqlite3_column_int(query, 8));
     }
     sqlite3_finalize(query);
     sqlite3_close(db);
@@ -42,6 +45,7 @@ std::vector<Row> healthRows(const std::string& path, int64_t start) {
 // Every question put leaves a row of how it ended.
 TEST(Health, RowPerQuestionPut) {
     QuizBoard board({{6, "2"}, {19, ""}, {22, ""}, {25, ""}});
+    board.host.addQuestions(0, {{"Nobody here?", "Nobody"}});
     board.host.addQuestions(1, {{"Capital of France?", "Paris"}});
     board.start();
     const int64_t start = board.host.now();
@@ -57,12 +61,17 @@ TEST(Health, RowPerQuestionPut) {
     board.host.shutdown();    // still open
     const std::string path = board.path(health::HEALTH_FILE_NAME);
     const std::vector<Row> expected = {
-        {1, 1, 5, 10, 1, "solved", "u2", 7},
-        {1, 1, 15, 15, 0, "forced", "", 0},
-        {1, 1, 20, 35, 2, "given-away", "", 0},
-        {1, 1, 35, 40, 1, "left-open", "", 0},
+        {1, 1, 5, 10, 1, "solved", "u2", 7, 2},
+        {1, 1, 15, 15, 0, "forced", "", 0, 2},
+        {1, 1, 20, 35, 2, "given-away", "", 0, 2},
+        {1, 1, 35, 40, 1, "left-open", "", 0, 2},
     };
-    EXPECT_EQ(healthRows(path, start), expected);
+    EXPECT_EQ(healthRows(path, start, 1), expected);
+    // Room 0 had its questions put and given away with nobody in it.
+    const std::vector<Row> empty = healthRows(path, start, 0);
+    ASSERT_EQ(empty.size(), 3u);
+    for (const Row& row : empty) EXPECT_EQ(std::get<8>(row), 0);
+    EXPECT_EQ(std::get<5>(empty.front()), "given-away");
 }
 
 // "force" with no open question records nothing.
@@ -74,7 +83,7 @@ TEST(Health, IdleForceNoRow) {
     board.reply(0, "force");
     board.reply(0, "A");
     board.host.shutdown();
-    EXPECT_TRUE(healthRows(board.path(health::HEALTH_FILE_NAME), 0).empty());
+    EXPECT_TRUE(healthRows(board.path(health::HEALTH_FILE_NAME), 0, 0).empty());
 }
 
 }  // namespace

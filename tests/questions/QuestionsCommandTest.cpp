@@ -256,10 +256,10 @@ void writeOutcomes(const Board& board, const std::vector<health::OutcomeRow>& ro
 
 health::OutcomeRow solved(int room, int number, int hints, const char* who, int points,
                           int64_t when) {
-    return {room, number, when - 20, when, hints, 1, who, points};
+    return {room, number, when - 20, when, hints, 1, who, points, 2};
 }
 health::OutcomeRow givenAway(int room, int number, int64_t when) {
-    return {room, number, when - 60, when, 4, 2, "", 0};
+    return {room, number, when - 60, when, 4, 2, "", 0, 1};
 }
 
 // Figures per question, and the worst and the easiest.
@@ -276,8 +276,10 @@ TEST(Stats, Figures) {
                           givenAway(1, 2, now),
                           solved(1, 3, 1, "bob", 7, now),
                           solved(1, 3, 2, "bob", 5, now),
-                          {1, 3, now - 60, now, 3, 3, "", 0},
-                          {1, 3, now, now, 0, 4, "", 0}});
+                          {1, 3, now - 60, now, 3, 3, "", 0, 1},
+                          {1, 3, now, now, 0, 4, "", 0, 1},
+                          // given away in a room with nobody in it: asked of nobody
+                          {1, 2, now - 60, now, 4, 2, "", 0, 0}});
     const CommandResult all = questions({"stats", board.dir()});
     EXPECT_EQ(all.status, 0);
     EXPECT_NE(all.out.find("   1    1      3    100%    0.0      0       0  Easy one?"),

@@ -10,6 +10,7 @@
 #include "platform/keyed/KeyedFile.h"
 #include "platform/server/AccountStore.h"
 #include "platform/server/BoardConfig.h"
+#include "platform/server/FreshDrawChoice.h"
 #include "records/QuizFiles.h"
 
 namespace fs = std::filesystem;
@@ -69,6 +70,30 @@ TEST_F(Inited, MakesEveryFile) {
     EXPECT_TRUE(keyed::checkFile((board / PLAYER_FILE_NAME).string(), problems));
     EXPECT_FALSE(fs::exists(board / "QZLOAD.log")) << "a good import leaves no log";
     EXPECT_EQ(result->out.find(PASSWORD), std::string::npos) << "a given password is never echoed";
+}
+
+// The board's message file is the shipped one with the fresh draw chosen.
+TEST_F(Inited, DrawsFresh) {
+    ASSERT_EQ(result->status, 0) << result->err;
+    std::string shipped =
+        accountstest::readFile(fs::path(BBSHOST_PATH).parent_path() / "QZMOOT.MCV");
+    const std::string line = "120 DRAWMODE  text       {random}";
+    ASSERT_NE(shipped.find(line), std::string::npos);
+    shipped.replace(shipped.find(line), line.size(), "120 DRAWMODE  text       {fresh}");
+    EXPECT_EQ(accountstest::readFile(board / "QZMOOT.MCV"), shipped);
+    EXPECT_NE(result->out.find("questions drawn fresh"), std::string::npos) << result->out;
+}
+
+// A message file without the draw entry gets it added at its end, the rest unchanged.
+TEST(Init, FreshDrawAddedToOlderFile) {
+    accountstest::TempDir temp;
+    const fs::path file = temp.path("QZMOOT.MCV");
+    std::ofstream(file, std::ios::binary) << "5   TICKSECS  num 5 60   {15}";
+    std::string cause;
+    ASSERT_TRUE(server::chooseFreshDraw(file.string(), cause)) << cause;
+    EXPECT_EQ(accountstest::readFile(file),
+              "5   TICKSECS  num 5 60   {15}\n120 DRAWMODE  text       {fresh}\n");
+    EXPECT_FALSE(server::chooseFreshDraw(temp.path("missing.MCV").string(), cause));
 }
 
 // Files have the quiz record lengths and keys.

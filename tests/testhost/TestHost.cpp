@@ -201,7 +201,8 @@ void TestHost::start() {
     fs::path moduleCopy = folder / fs::path(o.modulePath).filename();
     fs::copy_file(o.modulePath, moduleCopy, fs::copy_options::overwrite_existing);
 
-    impl_->previousFolder = fs::current_path().string();
+    // A host started again (a restart in the same folder) keeps the folder it came from.
+    if (impl_->previousFolder.empty()) impl_->previousFolder = fs::current_path().string();
     if (chdir(impl_->folder.c_str()) != 0)
         throw std::runtime_error("test host: cannot enter " + impl_->folder);
     transport().reset(o.channels, o.startTime);
