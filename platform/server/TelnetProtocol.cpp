@@ -48,6 +48,7 @@ void TelnetProtocol::start() {
 
 void TelnetProtocol::receive(std::string_view bytes) {
     if (failed() || !scanAhead(bytes)) return;
+    if (!clientSpoke_) judgeRawClient(bytes);
     telnet_recv(telnet_, bytes.data(), bytes.size());
     if (refusalNoted_) {
         fallBackToLineMode();
@@ -75,8 +76,22 @@ TerminalInfo TelnetProtocol::terminalInfo() const {
     info.type = terminalType_;
     info.width = width_;
     info.height = height_;
-    info.mode = characterMode() ? InputMode::Character : InputMode::Line;
+    if (clientSpoke_) {
+        info.mode = characterMode() ? InputMode::Character : InputMode::Line;
+    } else {
+        info.mode = rawMode_;
+    }
     return info;
+}
+
+// Called before the bytes are parsed, so that a change of mode is reported before the input it
+// applies to. A cooked terminal (netcat) sends each line whole with its end; a raw one (socat
+// raw, a terminal program's raw mode) sends keys as they are typed.
+void TelnetProtocol::judgeRawClient(std::string_view bytes) {
+    if (bytes.empty() || rawMode_ == InputMode::Character) return;
+    if (bytes.find_first_of("\r\n") != std::string_view::npos) return;
+    rawMode_ = InputMode::Character;
+    listener_.telnetChanged();
 }
 
 void TelnetProtocol::fail(std::string reason) {
@@ -101,6 +116,7 @@ bool TelnetProtocol::scanByte(unsigned char b) {
         if (b == TELNET_IAC) scan_ = Scan::Iac;
         break;
     case Scan::Iac:
+        if (b != TELNET_IAC) clientSpoke_ = true;  // a command, not an escaped data byte
         if (b == TELNET_WILL || b == TELNET_WONT || b == TELNET_DO || b == TELNET_DONT) {
             scanVerb_ = b;
             scan_ = Scan::Option;

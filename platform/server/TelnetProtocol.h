@@ -50,9 +50,15 @@ public:
     bool failed() const { return !failure_.empty(); }
     const std::string& failure() const { return failure_; }
 
-    // What the negotiation has told of the terminal so far: type, size, and character mode as
-    // the input mode.
+    // What the negotiation has told of the terminal so far: type, size, and the input mode,
+    // which is character mode for a telnet client, and for a raw TCP client (one that has sent
+    // no telnet command) what its sending shows: see rawClient().
     TerminalInfo terminalInfo() const;
+    // No telnet command has come from the client yet. Such a client is taken by how it sends:
+    // bytes that arrive without a line end were typed key by key (a character terminal, which
+    // shows only what the board echoes); until then it is taken to send whole lines that its
+    // own terminal showed while they were typed.
+    bool rawClient() const { return !clientSpoke_; }
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -71,6 +77,7 @@ private:
     bool scanAhead(std::string_view bytes);
     bool scanByte(unsigned char byte);
     void noteRefusal(unsigned char verb, unsigned char option);
+    void judgeRawClient(std::string_view bytes);
     void fail(std::string reason);
     void fallBackToLineMode();
 
@@ -86,9 +93,11 @@ private:
     State ttype_ = State::Off;      // the caller reports its terminal type
     bool ttypeRequested_ = false;   // SB TTYPE SEND sent, no answer yet
     Scan scan_ = Scan::Data;
-    size_t sbLength_ = 0;         // bytes of the subnegotiation being scanned
-    unsigned char scanVerb_ = 0;  // WILL/WONT/DO/DONT whose option byte comes next
-    bool refusalNoted_ = false;   // the scan of this receive() saw an offer refused
+    size_t sbLength_ = 0;                  // bytes of the subnegotiation being scanned
+    unsigned char scanVerb_ = 0;           // WILL/WONT/DO/DONT whose option byte comes next
+    bool refusalNoted_ = false;            // the scan of this receive() saw an offer refused
+    bool clientSpoke_ = false;             // a telnet command has come from the client
+    InputMode rawMode_ = InputMode::Line;  // a raw client's input mode, as its sending shows
     int width_ = DEFAULT_WIDTH;
     int height_ = DEFAULT_HEIGHT;
     std::string terminalType_;

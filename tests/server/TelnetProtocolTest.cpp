@@ -204,4 +204,41 @@ TEST(Telnet, SplitCommandsParsed) {
     EXPECT_EQ(s.telnet.echo(), server::TelnetProtocol::State::On);
 }
 
+// A client that answers no negotiation is judged by how it sends: the chunks of its input, in
+// order, and the input mode after each.
+TEST(TelnetProtocol, RawClientIsJudgedByHowItSends) {
+    using server::InputMode;
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks;
+        std::vector<InputMode> modes;
+    };
+    const std::vector<Case> cases = {
+        {"key by key",
+         {"S", "y", "s", "\r"},
+         {InputMode::Character, InputMode::Character, InputMode::Character, InputMode::Character}},
+        {"whole lines", {"Sysop\n", "secret-password\n"}, {InputMode::Line, InputMode::Line}},
+        {"a pasted line, then keys", {"Sysop\r\n", "x"}, {InputMode::Line, InputMode::Character}},
+        {"an empty line says nothing", {"\r\n", "\n"}, {InputMode::Line, InputMode::Line}},
+        {"escaped 255 is data", {std::string{IAC, IAC}}, {InputMode::Character}},
+        {"a telnet client is not judged",
+         {cmd(DONT, ECHO) + cmd(DONT, SGA) + cmd(WONT, SGA), "S"},
+         {InputMode::Line, InputMode::Line}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Started s;
+        EXPECT_EQ(s.telnet.terminalInfo().mode, InputMode::Line) << "before any input";
+        for (size_t at = 0; at < c.chunks.size(); ++at) {
+            const int changesBefore = s.recorder.changes;
+            const InputMode before = s.telnet.terminalInfo().mode;
+            s.telnet.receive(c.chunks[at]);
+            EXPECT_EQ(s.telnet.terminalInfo().mode, c.modes[at]) << "after chunk " << at;
+            if (before != c.modes[at]) {
+                EXPECT_GT(s.recorder.changes, changesBefore) << "the change is reported";
+            }
+        }
+    }
+}
+
 }  // namespace
