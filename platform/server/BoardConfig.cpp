@@ -84,23 +84,40 @@ const Setting SETTINGS[] = {
     {"port", &BoardConfig::port, 1, 65535, nullptr, "The TCP port callers telnet to."},
     {"channels", &BoardConfig::channels, 1, 1024, nullptr,
      "How many callers may be on at once; one more hears that all lines are busy."},
+    {"loginChannelsPercent", &BoardConfig::loginChannelsPercent, 10, 100, nullptr,
+     "The share of the channels, in percent, that callers who have not logged on yet\n"
+     "may hold together; the other lines stay for callers who have logged on."},
     {"idleMinutes", &BoardConfig::idleMinutes, 1, 1440, nullptr,
      "A caller who sends nothing for this many minutes is logged off."},
     {"loginSeconds", &BoardConfig::loginSeconds, 5, 3600, nullptr,
      "A caller who has not logged on (or signed up) this many seconds after connecting\n"
      "is disconnected, so idle login prompts cannot hold the channels."},
+    {"busyLoginSeconds", &BoardConfig::busyLoginSeconds, 5, 3600, nullptr,
+     "When a new caller finds no line for logging in, the caller who has waited longest\n"
+     "without logging on, if connected this many seconds ago, gives up the line. A\n"
+     "line is first taken from the address that holds the most lines not logged on."},
     {"signupEnabled", &BoardConfig::signupEnabled, 0, 1, nullptr,
      "Whether new callers may make their own account (false: the sysop adds accounts\n"
      "with `bbshost user add`)."},
+    {"signupsPerAddressPerHour", &BoardConfig::signupsPerAddressPerHour, 1, 1000, nullptr,
+     "How many accounts callers from one address may make within an hour."},
+    {"signupsPerMinute", &BoardConfig::signupsPerMinute, 1, 1000, nullptr,
+     "How many accounts all callers together may make within a minute."},
     {"maxConnectionsPerAddress", &BoardConfig::maxConnectionsPerAddress, 1, 1024, nullptr,
      "How many connections one network address may hold at once."},
     {"failedLoginsPerAddress", &BoardConfig::failedLoginsPerAddress, 1, 100, nullptr,
      "Failed logins from one address within failedLoginWindowSeconds before that\n"
      "address is refused for throttleSeconds."},
+    {"failedLoginsPerAccount", &BoardConfig::failedLoginsPerAccount, 1, 1000, nullptr,
+     "Failed logins on one user-ID, from any address, within failedLoginWindowSeconds\n"
+     "before every password check of that user-ID waits slowLoginSeconds first, for\n"
+     "throttleSeconds. A right password still logs on after the wait."},
     {"failedLoginWindowSeconds", &BoardConfig::failedLoginWindowSeconds, 1, 86400, nullptr,
      "The window, in seconds, over which failed logins are counted."},
     {"throttleSeconds", &BoardConfig::throttleSeconds, 1, 86400, nullptr,
-     "How long, in seconds, a throttled address is refused."},
+     "How long, in seconds, a throttled address is refused (and a user-ID slowed)."},
+    {"slowLoginSeconds", &BoardConfig::slowLoginSeconds, 1, 300, nullptr,
+     "How long, in seconds, each password check of a slowed user-ID waits."},
     {"maxPendingOutputBytes", &BoardConfig::maxPendingOutputBytes, 4096, 64 * 1024 * 1024, nullptr,
      "A caller whose unsent output grows past this many bytes is disconnected,\n"
      "so one slow line never holds up the others."},

@@ -13,19 +13,23 @@ struct BoardConfig {
     std::string listenAddress = "127.0.0.1";  // numeric IPv4 or IPv6 address to listen on
     int port = 2323;                          // TCP port, 1..65535
     int channels = 32;                        // callers at once, 1..1024
-    int idleMinutes = 15;                     // idle logoff after this many minutes, 1..1440
-    int loginSeconds = 180;                   // time from connecting to being logged on, 5..3600
-    bool signupEnabled = true;                // new callers may make an account
-    int maxConnectionsPerAddress = 4;         // connections from one address at once, 1..1024
-    int failedLoginsPerAddress = 5;  // failed logins within the window before throttling, 1..100
+    int loginChannelsPercent = 50;  // share of the channels callers not logged on may hold, 10..100
+    int idleMinutes = 15;           // idle logoff after this many minutes, 1..1440
+    int loginSeconds = 180;         // time from connecting to being logged on, 5..3600
+    int busyLoginSeconds = 30;      // login time when the lines are short (see BoardConfig.cpp)
+    bool signupEnabled = true;      // new callers may make an account
+    int signupsPerAddressPerHour = 3;    // accounts one address may make within an hour, 1..1000
+    int signupsPerMinute = 10;           // accounts all callers may make within a minute, 1..1000
+    int maxConnectionsPerAddress = 4;    // connections from one address at once, 1..1024
+    int failedLoginsPerAddress = 5;      // failures within the window before throttling, 1..100
+    int failedLoginsPerAccount = 10;     // failures on one user-ID before its checks slow, 1..1000
     int failedLoginWindowSeconds = 300;  // the window over which failures are counted, 1..86400
-    int throttleSeconds = 60;            // how long a throttled address is refused, 1..86400
-    std::size_t maxPendingOutputBytes =
-        256 * 1024;                // unsent output that ends a slow caller, 4 KiB..64 MiB
+    int throttleSeconds = 60;   // how long a throttled address (slowed user-ID) lasts, 1..86400
+    int slowLoginSeconds = 10;  // the wait before each check of a slowed user-ID, 1..300
+    std::size_t maxPendingOutputBytes = 256 * 1024;  // unsent output ending a caller, 4 KiB..64 MiB
     int negotiationWaitMs = 1000;  // wait for telnet replies before the first prompt, 0..10000
     std::vector<std::string> modules = {"QZMOOT.so"};  // module files to load, in menu order, 1..16
-    std::string accountsFile =
-        "accounts.db";                     // the account database, relative to the data directory
+    std::string accountsFile = "accounts.db";  // the account database, relative to the directory
     std::string defaultCharset = "utf-8";  // "utf-8" or "cp437", until the caller or terminal says
     bool sshEnabled = false;  // SSH callers are served; off for configurations made before SSH
     std::string sshListenAddress = "127.0.0.1";  // numeric IPv4 or IPv6 address for SSH

@@ -64,9 +64,9 @@ void BoardMenu::switchCharset() {
 
 void BoardMenu::help() {
     context_.show(
-        "Type the number of a game or service to enter it; leaving it brings you back here.\r"
-        "C switches how special characters are sent: UTF-8 for most terminals, CP437 for\r"
-        "BBS terminals such as SyncTERM or NetRunner. G logs you off.\r");
+        "Type the number of a game or service to enter it; leaving it brings you back\r"
+        "here. C switches how special characters are sent: UTF-8 for most terminals,\r"
+        "CP437 for BBS terminals such as SyncTERM or NetRunner. G logs you off.\r");
     show();
 }
 

@@ -51,6 +51,8 @@ public:
     bool loggedOn() const { return loggedOn_; }
     const std::string& userId() const override { return userId_; }
     bool closing() const { return closing_; }
+    // A password of the login dialogue is being checked or hashed.
+    bool loginWorking() const { return login_.working(); }
     bool ended() const { return ended_; }
     // When the caller connected, by the board's clock.
     Clock::TimePoint connectedAt() const { return connectedAt_; }

@@ -1,16 +1,38 @@
-// The login desk: account look-ups and the throttle on the loop, Argon2id work on the workers.
+// The login desk: account look-ups, throttles and limits on the loop, Argon2id work on the
+// workers.
 #include "platform/server/LoginDesk.h"
 
+#include "platform/server/EventLog.h"
 #include "platform/server/PasswordInput.h"
 #include "platform/server/Switchboard.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace server {
+namespace {
+
+std::string folded(const std::string& userId) {
+    std::string key = userId;
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return key;
+}
+
+}  // namespace
 
 LoginDesk::LoginDesk(Switchboard& switchboard)
     : switchboard_(switchboard),
       addressFailures_(switchboard.config().failedLoginsPerAddress,
                        switchboard.config().failedLoginWindowSeconds,
-                       switchboard.config().throttleSeconds) {}
+                       switchboard.config().throttleSeconds),
+      accountFailures_(switchboard.config().failedLoginsPerAccount,
+                       switchboard.config().failedLoginWindowSeconds,
+                       switchboard.config().throttleSeconds),
+      signups_(switchboard.config().signupsPerAddressPerHour,
+               switchboard.config().signupsPerMinute) {}
+
+LoginDesk::~LoginDesk() = default;
 
 int64_t LoginDesk::now() const {
     return switchboard_.clock().epochSeconds();
@@ -20,9 +42,33 @@ bool LoginDesk::throttled(const std::string& address) {
     return !addressFailures_.allowed(address, now());
 }
 
-void LoginDesk::checkPassword(const std::string& address, const std::string& userId,
-                              std::string password,
-                              std::function<void(bool, const std::optional<Account>&)> done) {
+int LoginDesk::checkPassword(const std::string& address, const std::string& userId,
+                             std::string password,
+                             std::function<void(bool, const std::optional<Account>&)> done) {
+    const int64_t at = now();
+    const std::string account = folded(userId);
+    const bool slowed = !accountFailures_.allowed(account, at);
+    addressFailures_.failed(address, at);
+    accountFailures_.failed(account, at);
+    if (!slowed) {
+        verify(address, userId, std::move(password), std::move(done));
+        return 0;
+    }
+    const int wait = switchboard_.config().slowLoginSeconds;
+    logEvent("login of user " + logSafe(userId) + " from " + address + " slowed by " +
+             std::to_string(wait) + " s: many failed logins");
+    const uint64_t id = nextWait_++;
+    waits_[id] = switchboard_.clock().after(
+        std::chrono::seconds(wait), [this, id, address, userId, password = std::move(password),
+                                     done = std::move(done)]() mutable {
+            verify(address, userId, std::move(password), std::move(done));
+            waits_.erase(id);
+        });
+    return wait;
+}
+
+void LoginDesk::verify(const std::string& address, const std::string& userId, std::string password,
+                       std::function<void(bool, const std::optional<Account>&)> done) {
     std::optional<Account> account = switchboard_.accounts().find(userId);
     std::string hash = account ? account->passwordHash : dummyHash();
     switchboard_.offLoop(
@@ -32,8 +78,12 @@ void LoginDesk::checkPassword(const std::string& address, const std::string& use
             return match;
         },
         [this, address, account = std::move(account), done = std::move(done)](bool match) {
-            if (!match || !account) addressFailures_.failed(address, now());
-            done(match && account, account);
+            const bool right = match && account;
+            if (right) {
+                addressFailures_.succeeded(address);
+                accountFailures_.succeeded(folded(account->userId));
+            }
+            done(right, account);
         });
 }
 
@@ -41,8 +91,7 @@ bool LoginDesk::userOnline(const std::string& userId) const {
     return switchboard_.userOnline(userId);
 }
 
-void LoginDesk::loggedOn(const std::string& address, const std::string& userId) {
-    addressFailures_.succeeded(address);
+void LoginDesk::loggedOn(const std::string& userId) {
     switchboard_.accounts().recordLogon(userId, now());
 }
 
@@ -50,12 +99,25 @@ bool LoginDesk::signupEnabled() const {
     return switchboard_.config().signupEnabled;
 }
 
+std::string LoginDesk::signupRefusal(const std::string& address) {
+    switch (signups_.check(address, now())) {
+    case SignupLimit::Verdict::Allowed:
+        return "";
+    case SignupLimit::Verdict::AddressFull:
+        return "Too many new accounts from your address. Please try again later.\r";
+    case SignupLimit::Verdict::BoardFull:
+        return "Too many new accounts right now. Please try again in a minute.\r";
+    }
+    return "";
+}
+
 bool LoginDesk::userIdTaken(const std::string& userId) {
     return switchboard_.accounts().find(userId).has_value();
 }
 
-void LoginDesk::startSignup(const std::string&, std::string password,
+void LoginDesk::startSignup(const std::string& address, std::string password,
                             std::function<void(std::string)> done) {
+    signups_.note(address, now());
     switchboard_.offLoop(
         [password = std::move(password)]() mutable {
             std::string hash = hashPassword(password);

@@ -85,6 +85,7 @@ void LoginDialogue::onUserId(std::string& text) {
             promptUserId();
             return;
         }
+        if (refuseSignup()) return;
         step_ = Step::NewUserId;
         context_.show(PROMPT_NEW_USER_ID);
         return;
@@ -102,11 +103,15 @@ void LoginDialogue::onPassword(std::string& text) {
         return;
     }
     step_ = Step::Verifying;
-    desk_.checkPassword(context_.address(), userId_, std::string(text),
-                        [this](bool match, const std::optional<Account>& account) {
-                            verified(match, account);
-                            context_.workDone();
-                        });
+    const int wait = desk_.checkPassword(context_.address(), userId_, std::string(text),
+                                         [this](bool match, const std::optional<Account>& account) {
+                                             verified(match, account);
+                                             context_.workDone();
+                                         });
+    if (wait > 0) {
+        context_.show("This user-ID has had many failed logins: the check takes " +
+                      std::to_string(wait) + " seconds.\r");
+    }
 }
 
 void LoginDialogue::verified(bool match, const std::optional<Account>& account) {
@@ -123,7 +128,7 @@ void LoginDialogue::verified(bool match, const std::optional<Account>& account) 
         promptUserId();
         return;
     }
-    desk_.loggedOn(context_.address(), account->userId);
+    desk_.loggedOn(account->userId);
     context_.loggedOn(account->userId, account->keys);
 }
 
@@ -174,12 +179,27 @@ void LoginDialogue::onNewPasswordAgain(std::string& text) {
         promptPassword(PROMPT_NEW_PASSWORD, Step::NewPassword);
         return;
     }
+    if (refuseSignup()) {
+        wipe(password_);
+        return;
+    }
     step_ = Step::Creating;
     desk_.startSignup(context_.address(), std::move(password_), [this](std::string hash) {
         hashed(hash);
         context_.workDone();
     });
     password_.clear();
+}
+
+// True (and the caller told why, back at the user-ID prompt) when no account may be made from
+// the caller's address now.
+bool LoginDialogue::refuseSignup() {
+    const std::string why = desk_.signupRefusal(context_.address());
+    if (why.empty()) return false;
+    logEvent("signup refused from " + context_.address() + ": " + why.substr(0, why.size() - 1));
+    context_.show(why);
+    promptUserId();
+    return true;
 }
 
 void LoginDialogue::hashed(const std::string& hash) {

@@ -78,6 +78,7 @@ private:
     void promptUserId();
     void promptPassword(const char* prompt, Step step);
     void refuse();
+    bool refuseSignup();
 
     Context& context_;
     LoginDesk& desk_;

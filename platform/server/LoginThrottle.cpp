@@ -1,4 +1,4 @@
-// Failed-login throttling and the per-address connection cap.
+// Failed-login throttling, the signup limits and the per-address connection cap.
 #include "platform/server/LoginThrottle.h"
 
 #include <algorithm>
@@ -57,6 +57,34 @@ void LoginThrottle::prune(int64_t now) {
     }
     if (entries_.size() < MAX_TRACKED) return;
     std::erase_if(entries_, [&](const auto& entry) { return entry.second.refusedUntil <= now; });
+}
+
+SignupLimit::SignupLimit(int perAddressPerHour, int perMinute)
+    : perAddressPerHour_(std::max(1, perAddressPerHour)), perMinute_(std::max(1, perMinute)) {}
+
+// Drops times that have left their windows. The board's own limit bounds how many signups an
+// hour can hold, so the table stays small however many addresses sign up.
+void SignupLimit::forgetOld(int64_t now) {
+    while (!recent_.empty() && now - recent_.front() >= BOARD_WINDOW) recent_.pop_front();
+    for (auto entry = byAddress_.begin(); entry != byAddress_.end();) {
+        std::erase_if(entry->second, [&](int64_t at) { return now - at >= ADDRESS_WINDOW; });
+        entry = entry->second.empty() ? byAddress_.erase(entry) : std::next(entry);
+    }
+}
+
+SignupLimit::Verdict SignupLimit::check(const std::string& address, int64_t now) {
+    forgetOld(now);
+    if (static_cast<int>(recent_.size()) >= perMinute_) return Verdict::BoardFull;
+    auto found = byAddress_.find(address);
+    if (found != byAddress_.end() && static_cast<int>(found->second.size()) >= perAddressPerHour_)
+        return Verdict::AddressFull;
+    return Verdict::Allowed;
+}
+
+void SignupLimit::note(const std::string& address, int64_t now) {
+    forgetOld(now);
+    recent_.push_back(now);
+    byAddress_[address].push_back(now);
 }
 
 ConnectionCounter::ConnectionCounter(int maxPerAddress)

@@ -1,10 +1,12 @@
-// Guards of the login: failed logins counted per address (too many within a window and the
-// address is refused for a while) and a cap of connections per address. Plain classes with the
-// time passed in; bounded in memory however many addresses call.
+// Guards of the login: failed logins counted per key, an address or a user-ID (too many within
+// a window and the key is refused or slowed for a while), signups counted per address and in
+// total, and a cap of connections per address. Plain classes with the time passed in; bounded
+// in memory however many addresses call.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -42,6 +44,29 @@ private:
     int throttleSeconds_;
     int64_t lastPrune_ = -1;  // when the full table was last swept
     std::unordered_map<std::string, Entry> entries_;
+};
+
+class SignupLimit {
+public:
+    enum class Verdict : uint8_t { Allowed, AddressFull, BoardFull };
+
+    SignupLimit(int perAddressPerHour, int perMinute);
+
+    // Whether an account may be made from `address` at `now` (seconds).
+    Verdict check(const std::string& address, int64_t now);
+    // An account is being made from `address` at `now`.
+    void note(const std::string& address, int64_t now);
+
+    static constexpr int64_t ADDRESS_WINDOW = 3600;
+    static constexpr int64_t BOARD_WINDOW = 60;
+
+private:
+    void forgetOld(int64_t now);
+
+    int perAddressPerHour_;
+    int perMinute_;
+    std::unordered_map<std::string, std::vector<int64_t>> byAddress_;  // times, oldest first
+    std::deque<int64_t> recent_;  // times of the board's signups within BOARD_WINDOW
 };
 
 class ConnectionCounter {

@@ -7,8 +7,10 @@
 #include "platform/server/HostTransport.h"
 
 #include <strings.h>
+#include <algorithm>
 #include <csignal>
 #include <thread>
+#include <unordered_map>
 
 namespace server {
 namespace {
@@ -17,6 +19,9 @@ constexpr const char* ALL_LINES_BUSY =
     "\r\nAll lines are busy right now. Please call again in a few minutes.\r\n";
 constexpr const char* TOO_MANY_FROM_ADDRESS =
     "\r\nToo many connections from your address. Please hang up one of them first.\r\n";
+constexpr const char* LOGIN_LINES_BUSY =
+    "\r\nAll lines for logging in are busy right now. Please call again in a minute.\r\n";
+constexpr const char* LINE_TAKEN = "\rThe time to log in is up. Goodbye!\r";
 constexpr const char* BOARD_CLOSING = "\rThe board is closing down. Goodbye!\r";
 // A stop waits this long for the callers' goodbyes before it ends the rest.
 constexpr auto STOP_GRACE = CallerSession::CLOSE_GRACE + std::chrono::seconds(1);
@@ -37,6 +42,8 @@ Switchboard::Switchboard(asio::io_context& io, Clock& clock, const BoardConfig& 
       transport_(transport),
       desk_(*this),
       connections_(config.maxConnectionsPerAddress),
+      lineQueue_(std::max<Clock::Duration>(std::chrono::minutes(1),
+                                           std::chrono::seconds(2 * config.busyLoginSeconds))),
       workers_(workerCount()),
       lines_(static_cast<size_t>(config.channels)) {
     transport_.attach(this);
@@ -71,12 +78,25 @@ void Switchboard::seat(std::shared_ptr<Connection> connection, std::optional<Dir
         refuse(*connection, TOO_MANY_FROM_ADDRESS, "too many connections from the address");
         return;
     }
-    const int channel = freeChannel();
-    if (channel < 0) {
-        connections_.release(address);
-        refuse(*connection, ALL_LINES_BUSY, "all lines busy");
-        return;
+    lineQueue_.called(address, clock_.now());
+    int channel = freeChannel();
+    const bool loginShareFull = !direct && callersNotLoggedOn() >= loginLineLimit();
+    if (channel < 0 || loginShareFull) {
+        CallerSession* yielding = lineToTake(address);
+        if (!yielding) {
+            connections_.release(address);
+            if (channel < 0) {
+                refuse(*connection, ALL_LINES_BUSY, "all lines busy");
+            } else {
+                refuse(*connection, LOGIN_LINES_BUSY, "all lines for logging in busy");
+            }
+            lineQueue_.turnedAway(address, clock_.now());
+            return;
+        }
+        channel = yielding->channel();
+        takeLine(*yielding);
     }
+    lineQueue_.seated(address);
     logEvent("connect channel " + std::to_string(channel) + " from " + connection->peerLabel());
     auto session =
         std::make_shared<CallerSession>(*this, std::move(connection), channel, std::move(direct));
@@ -89,6 +109,57 @@ void Switchboard::seat(std::shared_ptr<Connection> connection, std::optional<Dir
 void Switchboard::refuse(Connection& connection, const char* text, const std::string& why) {
     logEvent("refused " + connection.peerLabel() + ": " + why);
     connection.close(shareBytes(text), why);
+}
+
+int Switchboard::loginLineLimit() const {
+    return std::max(1, config_.channels * config_.loginChannelsPercent / 100);
+}
+
+int Switchboard::callersNotLoggedOn() const {
+    int count = 0;
+    for (const auto& session : lines_) {
+        if (session && !session->loggedOn()) ++count;
+    }
+    return count;
+}
+
+// The line a newcomer from `newcomer` may have when the board has none for it: that of a caller
+// not logged on, first the longest waiting one of the address that holds the most such lines,
+// as long as that address would still hold more than the newcomer's; else, when the newcomer's
+// address is next in the line queue, the line of the one who has waited longest, once
+// busyLoginSeconds have passed since it connected. Null when no line may be taken.
+CallerSession* Switchboard::lineToTake(const std::string& newcomer) {
+    std::unordered_map<std::string, int> held;
+    for (const auto& session : lines_) {
+        if (session && !session->loggedOn() && !session->closing()) ++held[session->address()];
+    }
+    const int newcomerHolds = held.count(newcomer) ? held.at(newcomer) : 0;
+    CallerSession* fairest = nullptr;  // the longest waiting of the address holding the most
+    CallerSession* longest = nullptr;  // the longest waiting of all
+    for (const auto& session : lines_) {
+        if (!session || session->loggedOn() || session->closing() || session->loginWorking()) {
+            continue;  // on, on the way out, or about to be on
+        }
+        if (!longest || session->connectedAt() < longest->connectedAt()) longest = session.get();
+        const int holds = held.at(session->address());
+        const int best = fairest ? held.at(fairest->address()) : 0;
+        if (holds >= newcomerHolds + 2 &&
+            (holds > best || (holds == best && session->connectedAt() < fairest->connectedAt()))) {
+            fairest = session.get();
+        }
+    }
+    if (fairest) return fairest;
+    const auto busyLogin = std::chrono::seconds(config_.busyLoginSeconds);
+    if (!longest || clock_.now() - longest->connectedAt() < busyLogin) return nullptr;
+    return lineQueue_.nextInLine(newcomer, clock_.now()) ? longest : nullptr;
+}
+
+// The caller gives up its channel at once (it holds nothing in the host core) and is let go;
+// the session lives on apart until its connection has ended.
+void Switchboard::takeLine(CallerSession& session) {
+    auto held = std::move(lines_[static_cast<size_t>(session.channel())]);
+    leaving_.push_back(held);
+    held->close(LINE_TAKEN, "login time up: the line went to a new caller");
 }
 
 int Switchboard::freeChannel() const {
@@ -106,6 +177,16 @@ CallerSession* Switchboard::sessionAt(int channel) const {
 
 void Switchboard::sessionEnded(CallerSession& session, const std::string& reason) {
     const int channel = session.channel();
+    auto leaving = std::find_if(leaving_.begin(), leaving_.end(),
+                                [&](const auto& held) { return held.get() == &session; });
+    if (leaving != leaving_.end()) {
+        auto held = std::move(*leaving);
+        leaving_.erase(leaving);
+        connections_.release(session.address());
+        logEvent("disconnect from channel " + std::to_string(channel) + " (" + reason + ")");
+        if (stopping_) finishStopWhenEmpty();
+        return;
+    }
     if (session.loggedOn()) host::hangup(channel);
     connections_.release(session.address());
     std::string line = "disconnect channel " + std::to_string(channel);
@@ -163,11 +244,13 @@ void Switchboard::stop(const std::string& why) {
     finishStopWhenEmpty();
 }
 
+bool Switchboard::anySession() const {
+    return !leaving_.empty() ||
+           std::any_of(lines_.begin(), lines_.end(), [](const auto& session) { return session; });
+}
+
 void Switchboard::finishStopWhenEmpty() {
-    for (const auto& session : lines_) {
-        if (session) return;
-    }
-    finishStop();
+    if (!anySession()) finishStop();
 }
 
 // The end of a stop: callers still on (a password check still out) are hung up as they are,
@@ -182,6 +265,7 @@ void Switchboard::finishStop() {
             sessionEnded(*held, "board shutdown");
         }
     }
+    leaving_.clear();
     host::shutdownHost();
     logEvent("board stopped");
     io_.stop();

@@ -10,6 +10,7 @@
 #include "platform/server/Clock.h"
 #include "platform/server/Connection.h"
 #include "platform/server/DirectCall.h"
+#include "platform/server/LineQueue.h"
 #include "platform/server/LoginDesk.h"
 #include "platform/server/LoginThrottle.h"
 
@@ -36,6 +37,9 @@ public:
     // A new connection from any transport: a session on a free channel when the limits allow,
     // else the caller is told why and the connection closed. Call it from the event loop. With
     // `direct`, the caller is already known (a door caller) and skips the login and the menu.
+    // Callers who have not logged on hold at most loginChannelsPercent of the channels, so the
+    // rest stay for callers who have; when a newcomer finds no line for logging in, a caller not
+    // logged on may have to give up the line (see lineToTake).
     void seat(std::shared_ptr<Connection> connection, std::optional<DirectCall> direct = {});
 
     // Serves callers until SIGINT/SIGTERM; returns the exit status (0 after a clean stop).
@@ -77,6 +81,11 @@ public:
 private:
     void refuse(Connection& connection, const char* text, const std::string& why);
     int freeChannel() const;
+    int loginLineLimit() const;
+    int callersNotLoggedOn() const;
+    CallerSession* lineToTake(const std::string& newcomer);
+    void takeLine(CallerSession& session);
+    bool anySession() const;
     void runHostTimers();
     void finishStopWhenEmpty();
     void finishStop();
@@ -88,12 +97,14 @@ private:
     HostTransport& transport_;
     LoginDesk desk_;
     ConnectionCounter connections_;
+    LineQueue lineQueue_;  // addresses turned away for want of a line to log in on
     std::unique_ptr<Clock::Alarm> hostAlarm_;  // the host core's earliest timer
     Clock::TimePoint hostDeadline_;
     std::unique_ptr<Clock::Alarm> stopAlarm_;  // the end of a stop whose callers do not go
     asio::thread_pool workers_;
     std::vector<std::function<void()>> listenerClosers_;
-    std::vector<std::shared_ptr<CallerSession>> lines_;  // by channel; null while free
+    std::vector<std::shared_ptr<CallerSession>> lines_;    // by channel; null while free
+    std::vector<std::shared_ptr<CallerSession>> leaving_;  // gave up their line, still closing
     bool stopping_ = false;
     bool stopped_ = false;
 };

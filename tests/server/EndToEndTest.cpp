@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace servertest {
 namespace {
@@ -152,6 +153,7 @@ TEST_F(Board, PasswordIsNotEchoed) {
 // Caller beyond the channels hears the lines are busy.
 TEST_F(Board, ExtraCallerHearsBusy) {
     board_.setConfig("channels", "2");
+    board_.setConfig("loginChannelsPercent", "100");  // both lines may wait for a logon
     startBoard();
     auto first = call();
     auto second = call();
@@ -430,6 +432,65 @@ TEST_F(Board, FatalAtStartGivesReason) {
     const std::string log = board_.log();
     EXPECT_NE(log.find("fatal: Message file error: QZMOOT.MCV line"), std::string::npos) << log;
     EXPECT_NE(log.find("TICKSECS"), std::string::npos) << log;
+}
+
+TEST_F(BoardTest, RawClientIsEchoedWhenItSendsKeysAndNotWhenItSendsLines) {
+    startBoard();
+    TelnetTestClient::Options raw;
+    raw.raw = true;
+    auto keys = call(raw);
+    keys->send("S");  // a key alone: a character terminal, so the board echoes
+    ASSERT_TRUE(keys->waitFor("S")) << keys->pendingText();
+    keys->send("ysop");
+    ASSERT_TRUE(keys->waitFor("ysop")) << keys->pendingText();
+    keys->send("\r");
+    ASSERT_TRUE(keys->waitFor("Password: ")) << keys->pendingText();
+    EXPECT_NE(keys->rawBytes().find("Sysop\r\n"), std::string::npos)
+        << "typed keys are echoed and the line ends on the screen: "
+        << testing::PrintToString(keys->rawBytes());
+    for (char key : std::string(SYSOP_PASSWORD)) keys->send(std::string(1, key));
+    keys->send("\r");
+    ASSERT_TRUE(keys->waitFor(BOARD_PROMPT)) << keys->pendingText();
+    EXPECT_NE(keys->rawBytes().find("**************"), std::string::npos);
+    EXPECT_EQ(keys->rawBytes().find(SYSOP_PASSWORD), std::string::npos);
+
+    auto lines = call(raw);
+    lines->sendLine("Sysop");
+    ASSERT_TRUE(lines->waitFor("Password: ")) << lines->pendingText();
+    EXPECT_EQ(lines->rawBytes().find("Sysop"), std::string::npos)
+        << "a client that sends whole lines has shown them itself";
+}
+
+// Eight addresses with four connections each try to hold every line at the user-ID prompt; a
+// new caller from another address still gets a line and logs on.
+TEST_F(BoardTest, LockOutFromManyAddressesLeavesANewCallerServed) {
+    startBoard();
+    std::vector<std::unique_ptr<TelnetTestClient>> attackers;
+    for (int host = 2; host <= 9; ++host) {
+        for (int i = 0; i < 4; ++i) {
+            TelnetTestClient::Options options;
+            options.sourceAddress = "127.0.0." + std::to_string(host);
+            attackers.push_back(std::make_unique<TelnetTestClient>(board_.port(), options));
+            ASSERT_TRUE(attackers.back()->connected());
+        }
+    }
+    int held = 0;
+    int turnedAway = 0;
+    for (auto& attacker : attackers) {
+        const auto seen = attacker->waitFor(USER_ID_PROMPT, 3s);
+        if (seen && !attacker->waitForClose(100ms)) {
+            ++held;
+        } else {
+            ++turnedAway;
+        }
+    }
+    EXPECT_LE(held, 16) << "at most half the channels wait for a logon";
+    EXPECT_GE(turnedAway, 16);
+    TelnetTestClient::Options newcomer;
+    newcomer.sourceAddress = "127.0.0.1";
+    auto caller = call(newcomer);
+    login(*caller, "Sysop", SYSOP_PASSWORD);
+    EXPECT_TRUE(board_.waitForLog("the line went to a new caller", 5s)) << board_.log();
 }
 
 }  // namespace

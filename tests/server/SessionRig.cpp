@@ -22,11 +22,12 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
 
 }  // namespace
 
-SessionRig::SessionRig(std::function<void(server::BoardConfig&)> configure) {
+SessionRig::SessionRig(std::function<void(server::BoardConfig&)> configure,
+                       const std::string& moduleName) {
     if (configure) configure(config_);
     previousFolder_ = std::filesystem::current_path().string();
     writeFile(folder_.path("TSTMOD.MCV"), TSTMOD_MCV);
-    writeFile(folder_.path("TSTMOD.MDF"), "Name: Test games\n");
+    writeFile(folder_.path("TSTMOD.MDF"), "Name: " + moduleName + "\n");
     std::filesystem::current_path(folder_.root());
     std::string cause;
     if (!accounts_.open("accounts.db", cause, true)) throw std::runtime_error(cause);

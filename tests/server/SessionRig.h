@@ -25,8 +25,10 @@ inline constexpr const char* RIG_MENU_PROMPT = "Your choice: ";
 
 class SessionRig {
 public:
-    // `configure` adjusts the board's settings before it starts.
-    explicit SessionRig(std::function<void(server::BoardConfig&)> configure = {});
+    // `configure` adjusts the board's settings before it starts; `moduleName` is the menu name
+    // of the module (at most 24 characters).
+    explicit SessionRig(std::function<void(server::BoardConfig&)> configure = {},
+                        const std::string& moduleName = "Test games");
     ~SessionRig();
     SessionRig(const SessionRig&) = delete;
     SessionRig& operator=(const SessionRig&) = delete;

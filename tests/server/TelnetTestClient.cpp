@@ -29,6 +29,16 @@ TelnetTestClient::TelnetTestClient(int port, Options options) : options_(std::mo
     }
     const int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (!options_.sourceAddress.empty()) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, options_.sourceAddress.c_str(), &source.sin_addr) != 1 ||
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -179,6 +189,7 @@ void TelnetTestClient::addScreenByte(unsigned char b) {
 }
 
 void TelnetTestClient::negotiate(unsigned char verb, unsigned char option) {
+    if (options_.raw) return;
     const bool wanted = options_.answerNegotiation &&
                         (option == ECHO || option == SGA || option == TTYPE || option == NAWS);
     std::string reply;
@@ -191,6 +202,7 @@ void TelnetTestClient::negotiate(unsigned char verb, unsigned char option) {
 }
 
 void TelnetTestClient::subnegotiation(const std::string& body) {
+    if (options_.raw) return;
     if (body.size() >= 2 && static_cast<unsigned char>(body[0]) == TTYPE && body[1] == 1) {
         send(std::string{char(IAC), char(SB), char(TTYPE), 0} + options_.terminalType +
              std::string{char(IAC), char(SE)});

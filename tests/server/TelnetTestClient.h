@@ -13,6 +13,8 @@ class TelnetTestClient {
 public:
     struct Options {
         bool answerNegotiation = true;  // agree to ECHO, SGA, NAWS and TTYPE
+        bool raw = false;  // a raw TCP client: sends no telnet command at all, not even a refusal
+        std::string sourceAddress;  // the loopback address to call from ("127.0.0.5"); empty: any
         std::string terminalType = "xterm";
         int receiveBuffer = 0;  // SO_RCVBUF before connecting; 0 leaves the default
     };

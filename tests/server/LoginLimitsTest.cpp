@@ -1,0 +1,136 @@
+// The board's login limits in-process: password checks counted when they start (parallel
+// connections from one address), the slowing of one user-ID attacked from many addresses and
+// its end by a right password, and the signup limits per address and for the whole board.
+#include "SessionRig.h"
+
+#include <gtest/gtest.h>
+
+namespace servertest {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* SYSOP_PASSWORD = "sysop-secret-1";
+
+int countOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(LoginLimits, ParallelChecksFromOneAddressCountWhenTheyStart) {
+    SessionRig rig([](server::BoardConfig& config) {
+        config.failedLoginsPerAddress = 5;
+        config.maxConnectionsPerAddress = 4;
+    });
+    rig.addAccount("Sysop", SYSOP_PASSWORD);
+    std::vector<std::shared_ptr<TestConnection>> callers;
+    for (int i = 0; i < 4; ++i) callers.push_back(rig.call("127.0.0.9"));
+    // Each connection types two wrong passwords as fast as it can: eight checks asked for.
+    for (int round = 0; round < 2; ++round) {
+        for (auto& caller : callers) {
+            caller->typeLine("Sysop");
+            caller->typeLine("wrong-password-" + std::to_string(round));
+        }
+        rig.settle();
+    }
+    int wrong = 0;
+    int throttled = 0;
+    for (auto& caller : callers) {
+        const std::string text = screenText(caller->received());
+        wrong += countOf(text, "Wrong user-ID or password.");
+        throttled += countOf(text, "Too many failed logins from your address.");
+    }
+    EXPECT_EQ(wrong, 5) << "checks beyond the limit were refused before they ran";
+    EXPECT_EQ(throttled, 3);
+}
+
+class SlowedAccountTest : public testing::Test {
+protected:
+    SlowedAccountTest()
+        : rig_([](server::BoardConfig& config) {
+              config.failedLoginsPerAccount = 3;
+              config.slowLoginSeconds = 10;
+          }) {
+        rig_.addAccount("Sysop", SYSOP_PASSWORD);
+    }
+
+    // One try from its own address; the caller after its password.
+    std::shared_ptr<TestConnection> tryFrom(const std::string& address,
+                                            const std::string& password) {
+        auto caller = rig_.call(address);
+        caller->take();
+        rig_.typeLine(*caller, "sysop");
+        rig_.typeLine(*caller, password);
+        return caller;
+    }
+
+    SessionRig rig_;
+};
+
+TEST_F(SlowedAccountTest, FailuresFromManyAddressesSlowTheUserIdAndARightPasswordStillWorks) {
+    for (int i = 1; i <= 3; ++i) {
+        auto caller = tryFrom("10.0.0." + std::to_string(i), "guess-" + std::to_string(i));
+        EXPECT_NE(screenText(caller->take()).find("Wrong user-ID or password."), std::string::npos)
+            << "the first three are answered at once";
+    }
+    auto sysop = tryFrom("10.0.1.1", SYSOP_PASSWORD);
+    std::string text = screenText(sysop->take());
+    EXPECT_NE(text.find("many failed logins: the check takes 10 seconds."), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find(RIG_MENU_PROMPT), std::string::npos) << "no answer before the wait";
+    // Another user-ID is not slowed.
+    rig_.addAccount("alice", "alice-password");
+    auto alice = rig_.call("10.0.0.1");
+    EXPECT_TRUE(rig_.login(*alice, "alice", "alice-password"));
+
+    rig_.advance(9s);
+    EXPECT_EQ(screenText(sysop->take()).find(RIG_MENU_PROMPT), std::string::npos);
+    rig_.advance(1s);
+    text = screenText(sysop->take());
+    EXPECT_TRUE(text.ends_with(RIG_MENU_PROMPT)) << text;
+    // The good login cleared the user-ID: the next failure is answered at once again.
+    auto after = tryFrom("10.0.0.4", "guess-4");
+    EXPECT_NE(screenText(after->take()).find("Wrong user-ID or password."), std::string::npos);
+}
+
+TEST(SignupLimits, PerAddressPerHourAndForTheWholeBoardPerMinute) {
+    SessionRig rig([](server::BoardConfig& config) {
+        config.signupsPerAddressPerHour = 2;
+        config.signupsPerMinute = 3;
+    });
+    // Signs up `userId` from `address`; the screen text of the whole signup.
+    auto signup = [&](const std::string& address, const std::string& userId) {
+        auto caller = rig.call(address);
+        for (const std::string& line :
+             {std::string("NEW"), userId, userId + "-password", userId + "-password"}) {
+            rig.typeLine(*caller, line);
+        }
+        const std::string text = screenText(caller->received());
+        caller->hangUp();
+        rig.settle();
+        return text;
+    };
+    EXPECT_NE(signup("10.0.0.1", "first").find("Welcome aboard"), std::string::npos);
+    EXPECT_NE(signup("10.0.0.1", "second").find("Welcome aboard"), std::string::npos);
+    const std::string third = signup("10.0.0.1", "third");
+    EXPECT_NE(third.find("Too many new accounts from your address."), std::string::npos) << third;
+    EXPECT_EQ(third.find("Choose a user-ID"), std::string::npos) << "refused at NEW";
+    EXPECT_NE(signup("10.0.0.2", "fourth").find("Welcome aboard"), std::string::npos);
+    const std::string fifth = signup("10.0.0.3", "fifth");
+    EXPECT_NE(fifth.find("Too many new accounts right now."), std::string::npos) << fifth;
+    EXPECT_FALSE(rig.accounts().find("third"));
+    EXPECT_FALSE(rig.accounts().find("fifth"));
+    // A minute later the board takes signups again; the first address waits for its hour.
+    rig.advance(61s);
+    EXPECT_NE(signup("10.0.0.3", "sixth").find("Welcome aboard"), std::string::npos);
+    EXPECT_NE(signup("10.0.0.1", "seventh").find("Too many new accounts from your address."),
+              std::string::npos);
+    rig.advance(1h);
+    EXPECT_NE(signup("10.0.0.1", "eighth").find("Welcome aboard"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace servertest
