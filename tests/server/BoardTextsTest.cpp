@@ -37,7 +37,7 @@ struct Screen {
     void collect() { chunks.push_back(screenText(caller->take())); }
 };
 
-class BoardTextsTest : public testing::Test {
+class Texts : public testing::Test {
 protected:
     // Checks every line a caller has been shown, with what scenario showed it; `reached` are
     // texts the scenario must have shown, so that a path that goes astray cannot pass unseen.
@@ -81,7 +81,8 @@ protected:
     }
 };
 
-TEST_F(BoardTextsTest, TheDialoguesAndTheMenuFit79Columns) {
+// The dialogues and the menu fit 79 columns.
+TEST_F(Texts, DialoguesFit79Columns) {
     SessionRig rig(configureWidest, std::string(24, 'M'));
     rig.addAccount(LONGEST_USER_ID, LONGEST_PASSWORD);
     const auto call = [&] { return Screen{rig.call("10.0.0.1", lineModeTerminal()), {}}; };
@@ -124,7 +125,8 @@ TEST_F(BoardTextsTest, TheDialoguesAndTheMenuFit79Columns) {
     expectFits(idle, "login time up", {"The time to log in is up."});
 }
 
-TEST_F(BoardTextsTest, RefusalsAndGoodbyesOfTheBoardFit79Columns) {
+// Refusals and goodbyes of the board fit 79 columns.
+TEST_F(Texts, RefusalsFit79Columns) {
     SessionRig rig([](server::BoardConfig& config) {
         configureWidest(config);
         config.channels = 2;

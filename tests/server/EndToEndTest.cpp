@@ -434,7 +434,8 @@ TEST_F(Board, FatalAtStartGivesReason) {
     EXPECT_NE(log.find("TICKSECS"), std::string::npos) << log;
 }
 
-TEST_F(BoardTest, RawClientIsEchoedWhenItSendsKeysAndNotWhenItSendsLines) {
+// A raw client is echoed when it sends keys and not when it sends lines.
+TEST_F(Board, RawClientEchoBySending) {
     startBoard();
     TelnetTestClient::Options raw;
     raw.raw = true;
@@ -463,7 +464,7 @@ TEST_F(BoardTest, RawClientIsEchoedWhenItSendsKeysAndNotWhenItSendsLines) {
 
 // Eight addresses with four connections each try to hold every line at the user-ID prompt; a
 // new caller from another address still gets a line and logs on.
-TEST_F(BoardTest, LockOutFromManyAddressesLeavesANewCallerServed) {
+TEST_F(Board, LockOutLeavesNewcomerIn) {
     startBoard();
     std::vector<std::unique_ptr<TelnetTestClient>> attackers;
     for (int host = 2; host <= 9; ++host) {

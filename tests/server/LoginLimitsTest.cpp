@@ -20,7 +20,8 @@ int countOf(const std::string& text, const std::string& part) {
     return count;
 }
 
-TEST(LoginLimits, ParallelChecksFromOneAddressCountWhenTheyStart) {
+// Parallel checks from one address count when they start.
+TEST(Limits, ParallelChecksCount) {
     SessionRig rig([](server::BoardConfig& config) {
         config.failedLoginsPerAddress = 5;
         config.maxConnectionsPerAddress = 4;
@@ -47,9 +48,9 @@ TEST(LoginLimits, ParallelChecksFromOneAddressCountWhenTheyStart) {
     EXPECT_EQ(throttled, 3);
 }
 
-class SlowedAccountTest : public testing::Test {
+class Slowed : public testing::Test {
 protected:
-    SlowedAccountTest()
+    Slowed()
         : rig_([](server::BoardConfig& config) {
               config.failedLoginsPerAccount = 3;
               config.slowLoginSeconds = 10;
@@ -70,7 +71,8 @@ protected:
     SessionRig rig_;
 };
 
-TEST_F(SlowedAccountTest, FailuresFromManyAddressesSlowTheUserIdAndARightPasswordStillWorks) {
+// Failures from many addresses slow the user-ID and a right password still works.
+TEST_F(Slowed, ManyAddressesSlowUserId) {
     for (int i = 1; i <= 3; ++i) {
         auto caller = tryFrom("10.0.0." + std::to_string(i), "guess-" + std::to_string(i));
         EXPECT_NE(screenText(caller->take()).find("Wrong user-ID or password."), std::string::npos)
@@ -96,7 +98,8 @@ TEST_F(SlowedAccountTest, FailuresFromManyAddressesSlowTheUserIdAndARightPasswor
     EXPECT_NE(screenText(after->take()).find("Wrong user-ID or password."), std::string::npos);
 }
 
-TEST(SignupLimits, PerAddressPerHourAndForTheWholeBoardPerMinute) {
+// Signups are limited per address per hour and for the whole board per minute.
+TEST(Limits, SignupsCapped) {
     SessionRig rig([](server::BoardConfig& config) {
         config.signupsPerAddressPerHour = 2;
         config.signupsPerMinute = 3;

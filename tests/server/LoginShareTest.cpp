@@ -15,9 +15,9 @@ using namespace std::chrono_literals;
 
 constexpr const char* GREETING = "User-ID (or NEW): ";
 
-class LoginShareTest : public testing::Test {
+class Share : public testing::Test {
 protected:
-    LoginShareTest()
+    Share()
         : rig_([](server::BoardConfig& config) {
               config.channels = 8;  // four lines for callers not logged on
               config.loginChannelsPercent = 50;
@@ -40,7 +40,8 @@ protected:
     SessionRig rig_;
 };
 
-TEST_F(LoginShareTest, ANewcomerTakesTheLineOfTheAddressHoldingTheMost) {
+// A newcomer takes the line of the address holding the most.
+TEST_F(Share, TakesFromBusiestAddress) {
     std::vector<std::shared_ptr<TestConnection>> held;
     for (const char* address : {"10.0.0.1", "10.0.0.1", "10.0.0.1", "10.0.0.2"}) {
         held.push_back(rig_.call(address));
@@ -61,7 +62,8 @@ TEST_F(LoginShareTest, ANewcomerTakesTheLineOfTheAddressHoldingTheMost) {
         << screenText(newcomer->received());
 }
 
-TEST_F(LoginShareTest, PastTheBusyLoginTimeTheLongestWaitingCallerGivesUpTheLine) {
+// Past the busy login time the longest waiting caller gives up the line.
+TEST_F(Share, LongestWaitingYields) {
     std::vector<std::shared_ptr<TestConnection>> held;
     for (const char* address : {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}) {
         held.push_back(rig_.call(address));
@@ -78,7 +80,8 @@ TEST_F(LoginShareTest, PastTheBusyLoginTimeTheLongestWaitingCallerGivesUpTheLine
     EXPECT_EQ(held[0]->endReason(), "login time up: the line went to a new caller");
 }
 
-TEST_F(LoginShareTest, LinesBeyondTheShareStayForCallersWhoLogOn) {
+// Lines beyond the share stay for callers who log on.
+TEST_F(Share, RestStaysForLoggedOn) {
     std::vector<std::shared_ptr<TestConnection>> held;
     for (const char* address : {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}) {
         held.push_back(rig_.call(address));
@@ -97,7 +100,8 @@ TEST_F(LoginShareTest, LinesBeyondTheShareStayForCallersWhoLogOn) {
     EXPECT_EQ(seated, 5);
 }
 
-TEST_F(LoginShareTest, AFreedLineGoesToTheAddressThatWaitedLongestNotToTheFastestCaller) {
+// A freed line goes to the address that waited longest, not to the fastest caller.
+TEST_F(Share, FreedLineToLongestWaiter) {
     std::vector<std::shared_ptr<TestConnection>> held;
     for (const char* address : {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}) {
         held.push_back(rig_.call(address));
@@ -119,7 +123,8 @@ TEST_F(LoginShareTest, AFreedLineGoesToTheAddressThatWaitedLongestNotToTheFastes
     EXPECT_TRUE(toldTimeIsUp(*held[1]));
 }
 
-TEST_F(LoginShareTest, APlaceInLineLapsesWhenItsAddressStopsCalling) {
+// A place in line lapses when its address stops calling.
+TEST_F(Share, PlaceLapsesWithoutCalls) {
     std::vector<std::shared_ptr<TestConnection>> held;
     for (const char* address : {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}) {
         held.push_back(rig_.call(address));

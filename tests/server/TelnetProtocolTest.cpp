@@ -206,7 +206,8 @@ TEST(Telnet, SplitCommandsParsed) {
 
 // A client that answers no negotiation is judged by how it sends: the chunks of its input, in
 // order, and the input mode after each.
-TEST(TelnetProtocol, RawClientIsJudgedByHowItSends) {
+// A raw client is judged by how it sends.
+TEST(Telnet, RawClientJudgedBySending) {
     using server::InputMode;
     struct Case {
         const char* name;
