@@ -15,6 +15,7 @@
 #include "platform/server/ProgramFolder.h"
 #include "platform/server/Switchboard.h"
 #include "platform/server/TelnetListener.h"
+#include "platform/server/WebListener.h"
 
 #include <sodium.h>
 
@@ -35,6 +36,8 @@ constexpr const char* CONFIG_FILE = "bbshost.toml";
 struct ServeArguments {
     std::string directory;
     std::string listen;  // empty: as configured
+    std::string web;     // empty: as configured
+    bool noWeb = false;  // --no-web: no web listener this time, whatever is configured
 };
 
 bool parseArguments(int argc, char** argv, ServeArguments& arguments) {
@@ -44,6 +47,12 @@ bool parseArguments(int argc, char** argv, ServeArguments& arguments) {
             arguments.listen = argv[++i];
         } else if (word.starts_with("--listen=")) {
             arguments.listen = word.substr(9);
+        } else if (word == "--web" && i + 1 < argc) {
+            arguments.web = argv[++i];
+        } else if (word.starts_with("--web=")) {
+            arguments.web = word.substr(6);
+        } else if (word == "--no-web") {
+            arguments.noWeb = true;
         } else if (!word.starts_with("-") && arguments.directory.empty()) {
             arguments.directory = word;
         } else {
@@ -134,6 +143,12 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts) {
             host::shutdownHost();
             return failStart(cause);
         }
+        WebListener web(io, switchboard);
+        if (config.webEnabled &&
+            !web.listen(programFolder() + "/web", config.webListenAddress, config.webPort, cause)) {
+            host::shutdownHost();
+            return failStart(cause);
+        }
         return switchboard.run();
     } catch (const BoardFatal& fatal) {
         return fatalStop(fatal);
@@ -143,7 +158,8 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts) {
 }  // namespace
 
 const char* serveUsage() {
-    return "  bbshost serve DIR [--listen ADDR:PORT]   run the board from data directory DIR\n"
+    return "  bbshost serve DIR [--listen ADDR:PORT] [--web ADDR:PORT | --no-web]\n"
+           "                                           run the board from data directory DIR\n"
            "  bbshost DIR                              the same\n";
 }
 
@@ -171,6 +187,11 @@ int runServeCommand(int argc, char** argv) {
         std::fprintf(stderr, "bbshost: --listen %s: %s\n", arguments.listen.c_str(), cause.c_str());
         return 2;
     }
+    if (!arguments.web.empty() && !applyWebOption(arguments.web, config, cause)) {
+        std::fprintf(stderr, "bbshost: --web %s: %s\n", arguments.web.c_str(), cause.c_str());
+        return 2;
+    }
+    if (arguments.noWeb) config.webEnabled = false;
     // One board per data directory, for as long as this process runs.
     const std::string directory = std::filesystem::current_path().string();
     DataDirectoryLock lock;

@@ -2,6 +2,8 @@
 // the wait for the negotiation, and a close that sends what is queued first.
 #include "platform/server/TelnetConnection.h"
 
+#include "platform/server/TcpListener.h"
+
 namespace server {
 namespace {
 
@@ -17,14 +19,7 @@ TelnetConnection::TelnetConnection(asio::ip::tcp::socket socket,
       negotiationWait_(negotiationWait),
       protocol_(*this),
       address_(peer.address().to_string()),
-      label_(endpointText(peer)) {}
-
-std::string TelnetConnection::endpointText(const asio::ip::tcp::endpoint& endpoint) {
-    const asio::ip::address address = endpoint.address();
-    const std::string host =
-        address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
-    return host + ":" + std::to_string(endpoint.port());
-}
+      label_(TcpListener::endpointText(peer)) {}
 
 void TelnetConnection::start(Events& events) {
     events_ = &events;

@@ -23,9 +23,6 @@ public:
     TelnetConnection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer,
                      std::chrono::milliseconds negotiationWait);
 
-    // "127.0.0.1:2323", "[::1]:2323".
-    static std::string endpointText(const asio::ip::tcp::endpoint& endpoint);
-
     void start(Events& events) override;
     void send(SharedBytes bytes) override;
     std::size_t pendingBytes() const override { return outbox_.size() + inflight_.size(); }

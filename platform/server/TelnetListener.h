@@ -2,13 +2,11 @@
 // switchboard. Closes when the board stops.
 #pragma once
 
-#include "platform/server/Asio.h"
+#include "platform/server/TcpListener.h"
 
 #include <string>
 
 namespace server {
-
-class Switchboard;
 
 class TelnetListener {
 public:
@@ -16,14 +14,12 @@ public:
 
     // Binds to a numeric address. False with the reason in `cause`. On success logs
     // "listening on ADDR:PORT" with the port actually bound, and starts accepting.
-    bool listen(const std::string& address, int port, std::string& cause);
+    bool listen(const std::string& address, int port, std::string& cause) {
+        return port_.listen(address, port, cause);
+    }
 
 private:
-    void acceptNext();
-
-    Switchboard& switchboard_;
-    asio::ip::tcp::acceptor acceptor_;
-    asio::steady_timer acceptRetry_;  // pause after an accept failure (e.g. out of descriptors)
+    TcpListener port_;
 };
 
 }  // namespace server

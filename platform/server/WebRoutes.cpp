@@ -18,7 +18,8 @@ namespace {
 namespace http = boost::beast::http;
 
 // The pages load only the board's own scripts and styles and talk only to the board (the
-// WebSocket and /api/board). xterm.js sets the styles of its elements itself.
+// WebSocket and /api/board); no inline script runs. Inline styles are allowed because xterm.js
+// writes the terminal's colours and layout into style elements of its own.
 constexpr const char* CONTENT_SECURITY_POLICY =
     "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "connect-src 'self'; img-src 'self'; base-uri 'none'; form-action 'none'; "

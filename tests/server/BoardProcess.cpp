@@ -74,18 +74,20 @@ void BoardProcess::setOption(const std::string& name, const std::string& value) 
 bool BoardProcess::start() {
     const std::string binary = BBSHOST_PATH;
     const std::size_t logBefore = log().size();  // a board started again appends to the log
+    webPort_ = 0;
+    webLogFrom_ = logBefore;
     pid_ = fork();
     if (pid_ == 0) {
         const int out = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         dup2(out, 1);
         dup2(out, 2);
         execl(binary.c_str(), binary.c_str(), "serve", directory_.c_str(), "--listen",
-              "127.0.0.1:0", static_cast<char*>(nullptr));
+              "127.0.0.1:0", "--web", "127.0.0.1:0", static_cast<char*>(nullptr));
         _exit(127);
     }
     if (pid_ < 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    const std::regex listening("listening on 127\\.0\\.0\\.1:(\\d+)");
+    const std::regex listening("\\d listening on 127\\.0\\.0\\.1:(\\d+)");
     while (std::chrono::steady_clock::now() < deadline) {
         std::smatch match;
         const std::string text = log().substr(logBefore);
@@ -120,6 +122,21 @@ int BoardProcess::stop() {
     waitpid(pid_, &status, 0);
     pid_ = -1;
     return -1;
+}
+
+int BoardProcess::webPort() {
+    const std::regex listening("web listening on 127\\.0\\.0\\.1:(\\d+)");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (webPort_ == 0 && running() && std::chrono::steady_clock::now() < deadline) {
+        std::smatch match;
+        const std::string text = log().substr(webLogFrom_);
+        if (std::regex_search(text, match, listening)) {
+            webPort_ = std::stoi(match[1]);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    return webPort_;
 }
 
 std::string BoardProcess::log() const {

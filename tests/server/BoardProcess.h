@@ -28,10 +28,12 @@ public:
     // Runs `bbshost` with the given words (e.g. "user add DIR ..."); returns the exit status.
     int runTool(const std::string& words);
 
-    // Starts `bbshost serve DIR --listen 127.0.0.1:0` and waits for its "listening on" line
-    // (also after an earlier start and stop).
+    // Starts `bbshost serve DIR --listen 127.0.0.1:0 --web 127.0.0.1:0` and waits for its
+    // "listening on" line (also after an earlier start and stop).
     bool start();
     int port() const { return port_; }
+    // The web listener's port, once its "web listening on" line is logged (0 if it never is).
+    int webPort();
     bool running() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }  // the running board's process id
     // SIGTERM and wait; returns the exit status, or -1 when it had to be killed.
@@ -48,6 +50,8 @@ private:
     std::string logPath_;
     pid_t pid_ = -1;
     int port_ = 0;
+    int webPort_ = 0;
+    std::size_t webLogFrom_ = 0;  // where the log of the latest start begins
     int startExitStatus_ = -1;
     bool ok_ = false;
 };

@@ -1,0 +1,75 @@
+// Binding and accepting on one of the board's ports.
+#include "platform/server/TcpListener.h"
+
+#include "platform/server/EventLog.h"
+#include "platform/server/Switchboard.h"
+
+namespace server {
+namespace {
+
+constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(200);
+
+}  // namespace
+
+TcpListener::TcpListener(asio::io_context& io, Switchboard& board, std::string what, Admit admit)
+    : board_(board),
+      what_(std::move(what)),
+      admit_(std::move(admit)),
+      acceptor_(io),
+      acceptRetry_(io) {
+    board_.whenStopping([this] {
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
+        acceptRetry_.cancel();
+    });
+}
+
+std::string TcpListener::endpointText(const asio::ip::tcp::endpoint& endpoint) {
+    const asio::ip::address address = endpoint.address();
+    const std::string host =
+        address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    return host + ":" + std::to_string(endpoint.port());
+}
+
+bool TcpListener::listen(const std::string& address, int port, std::string& cause) {
+    boost::system::error_code ec;
+    const asio::ip::address ip = asio::ip::make_address(address, ec);
+    if (ec) {
+        cause = "not a numeric address: " + address;
+        return false;
+    }
+    const asio::ip::tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
+    acceptor_.open(endpoint.protocol(), ec);
+    if (!ec) acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        cause = "cannot listen " + std::string(what_.empty() ? "" : "for the ") + what_ + "on " +
+                endpointText(endpoint) + ": " + ec.message();
+        return false;
+    }
+    logEvent(what_ + "listening on " + endpointText(acceptor_.local_endpoint()));
+    acceptNext();
+    return true;
+}
+
+void TcpListener::acceptNext() {
+    acceptor_.async_accept(
+        [this](const boost::system::error_code& ec, asio::ip::tcp::socket socket) {
+            if (board_.stopping() || ec == asio::error::operation_aborted) return;
+            if (ec) {
+                logEvent(what_ + "accept failed: " + ec.message());
+                acceptRetry_.expires_after(ACCEPT_RETRY);
+                acceptRetry_.async_wait([this](const boost::system::error_code& waitError) {
+                    if (!waitError && !board_.stopping()) acceptNext();
+                });
+                return;
+            }
+            boost::system::error_code peerError;
+            const asio::ip::tcp::endpoint peer = socket.remote_endpoint(peerError);
+            if (!peerError) admit_(std::move(socket), peer);  // else gone before we looked
+            acceptNext();
+        });
+}
+
+}  // namespace server

@@ -1,0 +1,38 @@
+// A listening TCP port of the board: bound to a numeric address, accepting until the board
+// stops, pausing after a failed accept (out of descriptors), and handing each new socket with
+// its peer to the transport that owns the port.
+#pragma once
+
+#include "platform/server/Asio.h"
+
+#include <functional>
+#include <string>
+
+namespace server {
+
+class Switchboard;
+
+class TcpListener {
+public:
+    using Admit = std::function<void(asio::ip::tcp::socket, const asio::ip::tcp::endpoint& peer)>;
+
+    // `what` names the port in the log ("" for telnet, "web "): "<what>listening on ADDR:PORT".
+    TcpListener(asio::io_context& io, Switchboard& board, std::string what, Admit admit);
+
+    // Binds to a numeric address and starts accepting. False with the reason in `cause`.
+    bool listen(const std::string& address, int port, std::string& cause);
+
+    // "127.0.0.1:2323", "[::1]:2323".
+    static std::string endpointText(const asio::ip::tcp::endpoint& endpoint);
+
+private:
+    void acceptNext();
+
+    Switchboard& board_;
+    std::string what_;
+    Admit admit_;
+    asio::ip::tcp::acceptor acceptor_;
+    asio::steady_timer acceptRetry_;  // pause after an accept failure
+};
+
+}  // namespace server

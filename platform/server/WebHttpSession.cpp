@@ -1,0 +1,127 @@
+// The HTTP side of the web port: reading a request within its bounds, answering it from the
+// routes, the refusals of what cannot be read, and the hand-over of a terminal upgrade.
+#include "platform/server/WebHttpSession.h"
+
+#include "platform/server/EventLog.h"
+#include "platform/server/Switchboard.h"
+#include "platform/server/WebConnection.h"
+
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+namespace server {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+
+// The refusal for a request that could not be read, by what went wrong; none when the client
+// only went away or was too slow (the socket is closed then).
+struct ReadRefusal {
+    http::error error;
+    http::status status;
+    const char* text;
+};
+
+const ReadRefusal READ_REFUSALS[] = {
+    {http::error::header_limit, http::status::request_header_fields_too_large,
+     "The request's header is larger than the board takes."},
+    {http::error::buffer_overflow, http::status::request_header_fields_too_large,
+     "The request's header is larger than the board takes."},
+    {http::error::unexpected_body, http::status::payload_too_large,
+     "The board takes no request bodies."},
+    {http::error::body_limit, http::status::payload_too_large,
+     "The board takes no request bodies."},
+};
+
+bool quietEnd(const boost::system::error_code& ec) {
+    return ec == http::error::end_of_stream || ec == beast::error::timeout ||
+           ec == asio::error::eof || ec == asio::error::connection_reset ||
+           ec == asio::error::operation_aborted;
+}
+
+}  // namespace
+
+WebHttpSession::WebHttpSession(std::shared_ptr<WebPort> port, asio::ip::tcp::socket socket,
+                               std::string peer, std::string label, bool countedByAddress)
+    : port_(std::move(port)),
+      stream_(std::move(socket)),
+      buffer_(2 * HEADER_LIMIT),
+      peer_(std::move(peer)),
+      label_(std::move(label)),
+      countedByAddress_(countedByAddress) {
+    ++port_->open;
+}
+
+WebHttpSession::~WebHttpSession() {
+    --port_->open;
+    if (countedByAddress_) port_->perAddress.release(peer_);
+}
+
+void WebHttpSession::readNext() {
+    parser_.emplace();
+    parser_->header_limit(HEADER_LIMIT);
+    parser_->body_limit(0);
+    stream_.expires_after(HEADER_TIMEOUT);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                         self->received(ec);
+                     });
+}
+
+void WebHttpSession::received(const boost::system::error_code& ec) {
+    if (ec) {
+        if (quietEnd(ec)) return shut();
+        for (const ReadRefusal& refusal : READ_REFUSALS) {
+            if (ec == refusal.error) return answer(webRefusal(refusal.status, refusal.text), false);
+        }
+        return answer(webRefusal(http::status::bad_request, "The request cannot be read."), false);
+    }
+    WebRequest request = parser_->release();
+    WebDecision decision = routeWebRequest(request, port_->site);
+    if (decision.openTerminal) return openTerminal(std::move(request));
+    const bool keepAlive = decision.response.keep_alive();
+    answer(std::move(decision.response), keepAlive);
+}
+
+void WebHttpSession::answer(WebResponse response, bool keepAlive) {
+    response_ = std::move(response);
+    stream_.expires_after(WRITE_TIMEOUT);
+    http::async_write(
+        stream_, response_,
+        [self = shared_from_this(), keepAlive](const boost::system::error_code& ec, std::size_t) {
+            self->response_ = {};
+            if (ec || !keepAlive) return self->shut();
+            self->readNext();
+        });
+}
+
+// The page's WebSocket: the caller's address (the peer's, or the one a trusted proxy names),
+// then the handshake, then a seat on the board like any caller.
+void WebHttpSession::openTerminal(WebRequest request) {
+    const std::string address =
+        webClientAddress(peer_, request, port_->board.config().webTrustedProxy);
+    if (address.empty()) {
+        return answer(webRefusal(http::status::bad_request,
+                                 "The proxy did not name the caller's address (X-Forwarded-For)."),
+                      false);
+    }
+    std::string label = "web " + label_;
+    if (address != peer_) label += " for " + address;
+    handedOn_ = true;
+    stream_.expires_never();
+    Switchboard* board = &port_->board;
+    WebConnection::open(
+        std::move(stream_), std::move(request), address, std::move(label),
+        [board](std::shared_ptr<WebConnection> connection) { board->seat(std::move(connection)); });
+}
+
+void WebHttpSession::shut() {
+    if (handedOn_) return;
+    boost::system::error_code ignored;
+    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    stream_.close();
+}
+
+}  // namespace server

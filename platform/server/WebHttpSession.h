@@ -1,0 +1,75 @@
+// One browser's HTTP connection: requests read with small bounds and a deadline, answered from
+// the routes, kept alive between requests; a terminal upgrade hands the socket on to a
+// WebConnection. Requests that cannot be read get their refusal and the connection closes.
+#pragma once
+
+#include "platform/server/Asio.h"
+#include "platform/server/LoginThrottle.h"
+#include "platform/server/WebAssets.h"
+#include "platform/server/WebBoardStatus.h"
+#include "platform/server/WebRoutes.h"
+
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace server {
+
+class Switchboard;
+
+// What the HTTP connections of the web port share: the routes and their files, the board to
+// seat callers on, and the count of connections that are not (yet) callers, at most so many at
+// once from one address and in all, so sockets held open cannot use up the descriptors. Held
+// by the listener and every connection, so it outlives whichever goes last.
+struct WebPort {
+    static constexpr int MAX_HTTP_PER_ADDRESS = 16;
+    static constexpr int MAX_HTTP_CONNECTIONS = 512;
+
+    explicit WebPort(Switchboard& switchboard) : board(switchboard) {}
+
+    Switchboard& board;  // used from the event loop only, while the board runs
+    WebBoardStatus status{board};
+    WebAssets assets;
+    WebSite site;
+    ConnectionCounter perAddress{MAX_HTTP_PER_ADDRESS};
+    int open = 0;  // HTTP connections open now
+};
+
+class WebHttpSession : public std::enable_shared_from_this<WebHttpSession> {
+public:
+    static constexpr std::uint32_t HEADER_LIMIT = 8 * 1024;  // request line and header fields
+    static constexpr auto HEADER_TIMEOUT = std::chrono::seconds(10);  // for a whole request
+    static constexpr auto WRITE_TIMEOUT = std::chrono::seconds(30);   // for a whole answer
+
+    // Counted in `port` from now until it is destroyed, and under its peer's address when
+    // `countedByAddress` (the caller has acquired it there); a trusted proxy is not.
+    WebHttpSession(std::shared_ptr<WebPort> port, asio::ip::tcp::socket socket, std::string peer,
+                   std::string label, bool countedByAddress);
+    ~WebHttpSession();
+
+    void start() { readNext(); }
+
+private:
+    void readNext();
+    void received(const boost::system::error_code& ec);
+    void answer(WebResponse response, bool keepAlive);
+    void openTerminal(WebRequest request);
+    void shut();
+
+    std::shared_ptr<WebPort> port_;
+    boost::beast::tcp_stream stream_;
+    boost::beast::flat_buffer buffer_;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> parser_;
+    WebResponse response_;   // the answer being written
+    std::string peer_;       // numeric address of the TCP peer
+    std::string label_;      // address and port, for the log
+    bool countedByAddress_;  // released from port_->perAddress at the end
+    bool handedOn_ = false;  // the socket belongs to a WebConnection now
+};
+
+}  // namespace server

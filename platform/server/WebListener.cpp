@@ -1,0 +1,43 @@
+// Accepting browsers on the web port, within the caps of open HTTP connections.
+#include "platform/server/WebListener.h"
+
+#include "platform/server/EventLog.h"
+#include "platform/server/Switchboard.h"
+
+namespace server {
+
+WebListener::WebListener(asio::io_context& io, Switchboard& board)
+    : board_(board),
+      port_(std::make_shared<WebPort>(board)),
+      listener_(io, board, "web ",
+                [this](asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer) {
+                    admit(std::move(socket), peer);
+                }) {}
+
+bool WebListener::listen(const std::string& webFolder, const std::string& address, int port,
+                         std::string& cause) {
+    if (!port_->assets.load(webFolder, cause)) return false;
+    port_->site.assets = &port_->assets;
+    port_->site.allowedOrigins = board_.config().webAllowedOrigins;
+    WebBoardStatus* status = &port_->status;
+    port_->site.boardJson = [status] { return status->json(); };
+    return listener_.listen(address, port, cause);
+}
+
+// A connection past the caps is closed at once: it has sent nothing yet that could be answered.
+void WebListener::admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer) {
+    const std::string address = peer.address().to_string();
+    const bool proxy = address == board_.config().webTrustedProxy;
+    if (port_->open >= WebPort::MAX_HTTP_CONNECTIONS ||
+        (!proxy && !port_->perAddress.tryAcquire(address))) {
+        logEvent("web refused " + TcpListener::endpointText(peer) + ": too many open connections");
+        boost::system::error_code ignored;
+        socket.close(ignored);
+        return;
+    }
+    std::make_shared<WebHttpSession>(port_, std::move(socket), address,
+                                     TcpListener::endpointText(peer), !proxy)
+        ->start();
+}
+
+}  // namespace server

@@ -1,0 +1,34 @@
+// The web port: accepts browsers and answers each over HTTP (Boost.Beast) from the fixed routes;
+// a terminal page's WebSocket becomes a WebConnection seated through the switchboard, with the
+// same limits as every other caller. Closes when the board stops.
+#pragma once
+
+#include "platform/server/TcpListener.h"
+#include "platform/server/WebHttpSession.h"
+
+#include <memory>
+#include <string>
+
+namespace server {
+
+class Switchboard;
+
+class WebListener {
+public:
+    WebListener(asio::io_context& io, Switchboard& board);
+
+    // Reads the page files from `webFolder` and binds to a numeric address. False with the
+    // reason in `cause`. On success logs "web listening on ADDR:PORT" with the port bound, and
+    // starts accepting.
+    bool listen(const std::string& webFolder, const std::string& address, int port,
+                std::string& cause);
+
+private:
+    void admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer);
+
+    Switchboard& board_;
+    std::shared_ptr<WebPort> port_;  // shared with the open HTTP connections
+    TcpListener listener_;
+};
+
+}  // namespace server
