@@ -16,7 +16,7 @@ SOURCE_DIR, BUILD_DIR = sys.argv[1], sys.argv[2]
 
 def serve_command(*variables):
     """The bbshost serve command line that `make run` would run with the given variables."""
-    environment = {k: v for k, v in os.environ.items() if k not in ("PORT", "VAR")}
+    environment = {k: v for k, v in os.environ.items() if k not in ("PORT", "WEB_PORT", "VAR")}
     result = subprocess.run(
         ["make", "-n", "-C", SOURCE_DIR, "run", "BUILD=" + BUILD_DIR, *variables],
         capture_output=True, text=True, env=environment, check=True)
@@ -37,6 +37,12 @@ class MakeRun(unittest.TestCase):
         with tempfile.TemporaryDirectory() as var:
             words = serve_command("VAR=" + var, "PORT=2424")
             self.assertEqual(words[-2:], ["--listen", "127.0.0.1:2424"])
+
+    def test_web_port_serves_the_web_pages_on_loopback_at_that_port(self):
+        with tempfile.TemporaryDirectory() as var:
+            self.assertNotIn("--web", serve_command("VAR=" + var))
+            words = serve_command("VAR=" + var, "WEB_PORT=8080")
+            self.assertEqual(words[-2:], ["--web", "127.0.0.1:8080"])
 
     def test_the_program_is_named_by_a_path_that_works_from_anywhere(self):
         for var in ("var", "some/deeper/var", "/tmp/elsewhere"):
