@@ -133,19 +133,21 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts) {
             return failStart(cause);
         }
         Switchboard switchboard(io, clock, config, accounts, transport);
-        TelnetListener telnet(io, switchboard);
-        if (!telnet.listen(config.listenAddress, config.port, cause)) {
-            host::shutdownHost();
-            return failStart(cause);
-        }
         DoorListener doors(io, switchboard);
         if (!doors.listen(cause)) {
             host::shutdownHost();
             return failStart(cause);
         }
+        // The web listener before the telnet port: the telnet port's "listening on" line, which
+        // scripts wait for, comes last, when the board is all but running.
         WebListener web(io, switchboard);
         if (config.webEnabled &&
             !web.listen(programFolder() + "/web", config.webListenAddress, config.webPort, cause)) {
+            host::shutdownHost();
+            return failStart(cause);
+        }
+        TelnetListener telnet(io, switchboard);
+        if (!telnet.listen(config.listenAddress, config.port, cause)) {
             host::shutdownHost();
             return failStart(cause);
         }

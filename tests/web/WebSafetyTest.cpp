@@ -21,7 +21,7 @@ using webtest::WebSocketClient;
 
 constexpr const char* BOARD_PROMPT = "Your choice: ";
 
-class WebSafety : public testing::Test {
+class Safety : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(board.ok()) << board.log(); }
 
@@ -61,7 +61,8 @@ std::string statusLine(const std::string& answer) {
     return answer.substr(0, answer.find("\r\n"));
 }
 
-TEST_F(WebSafety, RequestsThatAreNotForTheFixedRoutesAreRefused) {
+// Requests that are not for the fixed routes are refused.
+TEST_F(Safety, BadRequestsRefused) {
     startBoard();
     auto telnet = telnetSysop();
     const std::string host = "Host: 127.0.0.1\r\n";
@@ -116,7 +117,8 @@ TEST_F(WebSafety, RequestsThatAreNotForTheFixedRoutesAreRefused) {
     }
 }
 
-TEST_F(WebSafety, TheRoutesAnswerWithTheirHeaders) {
+// The routes answer with their headers and caching.
+TEST_F(Safety, RoutesCarryHeaders) {
     startBoard();
     const std::string page = get("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(statusLine(page), "HTTP/1.1 200 OK");
@@ -136,7 +138,8 @@ TEST_F(WebSafety, TheRoutesAnswerWithTheirHeaders) {
     EXPECT_NE(json.find("\"board\" : \"Quizmoot BBS\""), std::string::npos) << json;
 }
 
-TEST_F(WebSafety, OversizedAndEndlessMessagesEndTheCallWithCode1009) {
+// Oversized and endless messages end the call with close code 1009.
+TEST_F(Safety, BigMessagesClose1009) {
     startBoard();
     auto telnet = telnetSysop();
     {
@@ -153,15 +156,18 @@ TEST_F(WebSafety, OversizedAndEndlessMessagesEndTheCallWithCode1009) {
         WebSocketClient web(board.webPort(), origin);
         ASSERT_TRUE(web.open());
         ASSERT_TRUE(web.waitFor("User-ID (or NEW): "));
+        // Frames of a message that never ends: the 17th passes the cap. (The client stops
+        // there: bytes it sent after the board hung up would make the close frame get lost.)
         const std::string fragment(500, 'b');
-        for (int sent = 0; sent < 100 && web.sendFragment(fragment); ++sent) {}
+        for (int sent = 0; sent < 17; ++sent) ASSERT_TRUE(web.sendFragment(fragment));
         EXPECT_TRUE(web.waitForClose(5s));
         EXPECT_EQ(web.closeCode(), 1009u);
     }
     expectTelnetServed(*telnet, "an endless message");
 }
 
-TEST_F(WebSafety, ACallerWhoStopsReadingIsCutOffAtTheOutputLimit) {
+// A caller who stops reading is cut off at the output limit.
+TEST_F(Safety, NonReaderCutOff) {
     board.setConfig("maxPendingOutputBytes", "4096");
     startBoard();
     auto telnet = telnetSysop();
@@ -179,7 +185,8 @@ TEST_F(WebSafety, ACallerWhoStopsReadingIsCutOffAtTheOutputLimit) {
     expectTelnetServed(*telnet, "a web caller who stopped reading");
 }
 
-TEST_F(WebSafety, SlowRequestsAndTooManyOpenConnectionsAreDropped) {
+// Slow requests and too many open connections are dropped.
+TEST_F(Safety, SlowAndCrowdedDropped) {
     startBoard();
     auto telnet = telnetSysop();
     // Sixteen connections that send nothing are held; the seventeenth is closed at once.
@@ -199,7 +206,8 @@ TEST_F(WebSafety, SlowRequestsAndTooManyOpenConnectionsAreDropped) {
     expectTelnetServed(*telnet, "a slow request");
 }
 
-TEST_F(WebSafety, WebCallersShareTheChannelsAndTheCapsPerAddress) {
+// Web callers share the channels and the caps per address with telnet.
+TEST_F(Safety, SharedCapsPerAddress) {
     board.setConfig("channels", "2");
     board.setConfig("maxConnectionsPerAddress", "2");
     startBoard();
