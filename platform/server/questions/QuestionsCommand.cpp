@@ -25,6 +25,11 @@ struct QuestionsVerb {
     int (*run)(const CommandArgs& args);
 };
 
+// "1 question", "2 questions".
+std::string countOf(long count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 int fail(const std::string& why) {
     std::fprintf(stderr, "bbshost questions: %s\n", why.c_str());
     return PACK_UNREADABLE;
@@ -54,8 +59,9 @@ int runLint(const CommandArgs& args) {
     std::printf("%s: %s\n", path.c_str(), pack.description.c_str());
     packs::printProblems(path, pack.problems, stdout);
     const long failing = std::count(pack.failing.begin(), pack.failing.end(), true);
-    std::printf("%s: %zu questions read, %ld with problems, %zu problems\n", path.c_str(),
-                pack.read.entries.size(), failing, pack.problems.size());
+    std::printf("%s: %s read, %ld with problems, %s\n", path.c_str(),
+                countOf(static_cast<long>(pack.read.entries.size()), "question").c_str(), failing,
+                countOf(static_cast<long>(pack.problems.size()), "problem").c_str());
     return pack.problems.empty() ? PACK_CLEAN : PACK_PROBLEMS;
 }
 
@@ -71,7 +77,8 @@ int runImport(const CommandArgs& args) {
     packs::LoadedPack pack;
     if (!packs::loadPack(packRequest(args, path), roomQuestions, room, pack, cause))
         return fail(cause);
-    std::printf("%s into room %d (%zu questions): %s\n", path.c_str(), room, roomQuestions.size(),
+    std::printf("%s into room %d (%s): %s\n", path.c_str(), room,
+                countOf(static_cast<long>(roomQuestions.size()), "question").c_str(),
                 pack.description.c_str());
     packs::printProblems(path, pack.problems, stdout);
     std::vector<const packs::PackEntry*> passing;
@@ -80,8 +87,8 @@ int runImport(const CommandArgs& args) {
             passing.push_back(&pack.read.entries[i]);
     const std::size_t leftOut = pack.read.entries.size() - passing.size();
     if (dryRun) {
-        std::printf("dry run: %zu questions would be stored, %zu left out; nothing was written\n",
-                    passing.size(), leftOut);
+        std::printf("dry run: %s would be stored, %zu left out; nothing was written\n",
+                    countOf(static_cast<long>(passing.size()), "question").c_str(), leftOut);
         return pack.problems.empty() ? PACK_CLEAN : PACK_PROBLEMS;
     }
     int first = 0, last = 0;
@@ -96,8 +103,8 @@ int runImport(const CommandArgs& args) {
         },
         cause);
     if (stored > 0)
-        std::printf("stored %d questions in room %d as numbers %d to %d", stored, room, first,
-                    last);
+        std::printf("stored %s in room %d as numbers %d to %d", countOf(stored, "question").c_str(),
+                    room, first, last);
     else
         std::printf("stored no question in room %d", room);
     std::printf("; %zu left out\n", leftOut + passing.size() - static_cast<std::size_t>(stored));
