@@ -133,6 +133,7 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts) {
             return failStart(cause);
         }
         Switchboard switchboard(io, clock, config, accounts, transport);
+        switchboard.stopOnSignals();
         DoorListener doors(io, switchboard);
         if (!doors.listen(cause)) {
             host::shutdownHost();

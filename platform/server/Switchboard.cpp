@@ -54,11 +54,14 @@ Switchboard::~Switchboard() {
     transport_.attach(nullptr);
 }
 
-int Switchboard::run() {
-    asio::signal_set signals(io_, SIGINT, SIGTERM);
-    signals.async_wait([this](const boost::system::error_code& ec, int signal) {
+void Switchboard::stopOnSignals() {
+    stopSignals_ = std::make_unique<asio::signal_set>(io_, SIGINT, SIGTERM);
+    stopSignals_->async_wait([this](const boost::system::error_code& ec, int signal) {
         if (!ec) stop(signal == SIGINT ? "SIGINT" : "SIGTERM");
     });
+}
+
+int Switchboard::run() {
     timersChanged();
     io_.run();
     return 0;

@@ -42,7 +42,10 @@ public:
     // logged on may have to give up the line (see lineToTake).
     void seat(std::shared_ptr<Connection> connection, std::optional<DirectCall> direct = {});
 
-    // Serves callers until SIGINT/SIGTERM; returns the exit status (0 after a clean stop).
+    // SIGINT and SIGTERM stop the board from now on: call it before the listeners open, so that
+    // a signal that comes before run() is kept for it.
+    void stopOnSignals();
+    // Serves callers until stopped; returns the exit status (0 after a clean stop).
     int run();
     // A clean stop: listeners closed, every caller told and hung up (their hang-up routines
     // run), then the modules' shutdown routines, then the event loop ends.
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<Clock::Alarm> hostAlarm_;  // the host core's earliest timer
     Clock::TimePoint hostDeadline_;
     std::unique_ptr<Clock::Alarm> stopAlarm_;  // the end of a stop whose callers do not go
+    std::unique_ptr<asio::signal_set> stopSignals_;
     asio::thread_pool workers_;
     std::vector<std::function<void()>> listenerClosers_;
     std::vector<std::shared_ptr<CallerSession>> lines_;    // by channel; null while free
