@@ -10,8 +10,7 @@
 namespace server {
 namespace {
 
-constexpr size_t KEEP_BUFFER_CAPACITY = 16 * 1024;  // larger write buffers are given back
-constexpr size_t MAX_TYPED_AHEAD = 1024;            // caller bytes kept before the session starts
+constexpr size_t MAX_TYPED_AHEAD = 1024;  // caller bytes kept before the session starts
 constexpr const char* CANNOT_TAKE_CALL =
     "\r\nSorry, Quizmoot cannot take this call. Returning you to your board.\r\n";
 
@@ -143,32 +142,21 @@ void DoorConnection::send(SharedBytes bytes) {
 
 void DoorConnection::queueFrames(const std::string& frames) {
     if (ended_) return;
-    outbox_ += frames;
-    if (!writing_) writeNext();
+    writes_.push(frames);
+    writeNext();
 }
 
+// Writes what is queued; a close ends the connection once all of it, its End frame last, is
+// written.
 void DoorConnection::writeNext() {
-    if (outbox_.empty()) {
-        writing_ = false;
-        if (closing_) end(endReason_);
-        return;
-    }
-    writing_ = true;
-    inflight_.swap(outbox_);
-    asio::async_write(socket_, asio::buffer(inflight_),
-                      [self = shared_from_this()](const boost::system::error_code& ec, size_t) {
-                          if (self->ended_) return;
-                          self->inflight_.clear();
-                          if (self->inflight_.capacity() > KEEP_BUFFER_CAPACITY) {
-                              self->inflight_.shrink_to_fit();
-                          }
-                          if (ec) {
-                              self->writing_ = false;
-                              self->end("connection lost: " + ec.message());
-                              return;
-                          }
-                          self->writeNext();
-                      });
+    writes_.flush(shared_from_this(), [this](const boost::system::error_code& ec) {
+        if (ended_) return;
+        if (ec) {
+            end("connection lost: " + ec.message());
+        } else if (closing_) {
+            end(endReason_);
+        }
+    });
 }
 
 // A connection that was never started is a refusal; a board that stops is closing; any other
@@ -188,10 +176,10 @@ void DoorConnection::close(SharedBytes goodbye, const std::string& reason) {
 // is still offered to the socket once, without waiting.
 void DoorConnection::abort(const std::string& reason) {
     if (ended_) return;
-    if (!writing_ && !outbox_.empty()) {
+    if (!writes_.writing() && !writes_.queued().empty()) {
         boost::system::error_code ignored;
         socket_.non_blocking(true, ignored);
-        socket_.write_some(asio::buffer(outbox_), ignored);
+        socket_.write_some(asio::buffer(writes_.queued()), ignored);
     }
     end(closing_ ? endReason_ : reason);
 }
@@ -207,7 +195,7 @@ void DoorConnection::end(const std::string& reason) {
     socket_.shutdown(Socket::shutdown_both, ignored);
     socket_.close(ignored);
     helloTimer_.cancel();
-    outbox_.clear();
+    writes_.clear();
     if (events_) {
         asio::post(socket_.get_executor(),
                    [self = shared_from_this(), why] { self->events_->connectionEnded(why); });

@@ -8,6 +8,7 @@
 #include "platform/server/Asio.h"
 #include "platform/server/Connection.h"
 #include "platform/server/DoorProtocol.h"
+#include "platform/server/WriteQueue.h"
 
 #include <array>
 #include <chrono>
@@ -36,7 +37,7 @@ public:
 
     void start(Events& events) override;
     void send(SharedBytes bytes) override;
-    std::size_t pendingBytes() const override { return outbox_.size() + inflight_.size(); }
+    std::size_t pendingBytes() const override { return writes_.pending(); }
     void close(SharedBytes goodbye, const std::string& reason) override;
     void abort(const std::string& reason) override;
     const TerminalInfo& terminal() const override { return info_; }
@@ -70,9 +71,7 @@ private:
     bool ended_ = false;        // the socket is closed; connectionEnded is reported or due
     std::string endReason_;     // the reason given to close()
     std::array<char, 4096> readBuffer_{};
-    std::string outbox_;    // frames queued, not yet handed to the socket
-    std::string inflight_;  // frames of the write in progress
-    bool writing_ = false;
+    WriteQueue<Socket> writes_{socket_};
 };
 
 }  // namespace server

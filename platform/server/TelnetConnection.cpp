@@ -5,11 +5,6 @@
 #include "platform/server/TcpListener.h"
 
 namespace server {
-namespace {
-
-constexpr size_t KEEP_BUFFER_CAPACITY = 16 * 1024;  // larger write buffers are given back
-
-}  // namespace
 
 TelnetConnection::TelnetConnection(asio::ip::tcp::socket socket,
                                    const asio::ip::tcp::endpoint& peer,
@@ -84,32 +79,20 @@ void TelnetConnection::send(SharedBytes bytes) {
 
 void TelnetConnection::telnetWire(std::string_view bytes) {
     if (ended_) return;
-    outbox_.append(bytes);
-    if (!writing_) writeNext();
+    writes_.push(bytes);
+    writeNext();
 }
 
+// Writes what is queued; a close ends the connection once all of it is written.
 void TelnetConnection::writeNext() {
-    if (outbox_.empty()) {
-        writing_ = false;
-        if (closing_) end(endReason_);
-        return;
-    }
-    writing_ = true;
-    inflight_.swap(outbox_);
-    asio::async_write(socket_, asio::buffer(inflight_),
-                      [self = shared_from_this()](const boost::system::error_code& ec, size_t) {
-                          if (self->ended_) return;
-                          self->inflight_.clear();
-                          if (self->inflight_.capacity() > KEEP_BUFFER_CAPACITY) {
-                              self->inflight_.shrink_to_fit();
-                          }
-                          if (ec) {
-                              self->writing_ = false;
-                              self->end("connection lost: " + ec.message());
-                              return;
-                          }
-                          self->writeNext();
-                      });
+    writes_.flush(shared_from_this(), [this](const boost::system::error_code& ec) {
+        if (ended_) return;
+        if (ec) {
+            end("connection lost: " + ec.message());
+        } else if (closing_) {
+            end(endReason_);
+        }
+    });
 }
 
 void TelnetConnection::close(SharedBytes goodbye, const std::string& reason) {
@@ -117,7 +100,7 @@ void TelnetConnection::close(SharedBytes goodbye, const std::string& reason) {
     if (goodbye) protocol_.send(*goodbye);
     closing_ = true;
     endReason_ = reason;
-    if (!writing_) writeNext();
+    writeNext();
 }
 
 void TelnetConnection::abort(const std::string& reason) {
@@ -136,7 +119,7 @@ void TelnetConnection::end(const std::string& reason) {
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
     negotiationTimer_.cancel();
-    outbox_.clear();
+    writes_.clear();
     if (events_) {
         asio::post(socket_.get_executor(),
                    [self = shared_from_this(), why] { self->events_->connectionEnded(why); });

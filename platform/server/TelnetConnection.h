@@ -6,6 +6,7 @@
 #include "platform/server/Asio.h"
 #include "platform/server/Connection.h"
 #include "platform/server/TelnetProtocol.h"
+#include "platform/server/WriteQueue.h"
 
 #include <array>
 #include <chrono>
@@ -25,7 +26,7 @@ public:
 
     void start(Events& events) override;
     void send(SharedBytes bytes) override;
-    std::size_t pendingBytes() const override { return outbox_.size() + inflight_.size(); }
+    std::size_t pendingBytes() const override { return writes_.pending(); }
     void close(SharedBytes goodbye, const std::string& reason) override;
     void abort(const std::string& reason) override;
     const TerminalInfo& terminal() const override { return info_; }
@@ -56,9 +57,7 @@ private:
     bool ended_ = false;        // the socket is closed; connectionEnded is reported or due
     std::string endReason_;     // the reason given to close()
     std::array<char, 512> readBuffer_{};
-    std::string outbox_;    // queued bytes not yet handed to the socket
-    std::string inflight_;  // bytes of the write in progress
-    bool writing_ = false;
+    WriteQueue<asio::ip::tcp::socket> writes_{socket_};
 };
 
 }  // namespace server

@@ -45,7 +45,7 @@ protected:
 
     void startBoard() {
         ASSERT_TRUE(board_.start()) << board_.log();
-        ASSERT_TRUE(board_.waitForLog("door socket ", 5s)) << board_.log();
+        ASSERT_NE(board_.log().find("door socket "), std::string::npos) << board_.log();
     }
 
     std::string dropPath(const std::string& name) const { return files_.path(name).string(); }
