@@ -86,12 +86,7 @@ std::optional<std::string> TelnetTestClient::waitFor(std::string_view text,
                                                      std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
-        const size_t at = screen_.find(text);
-        if (at != std::string::npos) {
-            std::string upTo = screen_.substr(0, at + text.size());
-            screen_.erase(0, at + text.size());
-            return upTo;
-        }
+        if (auto upTo = screen_.take(text)) return upTo;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || closed_) return std::nullopt;
@@ -128,12 +123,12 @@ void TelnetTestClient::parse(std::string_view bytes) {
             if (b == IAC) {
                 state_ = State::Iac;
             } else {
-                addScreenByte(b);
+                screen_.add(b);
             }
             break;
         case State::Iac:
             if (b == IAC) {
-                addScreenByte(b);
+                screen_.add(b);
                 state_ = State::Data;
             } else if (b == WILL || b == WONT || b == DO || b == DONT) {
                 verb_ = b;
@@ -166,25 +161,6 @@ void TelnetTestClient::parse(std::string_view bytes) {
             }
             break;
         }
-    }
-}
-
-// Screen text without ANSI sequences; CR and NUL dropped so tests match on lines with LF.
-void TelnetTestClient::addScreenByte(unsigned char b) {
-    switch (ansi_) {
-    case Ansi::Esc:
-        ansi_ = (b == '[') ? Ansi::Csi : Ansi::None;
-        return;
-    case Ansi::Csi:
-        if (b >= 0x40 && b <= 0x7E) ansi_ = Ansi::None;
-        return;
-    case Ansi::None:
-        break;
-    }
-    if (b == 0x1B) {
-        ansi_ = Ansi::Esc;
-    } else if (b != '\r' && b != 0) {
-        screen_ += static_cast<char>(b);
     }
 }
 

@@ -2,6 +2,8 @@
 // negotiation like a character-mode terminal (or refuses it), and reads until a text appears.
 #pragma once
 
+#include "tests/support/ScreenText.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -45,7 +47,7 @@ public:
     void drain(std::chrono::milliseconds period);
 
     // Everything unread so far, and every byte received (telnet commands included).
-    const std::string& pendingText() const { return screen_; }
+    const std::string& pendingText() const { return screen_.pending(); }
     const std::string& rawBytes() const { return raw_; }
     bool closedByPeer() const { return closed_; }
 
@@ -54,17 +56,15 @@ private:
     void parse(std::string_view bytes);
     void negotiate(unsigned char verb, unsigned char option);
     void subnegotiation(const std::string& body);
-    void addScreenByte(unsigned char byte);
 
     int fd_ = -1;
     Options options_;
-    std::string raw_;     // every byte received
-    std::string screen_;  // screen text not yet consumed by waitFor
+    std::string raw_;                 // every byte received
+    testsupport::ScreenText screen_;  // screen text not yet consumed by waitFor
     // Parser state across reads.
     enum class State { Data, Iac, Verb, Sb, SbIac } state_ = State::Data;
     unsigned char verb_ = 0;
     std::string sb_;
-    enum class Ansi { None, Esc, Csi } ansi_ = Ansi::None;
     bool closed_ = false;
 };
 

@@ -141,7 +141,10 @@ TEST_F(Call, TwoDoorsAndTelnetInARoom) {
     bob->typeLine("hello from bob");
     EXPECT_TRUE(sysop->waitFor("bob@Dreamland: hello from bob")) << sysop->pendingText();
     EXPECT_TRUE(carol->waitFor("bob@Dreamland: hello from bob")) << carol->pendingText();
-    carol->typeLine("hi from carol");
+    // The socket door's line is telnet: the caller's telnet commands never reach the room.
+    carol->typeLine(
+        "\xff\xf1hi from \xff\xfb\x1f"
+        "carol");
     EXPECT_TRUE(sysop->waitFor("carol@Dreamland: hi from carol")) << sysop->pendingText();
     EXPECT_TRUE(bob->waitFor("carol@Dreamland: hi from carol")) << bob->pendingText();
     sysop->sendLine("caf\xc3\xa9 for the doors");  // UTF-8 from the telnet caller
@@ -170,6 +173,11 @@ TEST_F(Call, TwoDoorsAndTelnetInARoom) {
     auto localBob = telnetInRoom("bob", LOCAL_BOB_PASSWORD);
     localBob->sendLine("score");
     EXPECT_TRUE(localBob->waitFor("You have no score yet")) << localBob->pendingText();
+
+    // A caller who hangs up on the calling board ends the door too.
+    carol->hangUp();
+    EXPECT_EQ(carol->waitForExit(), 0) << carol->errors();
+    EXPECT_TRUE(board_.waitForLog("user carol@Dreamland (hung up)", 5s)) << board_.log();
 
     // Leaving the game ends the door: back to the calling board with status 0.
     bob->typeLine("x");

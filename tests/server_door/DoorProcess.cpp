@@ -107,6 +107,12 @@ void DoorProcess::type(std::string_view bytes) {
     }
 }
 
+void DoorProcess::hangUp() {
+    if (callerFd_ >= 0) ::close(callerFd_);
+    callerFd_ = -1;
+    lineClosed_ = true;
+}
+
 bool DoorProcess::readSome(std::chrono::milliseconds timeout) {
     if (lineClosed_) return false;
     pollfd poller{callerFd_, POLLIN, 0};

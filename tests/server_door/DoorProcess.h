@@ -50,6 +50,8 @@ public:
     // Bytes the caller types.
     void type(std::string_view bytes);
     void typeLine(std::string_view text) { type(std::string(text) + "\r"); }
+    // The caller's line drops: the test's end of it is closed.
+    void hangUp();
 
     // Reads until `text` is on the caller's screen (ANSI sequences and CR removed) after what
     // earlier waits took; returns the screen text up to and including it.
