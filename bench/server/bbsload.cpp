@@ -1,9 +1,15 @@
-// bbsload: a load generator for a running bbshost. Opens N telnet callers over loopback, logs
-// them in (accounts made beforehand, see make_load_board.sh), seats them in rooms and has a
-// share of them talk and guess at a fixed total rate. Reports delivery latency (each talk line
-// timed from its sending to its arrival at every other caller of the room), lines per second,
-// and the board's memory (VmRSS of its pid).
+// bbsload: a load generator for a running bbshost. Opens N callers over loopback, by telnet or
+// (--web) by the web port's WebSocket as the terminal page does, logs them in (accounts made
+// beforehand, see make_load_board.sh), seats them in rooms and has a share of them talk and
+// guess at a fixed total rate. Reports delivery latency (each talk line timed from its sending
+// to its arrival at every other caller of the room), lines per second, and the board's memory
+// (VmRSS of its pid).
 #include "platform/server/Asio.h"
+
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
 
 #include <algorithm>
 #include <array>
@@ -34,18 +40,24 @@ struct Options {
     std::string password = "load-password";
     int loginsAtOnce = 32;   // callers logging in at the same time
     int loginTimeout = 180;  // seconds for every caller to be seated
+    bool web = false;        // callers come by the web port's WebSocket (--port is that port)
 };
 
 const char* USAGE =
     "usage: bbsload [--port P] [--address A] [--callers N] [--rooms R] [--talk-share F]\n"
     "               [--rate LINES_PER_SECOND] [--seconds S] [--pid BOARD_PID]\n"
-    "               [--prefix USER_PREFIX] [--password PW] [--logins-at-once K]\n"
+    "               [--prefix USER_PREFIX] [--password PW] [--logins-at-once K] [--web]\n"
     "Callers log in as PREFIX0001, PREFIX0002, ... with one password (make them with\n"
-    "bench/server/make_load_board.sh). Loopback only; bounded in callers and time.\n";
+    "bench/server/make_load_board.sh). --web: by the WebSocket of the web port P, as the\n"
+    "terminal page does. Loopback only; bounded in callers and time.\n";
 
 bool parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
+        if (word == "--web") {
+            o.web = true;
+            continue;
+        }
         if (i + 1 >= argc) return false;
         const std::string value = argv[++i];
         if (word == "--port")
@@ -90,37 +102,79 @@ long vmRssKiB(int pid) {
 
 class LoadRun;
 
-// One caller: telnet answers, screen text without telnet commands and ANSI sequences, and a
-// small script from the user-ID prompt to a seat in a room.
+// One caller: screen text without ANSI sequences, and a small script from the user-ID prompt
+// to a seat in a room. The transport (telnet or WebSocket) is the subclass's.
 class Caller : public std::enable_shared_from_this<Caller> {
 public:
     enum class Phase { Connecting, UserId, Password, BoardMenu, GameMenu, Joining, Seated, Failed };
 
-    Caller(LoadRun& run, asio::io_context& io, int index) : run_(run), socket_(io), index_(index) {}
-    void start(const asio::ip::tcp::endpoint& endpoint);
+    Caller(LoadRun& run, int index) : run_(run), index_(index) {}
+    virtual ~Caller() = default;
+    virtual void start(const asio::ip::tcp::endpoint& endpoint) = 0;
     void say(const std::string& text);
     Phase phase() const { return phase_; }
     int index() const { return index_; }
 
-private:
-    void readNext();
-    void parse(const char* data, size_t size);
+protected:
+    virtual void send(std::string bytes) = 0;
+    virtual void closeWire() = 0;
+    void connected() { phase_ = Phase::UserId; }
     void screenByte(unsigned char byte);
     void advance();
-    void send(std::string bytes);
     void fail();
 
+private:
     LoadRun& run_;
-    asio::ip::tcp::socket socket_;
     int index_;
     Phase phase_ = Phase::Connecting;
-    std::array<char, 4096> buffer_{};
     std::string screen_;  // screen text not yet looked at
+    enum class Ansi { None, Esc, Csi } ansi_ = Ansi::None;
+};
+
+// A caller by telnet: answers the board's offers as a character-mode xterm would.
+class TelnetCaller : public Caller {
+public:
+    TelnetCaller(LoadRun& run, asio::io_context& io, int index) : Caller(run, index), socket_(io) {}
+    void start(const asio::ip::tcp::endpoint& endpoint) override;
+
+private:
+    void send(std::string bytes) override;
+    void closeWire() override {
+        boost::system::error_code ignored;
+        socket_.close(ignored);
+    }
+    void readNext();
+    void parse(const char* data, size_t size);
+
+    asio::ip::tcp::socket socket_;
+    std::array<char, 4096> buffer_{};
     enum class Tn { Data, Iac, Verb, Sb, SbIac } tn_ = Tn::Data;
     unsigned char verb_ = 0;
     std::string sb_;
-    enum class Ansi { None, Esc, Csi } ansi_ = Ansi::None;
     std::vector<std::string> writes_;
+    bool writing_ = false;
+};
+
+// A caller by the web port: the WebSocket at /ws with the board's own origin, typed bytes sent
+// as binary messages, the board's output read as it comes (UTF-8 text).
+class WebCaller : public Caller {
+public:
+    WebCaller(LoadRun& run, asio::io_context& io, int index) : Caller(run, index), ws_(io) {}
+    void start(const asio::ip::tcp::endpoint& endpoint) override;
+
+private:
+    void send(std::string bytes) override;
+    void closeWire() override {
+        boost::system::error_code ignored;
+        boost::beast::get_lowest_layer(ws_).socket().close(ignored);
+    }
+    void readNext();
+    void writeNext();
+
+    boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+    boost::beast::flat_buffer buffer_;
+    std::vector<std::string> writes_;
+    std::string inflight_;
     bool writing_ = false;
 };
 
@@ -173,41 +227,40 @@ private:
     long rssBefore_ = -1, rssSeated_ = -1, rssPeak_ = -1;
 };
 
-void Caller::start(const asio::ip::tcp::endpoint& endpoint) {
-    socket_.async_connect(endpoint,
-                          [self = shared_from_this()](const boost::system::error_code& ec) {
-                              if (ec) return self->fail();
-                              self->socket_.set_option(asio::ip::tcp::no_delay(true));
-                              self->phase_ = Phase::UserId;
-                              self->readNext();
-                          });
+void TelnetCaller::start(const asio::ip::tcp::endpoint& endpoint) {
+    auto self = std::static_pointer_cast<TelnetCaller>(shared_from_this());
+    socket_.async_connect(endpoint, [self](const boost::system::error_code& ec) {
+        if (ec) return self->fail();
+        self->socket_.set_option(asio::ip::tcp::no_delay(true));
+        self->connected();
+        self->readNext();
+    });
 }
 
-void Caller::readNext() {
-    socket_.async_read_some(
-        asio::buffer(buffer_),
-        [self = shared_from_this()](const boost::system::error_code& ec, size_t n) {
-            if (ec) return self->fail();
-            self->parse(self->buffer_.data(), n);
-            self->advance();
-            self->readNext();
-        });
+void TelnetCaller::readNext() {
+    auto self = std::static_pointer_cast<TelnetCaller>(shared_from_this());
+    socket_.async_read_some(asio::buffer(buffer_),
+                            [self](const boost::system::error_code& ec, size_t n) {
+                                if (ec) return self->fail();
+                                self->parse(self->buffer_.data(), n);
+                                self->advance();
+                                self->readNext();
+                            });
 }
 
 void Caller::fail() {
     if (phase_ == Phase::Failed) return;
     const bool wasSeated = phase_ == Phase::Seated;
     phase_ = Phase::Failed;
-    boost::system::error_code ignored;
-    socket_.close(ignored);
+    closeWire();
     if (!wasSeated) run_.failed();
 }
 
-void Caller::send(std::string bytes) {
+void TelnetCaller::send(std::string bytes) {
     writes_.push_back(std::move(bytes));
     if (writing_) return;
     writing_ = true;
-    auto self = shared_from_this();
+    auto self = std::static_pointer_cast<TelnetCaller>(shared_from_this());
     auto pump = std::make_shared<std::function<void()>>();
     *pump = [self, pump] {
         if (self->writes_.empty()) {
@@ -233,7 +286,7 @@ void Caller::say(const std::string& text) {
     if (phase_ == Phase::Seated) send(text + "\r\n");
 }
 
-void Caller::parse(const char* data, size_t size) {
+void TelnetCaller::parse(const char* data, size_t size) {
     constexpr unsigned char IAC = 255, SB = 250, SE = 240, WILL = 251, WONT = 252, DO = 253,
                             DONT = 254;
     for (size_t i = 0; i < size; ++i) {
@@ -286,6 +339,64 @@ void Caller::parse(const char* data, size_t size) {
             break;
         }
     }
+}
+
+void WebCaller::start(const asio::ip::tcp::endpoint& endpoint) {
+    namespace websocket = boost::beast::websocket;
+    auto self = std::static_pointer_cast<WebCaller>(shared_from_this());
+    const std::string host = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+    ws_.set_option(websocket::stream_base::decorator([host](websocket::request_type& request) {
+        request.set(boost::beast::http::field::origin, "http://" + host);
+    }));
+    boost::beast::get_lowest_layer(ws_).async_connect(
+        endpoint, [self, host](const boost::system::error_code& ec) {
+            if (ec) return self->fail();
+            boost::beast::get_lowest_layer(self->ws_).socket().set_option(
+                asio::ip::tcp::no_delay(true));
+            self->ws_.async_handshake(host, "/ws", [self](const boost::system::error_code& shaken) {
+                if (shaken) return self->fail();
+                self->ws_.binary(true);
+                self->connected();
+                self->readNext();
+            });
+        });
+}
+
+void WebCaller::readNext() {
+    auto self = std::static_pointer_cast<WebCaller>(shared_from_this());
+    ws_.async_read(buffer_, [self](const boost::system::error_code& ec, size_t) {
+        if (ec) return self->fail();
+        const std::string text = boost::beast::buffers_to_string(self->buffer_.data());
+        for (const char c : text) self->screenByte(static_cast<unsigned char>(c));
+        self->buffer_.consume(self->buffer_.size());
+        self->advance();
+        self->readNext();
+    });
+}
+
+void WebCaller::send(std::string bytes) {
+    writes_.push_back(std::move(bytes));
+    if (!writing_) writeNext();
+}
+
+// What is queued goes as one message, as the page sends a burst of keys.
+void WebCaller::writeNext() {
+    if (writes_.empty()) {
+        writing_ = false;
+        return;
+    }
+    writing_ = true;
+    inflight_.clear();
+    for (const std::string& bytes : writes_) inflight_ += bytes;
+    writes_.clear();
+    auto self = std::static_pointer_cast<WebCaller>(shared_from_this());
+    ws_.async_write(asio::buffer(inflight_), [self](const boost::system::error_code& ec, size_t) {
+        if (ec) {
+            self->writing_ = false;
+            return self->fail();
+        }
+        self->writeNext();
+    });
 }
 
 void Caller::screenByte(unsigned char b) {
@@ -354,13 +465,18 @@ int LoadRun::run() {
     rssBefore_ = vmRssKiB(options_.pid);
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options_.address),
                                            static_cast<unsigned short>(options_.port));
-    for (int i = 0; i < options_.callers; ++i)
-        callers_.push_back(std::make_shared<Caller>(*this, io_, i));
+    for (int i = 0; i < options_.callers; ++i) {
+        if (options_.web)
+            callers_.push_back(std::make_shared<WebCaller>(*this, io_, i));
+        else
+            callers_.push_back(std::make_shared<TelnetCaller>(*this, io_, i));
+    }
     const int talkers = std::max(1, static_cast<int>(options_.callers * options_.talkShare));
     for (int i = 0; i < talkers; ++i) talkers_.push_back(i * options_.callers / talkers);
     loginStart_ = Clock::now();
-    std::printf("bbsload: %d callers in %d rooms against %s:%d\n", options_.callers, options_.rooms,
-                options_.address.c_str(), options_.port);
+    std::printf("bbsload: %d %s callers in %d rooms against %s:%d\n", options_.callers,
+                options_.web ? "web" : "telnet", options_.rooms, options_.address.c_str(),
+                options_.port);
     std::fflush(stdout);
     startMoreLogins();
     waitForSeats();

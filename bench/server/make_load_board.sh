@@ -1,9 +1,11 @@
 #!/bin/sh
 # Makes a board for bbsload: a fresh data directory with room for many callers from loopback
 # and CALLERS accounts (PREFIX0001.., one password), made with `bbshost user add` in parallel.
-# Then, for example:
-#   build/bin/bbshost serve DIR --listen 127.0.0.1:2424 & 
+# A password check counts against the address's failed logins while it runs, so the cap is
+# raised for the logins bbsload makes at once. Then, for example:
+#   build/bin/bbshost serve DIR --listen 127.0.0.1:2424 --web 127.0.0.1:8424 &
 #   build/bin/bbsload --port 2424 --callers 1000 --rate 100 --seconds 30 --pid $!
+#   build/bin/bbsload --web --port 8424 --callers 500 --rate 100 --seconds 30 --pid $!
 set -eu
 if [ $# -lt 3 ]; then
   echo "usage: $0 BBSHOST DIR CALLERS [PREFIX] [PASSWORD]" >&2
@@ -15,7 +17,8 @@ BBSHOST=$1 DIR=$2 CALLERS=$3 PREFIX=${4:-load} PASSWORD=${5:-load-password}
 config="$DIR/bbshost.toml"
 sed -i -e 's/^channels = .*/channels = 1024/' \
        -e 's/^maxConnectionsPerAddress = .*/maxConnectionsPerAddress = 1024/' \
-       -e 's/^idleMinutes = .*/idleMinutes = 120/' "$config"
+       -e 's/^idleMinutes = .*/idleMinutes = 120/' \
+       -e 's/^failedLoginsPerAddress = .*/failedLoginsPerAddress = 100/' "$config"
 seq 1 "$CALLERS" | xargs -P "$(nproc)" -I{} sh -c \
   'printf "%s%04d\n" "$1" "$2" | { read id; "$0" user add "$3" "$id" --password "$4" >/dev/null; }' \
   "$BBSHOST" "$PREFIX" {} "$DIR" "$PASSWORD"
