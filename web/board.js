@@ -1,6 +1,6 @@
 // The board page: asks /api/board every few seconds (as often as the board says) and shows who
-// is on line and where, each game's rooms and its best ten. Every text goes in as text, never
-// as markup.
+// is on line and where, the best of this week and this month, each game's rooms and its best
+// ten. Every text goes in as text, never as markup.
 (function () {
   'use strict';
 
@@ -49,10 +49,22 @@
     return section;
   }
 
+  function showPeriod(table, leaders) {
+    const named = leaders.some(function (p) { return p.userId !== undefined; });
+    table.querySelectorAll('.who').forEach(function (th) { th.hidden = !named && leaders.length > 0; });
+    fillRows(table.querySelector('tbody'), leaders, function (row, leader) {
+      cell(row, leader.rank);
+      if (named) cell(row, leader.userId, 'who');
+      cell(row, leader.points, 'number');
+    });
+  }
+
   function show(status) {
     document.getElementById('board-name').textContent = status.board;
     document.title = status.board + ' - on the board now';
     showCallers(status);
+    showPeriod(document.getElementById('week'), status.week);
+    showPeriod(document.getElementById('month'), status.month);
     document.getElementById('games').replaceChildren(...status.games.map(showGame));
     document.getElementById('updated').textContent =
       'Updated ' + new Date().toLocaleTimeString() + ', every ' + status.refreshSeconds + ' s';

@@ -58,6 +58,17 @@ toml::table gameOf(int module, const BoardView& view) {
                        {"best", std::move(best)}};
 }
 
+toml::array leadersOf(const std::vector<PeriodLeader>& leaders, bool hideUserIds) {
+    toml::array list;
+    for (const PeriodLeader& leader : leaders) {
+        toml::table entry{{"rank", static_cast<int64_t>(list.size() + 1)},
+                          {"points", static_cast<int64_t>(leader.points)}};
+        if (!hideUserIds) entry.insert("userId", utf8Of(leader.userId));
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
 }  // namespace
 
 std::string boardStatusJson(const BoardView& view) {
@@ -67,7 +78,9 @@ std::string boardStatusJson(const BoardView& view) {
     const toml::table document{{"board", utf8Of(view.boardName)},
                                {"refreshSeconds", view.refreshSeconds},
                                {"callers", callersOf(view)},
-                               {"games", std::move(games)}};
+                               {"games", std::move(games)},
+                               {"week", leadersOf(view.week, view.hideUserIds)},
+                               {"month", leadersOf(view.month, view.hideUserIds)}};
     std::ostringstream text;
     text << toml::json_formatter{document};
     return text.str();

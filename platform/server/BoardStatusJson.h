@@ -1,5 +1,6 @@
 // The board page's facts as JSON (/api/board): the board's name, the callers on line and where
-// each is, and each game's rooms and best list. Never an answer, a key or an address.
+// each is, each game's rooms and best list, and the best of this week and this month. Never an
+// answer, a key or an address.
 #pragma once
 
 #include "platform/host/HostCore.h"
@@ -15,6 +16,12 @@ struct CallerOnLine {
     int module;  // the module the caller is in, -1 at the board menu
 };
 
+// One of the best players of a period (this week, this month) by the points won in it.
+struct PeriodLeader {
+    std::string userId;
+    long points;
+};
+
 struct BoardView {
     std::string boardName;
     bool hideUserIds = false;  // callers and best players without their user-IDs
@@ -22,6 +29,8 @@ struct BoardView {
     std::vector<CallerOnLine> callers;
     std::vector<std::string> moduleNames;  // by module number
     host::PublicStatus status;             // what the modules report
+    std::vector<PeriodLeader> week;        // the best of this week, best first
+    std::vector<PeriodLeader> month;       // the best of this month, best first
 };
 
 // The JSON text of the view. Texts from the board and the modules (CP437) become UTF-8.

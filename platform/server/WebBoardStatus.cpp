@@ -4,9 +4,29 @@
 #include "platform/host/HostCore.h"
 #include "platform/server/BoardStatusJson.h"
 #include "platform/server/CallerSession.h"
+#include "platform/server/EventLog.h"
+#include "platform/server/Leaderboard.h"
 #include "platform/server/Switchboard.h"
 
 namespace server {
+namespace {
+
+// The best of a period from the question-health file of the data directory (the board's working
+// directory); empty, and logged, when the file cannot be read.
+std::vector<PeriodLeader> leadersOf(ScorePeriod period, int64_t now) {
+    std::vector<health::PeriodScore> best;
+    std::string cause;
+    if (!bestOfPeriod(".", period, now, best, cause)) {
+        logEvent("board page: the best of the " + std::string(scorePeriodName(period)) +
+                 " cannot be read: " + cause);
+        return {};
+    }
+    std::vector<PeriodLeader> leaders;
+    for (const health::PeriodScore& score : best) leaders.push_back({score.userId, score.points});
+    return leaders;
+}
+
+}  // namespace
 
 std::string WebBoardStatus::json() {
     const Clock::TimePoint now = board_.clock().now();
@@ -24,6 +44,8 @@ std::string WebBoardStatus::json() {
     for (int module = 0; module < host::moduleCount(); ++module)
         view.moduleNames.emplace_back(host::moduleName(module));
     view.status = host::gatherPublicStatus();
+    view.week = leadersOf(ScorePeriod::Week, board_.clock().epochSeconds());
+    view.month = leadersOf(ScorePeriod::Month, board_.clock().epochSeconds());
     made_ = boardStatusJson(view);
     madeAt_ = now;
     return made_;

@@ -22,6 +22,8 @@ server::BoardView sampleView() {
     view.status.places[2] = "room 3";  // carol's module said nothing: its name stands instead
     view.status.rooms = {{0, 0, "General", 40, true}, {0, 3, "Hist\x94ry", 0, false}};
     view.status.best = {{0, "bob", 321}, {0, "alice", 17}};
+    view.week = {{"carol", 40}, {"bob", 12}};
+    view.month = {{"bob", 90}};
     return view;
 }
 
@@ -62,6 +64,11 @@ TEST(StatusJson, CallersRoomsBestList) {
     EXPECT_EQ(column(best, "rank"), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(column(best, "userId"), (std::vector<std::string>{"bob", "alice"}));
     EXPECT_EQ(column(best, "total"), (std::vector<std::string>{"321", "17"}));
+
+    EXPECT_EQ(column(tree.get_child("week"), "userId"), (std::vector<std::string>{"carol", "bob"}));
+    EXPECT_EQ(column(tree.get_child("week"), "points"), (std::vector<std::string>{"40", "12"}));
+    EXPECT_EQ(column(tree.get_child("week"), "rank"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(column(tree.get_child("month"), "userId"), (std::vector<std::string>{"bob"}));
 }
 
 TEST(StatusJson, HiddenUserIdsNowhere) {
@@ -75,6 +82,7 @@ TEST(StatusJson, HiddenUserIdsNowhere) {
               (std::vector<std::string>{"board menu", "room 3", "Quizmoot"}));
     EXPECT_EQ(column(tree.get_child("games").front().second.get_child("best"), "total"),
               (std::vector<std::string>{"321", "17"}));
+    EXPECT_EQ(column(tree.get_child("week"), "points"), (std::vector<std::string>{"40", "12"}));
 }
 
 // Texts with quotes and controls stay valid JSON.

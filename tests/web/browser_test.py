@@ -271,6 +271,13 @@ class BrowserTest(unittest.TestCase):
         sysop.wait_for(WEB_USER + " got it!  The answer was: " + answer)
         self.shot("web-terminal.png")
 
+        # The board page, in a tab of its own, lists the web caller among the best of the week.
+        self.driver.switch_to.new_window("tab")
+        self.driver.get(self.url + "/board")
+        week = lambda: self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#week tbody tr')).map(r => r.innerText)")
+        wait_until(lambda: any(WEB_USER in row for row in week()), "the week's best on the board page")
+
     def test_the_board_page_lists_a_caller_who_logs_in_within_its_refresh_time(self):
         self.driver.get(self.url + "/board")
         callers = lambda: self.driver.execute_script(
