@@ -2,6 +2,7 @@
 // workers.
 #include "platform/server/LoginDesk.h"
 
+#include "platform/server/Asio.h"
 #include "platform/server/EventLog.h"
 #include "platform/server/PasswordInput.h"
 #include "platform/server/Switchboard.h"
@@ -43,48 +44,86 @@ bool LoginDesk::throttled(const std::string& address) {
 }
 
 int LoginDesk::checkPassword(const std::string& address, const std::string& userId,
-                             std::string password,
-                             std::function<void(bool, const std::optional<Account>&)> done) {
+                             std::string password, CheckDone done) {
     const int64_t at = now();
     const std::string account = folded(userId);
     const bool slowed = !accountFailures_.allowed(account, at);
-    addressFailures_.failed(address, at);
     accountFailures_.failed(account, at);
+    Check check{address, userId, std::move(password), std::move(done)};
     if (!slowed) {
-        verify(address, userId, std::move(password), std::move(done));
+        admit(std::move(check));
         return 0;
     }
     const int wait = switchboard_.config().slowLoginSeconds;
     logEvent("login of user " + logSafe(userId) + " from " + address + " slowed by " +
              std::to_string(wait) + " s: many failed logins");
     const uint64_t id = nextWait_++;
-    waits_[id] = switchboard_.clock().after(
-        std::chrono::seconds(wait), [this, id, address, userId, password = std::move(password),
-                                     done = std::move(done)]() mutable {
-            verify(address, userId, std::move(password), std::move(done));
-            waits_.erase(id);
-        });
+    waits_[id] = switchboard_.clock().after(std::chrono::seconds(wait),
+                                            [this, id, check = std::move(check)]() mutable {
+                                                admit(std::move(check));
+                                                waits_.erase(id);
+                                            });
     return wait;
 }
 
-void LoginDesk::verify(const std::string& address, const std::string& userId, std::string password,
-                       std::function<void(bool, const std::optional<Account>&)> done) {
-    std::optional<Account> account = switchboard_.accounts().find(userId);
+// The check joins its address's waiting checks, which run as far as the address has failures
+// left beyond its running checks.
+void LoginDesk::admit(Check check) {
+    const std::string address = check.address;
+    checks_[address].waiting.push_back(std::move(check));
+    startWaiting(address);
+}
+
+void LoginDesk::verify(Check check) {
+    std::optional<Account> account = switchboard_.accounts().find(check.userId);
     std::string hash = account ? account->passwordHash : dummyHash();
     switchboard_.offLoop(
-        [hash = std::move(hash), password = std::move(password)]() mutable {
+        [hash = std::move(hash), password = std::move(check.password)]() mutable {
             const bool match = verifyPassword(hash, password);
             wipe(password);
             return match;
         },
-        [this, address, account = std::move(account), done = std::move(done)](bool match) {
+        [this, address = check.address, account = std::move(account),
+         done = std::move(check.done)](bool match) {
             const bool right = match && account;
             if (right) {
                 addressFailures_.succeeded(address);
                 accountFailures_.succeeded(folded(account->userId));
+            } else {
+                addressFailures_.failed(address, now());
             }
-            done(right, account);
+            --checks_[address].running;
+            done(right ? Verdict::Right : Verdict::Wrong, account);
+            startWaiting(address);
         });
+}
+
+// Starts the address's waiting checks that now may run, answers them all (from the loop) when
+// the address has been refused meanwhile, and forgets an address with nothing running or
+// waiting.
+void LoginDesk::startWaiting(const std::string& address) {
+    auto found = checks_.find(address);
+    if (found == checks_.end()) return;
+    AddressChecks& checks = found->second;
+    while (!checks.waiting.empty()) {
+        if (throttled(address)) {
+            Check refused = std::move(checks.waiting.front());
+            checks.waiting.pop_front();
+            wipe(refused.password);
+            asio::post(switchboard_.io(), [done = std::move(refused.done)] {
+                done(Verdict::Throttled, std::nullopt);
+            });
+            continue;
+        }
+        const int left = addressFailures_.maxFailures() -
+                         addressFailures_.failuresWithin(address, now()) - checks.running;
+        if (left <= 0) break;
+        Check next = std::move(checks.waiting.front());
+        checks.waiting.pop_front();
+        ++checks.running;
+        verify(std::move(next));
+    }
+    if (checks.running == 0 && checks.waiting.empty()) checks_.erase(address);
 }
 
 bool LoginDesk::userOnline(const std::string& userId) const {

@@ -9,11 +9,13 @@
 #include "platform/server/LoginThrottle.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace server {
 
@@ -27,14 +29,24 @@ public:
     // True while the address is refused for its failed logins.
     bool throttled(const std::string& address);
 
-    // Checks `password` for `userId` on a worker thread; `done(match, account)` follows on the
-    // event loop. The check counts as a failure of the address and of the user-ID when it
-    // starts, so checks in flight count too; a right password takes back the failures of both.
-    // An unknown user-ID costs as much as a wrong password. Returns the seconds the check waits
-    // before it runs: 0, or slowLoginSeconds while the user-ID is slowed after many failures
-    // from any address.
+    enum class Verdict : uint8_t {
+        Right,      // the account's password: `account` holds the account
+        Wrong,      // a wrong password or an unknown user-ID (they cost and read alike)
+        Throttled,  // the address was refused before the check could run
+    };
+    using CheckDone = std::function<void(Verdict, const std::optional<Account>& account)>;
+
+    // Checks `password` for `userId` on a worker thread; `done` follows on the event loop. Checks
+    // in flight count against the address's failed-login limit from when they start: an address
+    // runs at most as many checks at once as failures it has left, and further ones wait for
+    // those to end (so parallel connections cannot run past the limit, while parallel right
+    // logins are only served in turn). A failed check counts against the address whether or not
+    // anyone still waits for the answer; a right one takes back the failures of the address and
+    // the user-ID. The user-ID's failures count from the start of each check. Returns the
+    // seconds the check waits before it runs: 0, or slowLoginSeconds while the user-ID is slowed
+    // after many failures from any address.
     int checkPassword(const std::string& address, const std::string& userId, std::string password,
-                      std::function<void(bool match, const std::optional<Account>&)> done);
+                      CheckDone done);
     // True when a logged-on caller already uses this user-ID (case folded).
     bool userOnline(const std::string& userId) const;
     // A caller is in as `userId`: the logon is recorded.
@@ -54,9 +66,21 @@ public:
     bool finishSignup(const std::string& userId, const std::string& hash, std::string& cause);
 
 private:
+    struct Check {
+        std::string address;
+        std::string userId;
+        std::string password;  // wiped after use
+        CheckDone done;
+    };
+    struct AddressChecks {
+        int running = 0;            // checks on the workers
+        std::deque<Check> waiting;  // checks beyond the failures the address has left
+    };
+
     int64_t now() const;
-    void verify(const std::string& address, const std::string& userId, std::string password,
-                std::function<void(bool, const std::optional<Account>&)> done);
+    void admit(Check check);
+    void verify(Check check);
+    void startWaiting(const std::string& address);
 
     Switchboard& switchboard_;
     LoginThrottle addressFailures_;
@@ -64,6 +88,7 @@ private:
     SignupLimit signups_;
     uint64_t nextWait_ = 0;
     std::map<uint64_t, std::unique_ptr<Clock::Alarm>> waits_;  // slowed checks not yet begun
+    std::unordered_map<std::string, AddressChecks> checks_;    // by address, while any runs
 };
 
 }  // namespace server

@@ -97,26 +97,29 @@ void LoginDialogue::onUserId(std::string& text) {
 void LoginDialogue::onPassword(std::string& text) {
     context_.setEcho(LineEditor::Echo::Plain);
     if (desk_.throttled(context_.address())) {
-        logEvent("login refused from " + context_.address() + ": throttled");
-        context_.hangUp("Too many failed logins from your address. Please try again later.\r",
-                        "throttled");
+        refuseThrottled();
         return;
     }
     step_ = Step::Verifying;
-    const int wait = desk_.checkPassword(context_.address(), userId_, std::string(text),
-                                         [this](bool match, const std::optional<Account>& account) {
-                                             verified(match, account);
-                                             context_.workDone();
-                                         });
+    const int wait = desk_.checkPassword(
+        context_.address(), userId_, std::string(text),
+        [this](LoginDesk::Verdict verdict, const std::optional<Account>& account) {
+            verified(verdict, account);
+            context_.workDone();
+        });
     if (wait > 0) {
         context_.show("This user-ID has had many failed logins: the check takes " +
                       std::to_string(wait) + " seconds.\r");
     }
 }
 
-void LoginDialogue::verified(bool match, const std::optional<Account>& account) {
+void LoginDialogue::verified(LoginDesk::Verdict verdict, const std::optional<Account>& account) {
     step_ = Step::UserId;
-    if (!match) {
+    if (verdict == LoginDesk::Verdict::Throttled) {
+        refuseThrottled();
+        return;
+    }
+    if (verdict == LoginDesk::Verdict::Wrong) {
         logEvent("failed login channel " + std::to_string(context_.channel()) + " user " +
                  logSafe(userId_) + " from " + context_.address());
         if (!context_.gone()) refuse();
@@ -130,6 +133,13 @@ void LoginDialogue::verified(bool match, const std::optional<Account>& account) 
     }
     desk_.loggedOn(account->userId);
     context_.loggedOn(account->userId, account->keys);
+}
+
+void LoginDialogue::refuseThrottled() {
+    logEvent("login refused from " + context_.address() + ": throttled");
+    if (context_.gone()) return;
+    context_.hangUp("Too many failed logins from your address. Please try again later.\r",
+                    "throttled");
 }
 
 void LoginDialogue::refuse() {

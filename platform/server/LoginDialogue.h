@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/server/LineEditor.h"
+#include "platform/server/LoginDesk.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace server {
-
-class LoginDesk;
-struct Account;
 
 class LoginDialogue {
 public:
@@ -73,11 +71,12 @@ private:
     void onNewPasswordAgain(std::string& text);
     void onBusy(std::string& text);
 
-    void verified(bool match, const std::optional<Account>& account);
+    void verified(LoginDesk::Verdict verdict, const std::optional<Account>& account);
     void hashed(const std::string& hash);
     void promptUserId();
     void promptPassword(const char* prompt, Step step);
     void refuse();
+    void refuseThrottled();
     bool refuseSignup();
 
     Context& context_;

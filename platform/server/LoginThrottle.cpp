@@ -27,6 +27,13 @@ int64_t LoginThrottle::secondsLeft(const std::string& address, int64_t now) {
     return std::max<int64_t>(0, found->second.refusedUntil - now);
 }
 
+int LoginThrottle::failuresWithin(const std::string& address, int64_t now) {
+    auto found = entries_.find(address);
+    if (found == entries_.end()) return 0;
+    forgetOld(found->second, now);
+    return static_cast<int>(found->second.failures.size());
+}
+
 void LoginThrottle::failed(const std::string& address, int64_t now) {
     if (entries_.size() >= MAX_TRACKED && entries_.find(address) == entries_.end()) {
         // A full table is swept at most once a second, so a flood cannot make each failure slow.

@@ -22,6 +22,9 @@ public:
     bool allowed(const std::string& address, int64_t now);
     // Seconds until a refused address may try again; 0 when it may now.
     int64_t secondsLeft(const std::string& address, int64_t now);
+    // Failures of the address within the window at `now`, and how many make a refusal.
+    int failuresWithin(const std::string& address, int64_t now);
+    int maxFailures() const { return maxFailures_; }
     // A failed login from the address at `now`.
     void failed(const std::string& address, int64_t now);
     // A good login: the address's failures are forgotten.

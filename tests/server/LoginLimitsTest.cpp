@@ -48,6 +48,30 @@ TEST(Limits, ParallelChecksCount) {
     EXPECT_EQ(throttled, 3);
 }
 
+// Right logins at once from one address (callers behind one NAT) are all served, however many
+// more than the failed-login limit: running checks hold back the ones beyond it, not refuse them.
+TEST(Limits, ParallelRightLoginsServed) {
+    SessionRig rig([](server::BoardConfig& config) {
+        config.failedLoginsPerAddress = 2;
+        config.maxConnectionsPerAddress = 8;
+    });
+    std::vector<std::shared_ptr<TestConnection>> callers;
+    for (int i = 0; i < 8; ++i) {
+        const std::string userId = "member" + std::to_string(i);
+        rig.addAccount(userId, userId + "-password");
+        callers.push_back(rig.call("10.0.0.9"));
+    }
+    for (int i = 0; i < 8; ++i) {
+        const std::string userId = "member" + std::to_string(i);
+        callers[i]->typeLine(userId);
+        callers[i]->typeLine(userId + "-password");
+    }
+    rig.settle();
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_TRUE(screenText(callers[i]->received()).ends_with(RIG_MENU_PROMPT)) << i;
+    }
+}
+
 class Slowed : public testing::Test {
 protected:
     Slowed()
