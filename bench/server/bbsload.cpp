@@ -1,11 +1,12 @@
-// bbsload: a load generator for a running bbshost. Opens N callers over loopback, by telnet or
-// (--web) by the web port's WebSocket as the terminal page does, logs them in (accounts made
-// beforehand, see make_load_board.sh), seats them in rooms and has a share of them talk and
+// bbsload: a load generator for a running bbshost. Opens N callers over loopback, by telnet,
+// (--web) by the web port's WebSocket as the terminal page does, or (--ssh) over SSH with
+// libssh's client side, logs them in (accounts made beforehand, see make_load_board.sh), seats them in rooms and has a share of them talk and
 // guess at a fixed total rate. Reports delivery latency (each talk line timed from its sending
 // to its arrival at every other caller of the room), lines per second, and the board's memory
 // (VmRSS of its pid).
 #include "platform/server/Asio.h"
 
+#include <libssh/libssh.h>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -22,6 +23,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -41,21 +44,24 @@ struct Options {
     int loginsAtOnce = 32;   // callers logging in at the same time
     int loginTimeout = 180;  // seconds for every caller to be seated
     bool web = false;        // callers come by the web port's WebSocket (--port is that port)
+    bool ssh = false;        // callers come over SSH (--port is the board's SSH port)
 };
 
 const char* USAGE =
     "usage: bbsload [--port P] [--address A] [--callers N] [--rooms R] [--talk-share F]\n"
     "               [--rate LINES_PER_SECOND] [--seconds S] [--pid BOARD_PID]\n"
-    "               [--prefix USER_PREFIX] [--password PW] [--logins-at-once K] [--web]\n"
+    "               [--prefix USER_PREFIX] [--password PW] [--logins-at-once K]\n"
+    "               [--web | --ssh]\n"
     "Callers log in as PREFIX0001, PREFIX0002, ... with one password (make them with\n"
     "bench/server/make_load_board.sh). --web: by the WebSocket of the web port P, as the\n"
-    "terminal page does. Loopback only; bounded in callers and time.\n";
+    "terminal page does. --ssh: over SSH to the SSH port P, logged in with the password\n"
+    "there. Loopback only; bounded in callers and time.\n";
 
 bool parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word == "--web") {
-            o.web = true;
+        if (word == "--web" || word == "--ssh") {
+            (word == "--web" ? o.web : o.ssh) = true;
             continue;
         }
         if (i + 1 >= argc) return false;
@@ -86,8 +92,9 @@ bool parseOptions(int argc, char** argv, Options& o) {
             return false;
     }
     const bool loopback = o.address.rfind("127.", 0) == 0 || o.address == "::1";
-    return loopback && o.callers > 0 && o.callers <= 2000 && o.rooms > 0 && o.rooms <= 10 &&
-           o.seconds > 0 && o.seconds <= 600 && o.linesPerSecond > 0 && o.linesPerSecond <= 10000;
+    return loopback && !(o.web && o.ssh) && o.callers > 0 && o.callers <= 2000 && o.rooms > 0 &&
+           o.rooms <= 10 && o.seconds > 0 && o.seconds <= 600 && o.linesPerSecond > 0 &&
+           o.linesPerSecond <= 10000;
 }
 
 long vmRssKiB(int pid) {
@@ -118,7 +125,11 @@ public:
 protected:
     virtual void send(std::string bytes) = 0;
     virtual void closeWire() = 0;
-    void connected() { phase_ = Phase::UserId; }
+    // The wire is up; the board's first prompt is `first` (the board menu for a caller that
+    // the transport logged in).
+    void connected(Phase first = Phase::UserId) { phase_ = first; }
+    std::string userId() const;
+    const std::string& password() const;
     void screenByte(unsigned char byte);
     void advance();
     void fail();
@@ -176,6 +187,121 @@ private:
     std::vector<std::string> writes_;
     std::string inflight_;
     bool writing_ = false;
+};
+
+// The SSH side of a caller: a libssh client session on the caller's connected socket, driven
+// without blocking from the event loop: key exchange, the password, a session channel with a
+// pty and a shell, then the channel's bytes both ways. The board's host key is not checked:
+// bbsload calls only the loopback board it is pointed at.
+class SshLine {
+public:
+    enum class Step { Connect, Authenticate, OpenChannel, RequestPty, RequestShell, Open };
+
+    SshLine(int descriptor, std::string user, std::string password)
+        : session_(ssh_new()), user_(std::move(user)), password_(std::move(password)) {
+        const int quiet = SSH_LOG_NOLOG;
+        const bool noConfig = false;
+        ssh_options_set(session_, SSH_OPTIONS_FD, &descriptor);
+        ssh_options_set(session_, SSH_OPTIONS_HOST, "127.0.0.1");
+        ssh_options_set(session_, SSH_OPTIONS_USER, user_.c_str());
+        ssh_options_set(session_, SSH_OPTIONS_LOG_VERBOSITY, &quiet);
+        ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &noConfig);
+        ssh_set_blocking(session_, 0);
+    }
+    ~SshLine() {
+        if (channel_) ssh_channel_free(channel_);
+        ssh_disconnect(session_);
+        ssh_free(session_);
+    }
+    SshLine(const SshLine&) = delete;
+    SshLine& operator=(const SshLine&) = delete;
+
+    // One turn: the handshake moves on, the channel's bytes are appended to `received`, queued
+    // bytes go out. False when the connection has failed.
+    bool turn(std::string& received) {
+        if (!handshake()) return false;
+        if (step_ != Step::Open) return true;
+        char buffer[4096];
+        for (int got; (got = ssh_channel_read_nonblocking(channel_, buffer, sizeof buffer, 0)) > 0;)
+            received.append(buffer, static_cast<size_t>(got));
+        if (ssh_channel_is_eof(channel_) || !ssh_is_connected(session_)) return false;
+        while (!out_.empty()) {
+            const int wrote =
+                ssh_channel_write(channel_, out_.data(), static_cast<uint32_t>(out_.size()));
+            if (wrote == SSH_ERROR) return false;
+            if (wrote <= 0) break;
+            out_.erase(0, static_cast<size_t>(wrote));
+        }
+        return true;
+    }
+    void queue(const std::string& bytes) { out_ += bytes; }
+    bool open() const { return step_ == Step::Open; }
+    bool wantsWrite() const { return (ssh_get_status(session_) & SSH_WRITE_PENDING) != 0; }
+
+private:
+    // Moves the handshake on as far as the bytes so far allow; false when it failed.
+    bool handshake() {
+        for (;;) {
+            int status = SSH_OK;
+            switch (step_) {
+            case Step::Connect:
+                status = ssh_connect(session_);
+                break;
+            case Step::Authenticate:
+                status = ssh_userauth_password(session_, nullptr, password_.c_str());
+                if (status == SSH_AUTH_AGAIN) return true;
+                if (status != SSH_AUTH_SUCCESS) return false;
+                break;
+            case Step::OpenChannel:
+                if (channel_ == nullptr) channel_ = ssh_channel_new(session_);
+                status = ssh_channel_open_session(channel_);
+                break;
+            case Step::RequestPty:
+                status = ssh_channel_request_pty_size(channel_, "xterm", 80, 24);
+                break;
+            case Step::RequestShell:
+                status = ssh_channel_request_shell(channel_);
+                break;
+            case Step::Open:
+                return true;
+            }
+            if (status == SSH_AGAIN) return true;
+            if (status == SSH_ERROR) return false;
+            step_ = static_cast<Step>(static_cast<int>(step_) + 1);
+        }
+    }
+
+    ssh_session session_;
+    ssh_channel channel_ = nullptr;
+    Step step_ = Step::Connect;
+    std::string user_;
+    std::string password_;
+    std::string out_;  // bytes for the board not yet taken by libssh
+};
+
+// A caller over SSH: logged in by the SSH handshake, so its script begins at the board menu.
+class SshCaller : public Caller {
+public:
+    SshCaller(LoadRun& run, asio::io_context& io, int index) : Caller(run, index), socket_(io) {}
+    void start(const asio::ip::tcp::endpoint& endpoint) override;
+
+private:
+    void send(std::string bytes) override {
+        if (line_) line_->queue(bytes);
+        scheduleTurn();
+    }
+    void closeWire() override {
+        boost::system::error_code ignored;
+        socket_.close(ignored);
+    }
+    void scheduleTurn();
+    void turn();
+
+    asio::ip::tcp::socket socket_;
+    std::unique_ptr<SshLine> line_;
+    bool turnPosted_ = false;
+    bool readWaiting_ = false;
+    bool writeWaiting_ = false;
 };
 
 class LoadRun {
@@ -341,6 +467,65 @@ void TelnetCaller::parse(const char* data, size_t size) {
     }
 }
 
+std::string Caller::userId() const {
+    return run_.userId(index_);
+}
+
+const std::string& Caller::password() const {
+    return run_.options().password;
+}
+
+void SshCaller::start(const asio::ip::tcp::endpoint& endpoint) {
+    auto self = std::static_pointer_cast<SshCaller>(shared_from_this());
+    socket_.async_connect(endpoint, [self](const boost::system::error_code& ec) {
+        if (ec) return self->fail();
+        self->socket_.set_option(asio::ip::tcp::no_delay(true));
+        const int descriptor = ::dup(self->socket_.native_handle());  // libssh closes its own
+        self->line_ = std::make_unique<SshLine>(descriptor, self->userId(), self->password());
+        self->turn();
+    });
+}
+
+void SshCaller::scheduleTurn() {
+    if (turnPosted_ || !line_) return;
+    turnPosted_ = true;
+    auto self = std::static_pointer_cast<SshCaller>(shared_from_this());
+    asio::post(socket_.get_executor(), [self] {
+        self->turnPosted_ = false;
+        self->turn();
+    });
+}
+
+// A turn of the SSH caller, then a wait for its socket (or another turn at once while bytes
+// wait in it: Asio's waits are edge-triggered).
+void SshCaller::turn() {
+    if (phase() == Phase::Failed) return;
+    std::string received;
+    if (!line_->turn(received)) return fail();
+    if (line_->open() && phase() == Phase::Connecting) connected(Phase::BoardMenu);
+    for (char byte : received) screenByte(static_cast<unsigned char>(byte));
+    if (!received.empty()) advance();
+    boost::system::error_code ignored;
+    if (socket_.available(ignored) > 0) return scheduleTurn();
+    auto self = std::static_pointer_cast<SshCaller>(shared_from_this());
+    if (!readWaiting_) {
+        readWaiting_ = true;
+        socket_.async_wait(asio::ip::tcp::socket::wait_read,
+                           [self](const boost::system::error_code& ec) {
+                               self->readWaiting_ = false;
+                               if (!ec) self->turn();
+                           });
+    }
+    if (line_->wantsWrite() && !writeWaiting_) {
+        writeWaiting_ = true;
+        socket_.async_wait(asio::ip::tcp::socket::wait_write,
+                           [self](const boost::system::error_code& ec) {
+                               self->writeWaiting_ = false;
+                               if (!ec) self->turn();
+                           });
+    }
+}
+
 void WebCaller::start(const asio::ip::tcp::endpoint& endpoint) {
     namespace websocket = boost::beast::websocket;
     auto self = std::static_pointer_cast<WebCaller>(shared_from_this());
@@ -468,6 +653,8 @@ int LoadRun::run() {
     for (int i = 0; i < options_.callers; ++i) {
         if (options_.web)
             callers_.push_back(std::make_shared<WebCaller>(*this, io_, i));
+        else if (options_.ssh)
+            callers_.push_back(std::make_shared<SshCaller>(*this, io_, i));
         else
             callers_.push_back(std::make_shared<TelnetCaller>(*this, io_, i));
     }
@@ -475,8 +662,8 @@ int LoadRun::run() {
     for (int i = 0; i < talkers; ++i) talkers_.push_back(i * options_.callers / talkers);
     loginStart_ = Clock::now();
     std::printf("bbsload: %d %s callers in %d rooms against %s:%d\n", options_.callers,
-                options_.web ? "web" : "telnet", options_.rooms, options_.address.c_str(),
-                options_.port);
+                options_.web ? "web" : (options_.ssh ? "SSH" : "telnet"), options_.rooms,
+                options_.address.c_str(), options_.port);
     std::fflush(stdout);
     startMoreLogins();
     waitForSeats();

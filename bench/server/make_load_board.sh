@@ -3,9 +3,10 @@
 # and CALLERS accounts (PREFIX0001.., one password), made with `bbshost user add` in parallel.
 # A password check counts against the address's failed logins while it runs, so the cap is
 # raised for the logins bbsload makes at once. Then, for example:
-#   build/bin/bbshost serve DIR --listen 127.0.0.1:2424 --web 127.0.0.1:8424 &
+#   build/bin/bbshost serve DIR --listen 127.0.0.1:2424 --web 127.0.0.1:8424 --ssh 127.0.0.1:2425 &
 #   build/bin/bbsload --port 2424 --callers 1000 --rate 100 --seconds 30 --pid $!
 #   build/bin/bbsload --web --port 8424 --callers 500 --rate 100 --seconds 30 --pid $!
+#   build/bin/bbsload --ssh --port 2425 --callers 500 --rate 100 --seconds 30 --pid $!
 set -eu
 if [ $# -lt 3 ]; then
   echo "usage: $0 BBSHOST DIR CALLERS [PREFIX] [PASSWORD]" >&2
