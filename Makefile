@@ -6,10 +6,12 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
 VAR        ?= var
-# make run: the data directory (VAR), and a port for this run only (PORT=N listens on
-# 127.0.0.1:N; without it the board listens where VAR/bbshost.toml says, 127.0.0.1:2323 as made).
+# make run: the data directory (VAR), and ports for this run only (PORT=N listens for telnet on
+# 127.0.0.1:N, SSH_PORT=N for SSH; without them the board listens where VAR/bbshost.toml says:
+# telnet on 127.0.0.1:2323 and SSH on 127.0.0.1:2222 as made).
 # WEB_PORT=N serves the web pages on 127.0.0.1:N for this run (as made: 127.0.0.1:8023).
 PORT       ?=
+SSH_PORT   ?=
 WEB_PORT   ?=
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -106,7 +108,7 @@ bench: build
 
 run: build
 	@if [ ! -f $(VAR)/bbshost.toml ]; then $(BUILD)/bin/bbshost init $(VAR) < /dev/null || exit 1; fi
-	$(abspath $(BUILD))/bin/bbshost serve $(VAR) $(if $(PORT),--listen 127.0.0.1:$(PORT)) $(if $(WEB_PORT),--web 127.0.0.1:$(WEB_PORT))
+	$(abspath $(BUILD))/bin/bbshost serve $(VAR) $(if $(PORT),--listen 127.0.0.1:$(PORT)) $(if $(SSH_PORT),--ssh 127.0.0.1:$(SSH_PORT)) $(if $(WEB_PORT),--web 127.0.0.1:$(WEB_PORT))
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

@@ -398,10 +398,6 @@ bool applyWebOption(const std::string& text, BoardConfig& config, std::string& w
 }
 
 bool applySshOption(const std::string& text, BoardConfig& config, std::string& why) {
-    if (text == "off") {
-        config.sshEnabled = false;
-        return true;
-    }
     std::string address = config.sshListenAddress;
     int port = 0;
     if (!parseListenText(text, address, port, why)) return false;

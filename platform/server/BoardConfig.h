@@ -60,7 +60,7 @@ bool parseBoardConfig(const std::string& text, const std::string& origin, BoardC
 // when the text is not a numeric address and a port.
 bool applyListenOption(const std::string& text, BoardConfig& config, std::string& why);
 
-// The same for SSH: "ADDR:PORT" or a bare port switches SSH on there; "off" switches it off.
+// The same for SSH: "ADDR:PORT" or a bare port switches SSH on there.
 bool applySshOption(const std::string& text, BoardConfig& config, std::string& why);
 
 // The same for the web listener (--web): its address and port, and the listener on.

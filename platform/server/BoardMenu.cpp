@@ -67,6 +67,10 @@ void BoardMenu::help() {
         "Type the number of a game or service to enter it; leaving it brings you back\r"
         "here. C switches how special characters are sent: UTF-8 for most terminals,\r"
         "CP437 for BBS terminals such as SyncTERM or NetRunner. G logs you off.\r");
+    const TerminalInfo& terminal = context_.terminalInfo();
+    context_.show("Your terminal: " + (terminal.type.empty() ? "(no type given)" : terminal.type) +
+                  ", " + std::to_string(terminal.width) + "x" + std::to_string(terminal.height) +
+                  ", " + charsetName(context_.charset()) + ".\r");
     show();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/server/Charset.h"
+#include "platform/server/Connection.h"
 
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@ public:
         virtual std::vector<std::string> moduleNames() const = 0;  // in menu order
         virtual Charset charset() const = 0;
         virtual void chooseCharset(Charset charset) = 0;
+        virtual const TerminalInfo& terminalInfo() const = 0;  // as the connection knows it
         virtual const std::string& userId() const = 0;
     };
 

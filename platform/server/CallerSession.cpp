@@ -15,9 +15,11 @@ constexpr const char* TIME_NEARLY_UP =
 constexpr const char* TIME_UP = "\rYour time is up. Returning you to your board.\r";
 constexpr auto LAST_MINUTE = std::chrono::minutes(1);
 
-Charset defaultCharsetOf(const BoardConfig& config) {
+// A caller's charset before the terminal type or the caller says otherwise: UTF-8 where the
+// transport knows its terminals to use it, else the board's setting.
+Charset initialCharset(const BoardConfig& config, const Connection& connection) {
     Charset charset = Charset::Utf8;
-    parseCharsetName(config.defaultCharset, charset);
+    if (!connection.terminal().utf8) parseCharsetName(config.defaultCharset, charset);
     return charset;
 }
 
@@ -29,7 +31,7 @@ CallerSession::CallerSession(Switchboard& switchboard, std::shared_ptr<Connectio
       clock_(switchboard.clock()),
       connection_(std::move(connection)),
       channel_(channel),
-      terminal_(*this, defaultCharsetOf(switchboard.config())),
+      terminal_(*this, initialCharset(switchboard.config(), *connection_)),
       login_(*this, switchboard.desk()),
       menu_(*this),
       connectedAt_(clock_.now()),
@@ -64,7 +66,7 @@ void CallerSession::connectionReady() {
         return;
     }
     phase_ = Phase::Login;
-    login_.begin(switchboard_.config().boardName);
+    login_.begin(switchboard_.config().boardName, connection_->transportLogin());
     terminal_.openInput();
 }
 

@@ -85,6 +85,7 @@ private:
     std::vector<std::string> moduleNames() const override;
     Charset charset() const override { return terminal_.charset(); }
     void chooseCharset(Charset charset) override { terminal_.chooseCharset(charset); }
+    const TerminalInfo& terminalInfo() const override { return connection_->terminal(); }
 
     void logOn(const std::string& userId, const std::vector<std::string>& keys,
                const std::string& note);

@@ -37,6 +37,20 @@ struct TerminalInfo {
     int width = DEFAULT_WIDTH;    // columns, >= 1
     int height = DEFAULT_HEIGHT;  // rows, >= 1
     InputMode mode = InputMode::Line;  // who echoes; see InputMode
+    bool utf8 = false;  // the transport's terminals use UTF-8 unless their type says otherwise
+                        // (an ssh client's); false: the board's defaultCharset applies
+};
+
+// Who a transport has let in by a login of its own (SSH authentication) before the session
+// began.
+struct TransportLogin {
+    enum class Kind : uint8_t {
+        None,     // nobody: the session's login dialogue asks
+        Account,  // the caller is in as `userId`; the board menu follows the greeting
+        Signup,   // the caller asked to sign up (`ssh new@board`); the signup dialogue follows
+    };
+    Kind kind = Kind::None;
+    std::string userId;  // Account: the user-ID as the account database keeps it
 };
 
 class Connection {
@@ -91,6 +105,9 @@ public:
     virtual const std::string& peerAddress() const = 0;
     // The peer for the log, with the port or the transport's own detail ("127.0.0.5:40122").
     virtual std::string peerLabel() const = 0;
+    // Who the transport has let in already, known by connectionReady; None for a transport
+    // without a login of its own.
+    virtual TransportLogin transportLogin() const { return {}; }
 };
 
 }  // namespace server

@@ -126,6 +126,10 @@ void LoginDesk::startWaiting(const std::string& address) {
     if (checks.running == 0 && checks.waiting.empty()) checks_.erase(address);
 }
 
+std::optional<Account> LoginDesk::account(const std::string& userId) {
+    return switchboard_.accounts().find(userId);
+}
+
 bool LoginDesk::userOnline(const std::string& userId) const {
     return switchboard_.userOnline(userId);
 }

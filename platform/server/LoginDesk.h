@@ -47,6 +47,8 @@ public:
     // after many failures from any address.
     int checkPassword(const std::string& address, const std::string& userId, std::string password,
                       CheckDone done);
+    // The account of `userId` (case folded), if there is one.
+    std::optional<Account> account(const std::string& userId);
     // True when a logged-on caller already uses this user-ID (case folded).
     bool userOnline(const std::string& userId) const;
     // A caller is in as `userId`: the logon is recorded.

@@ -42,11 +42,50 @@ const LoginDialogue::StepEntry LoginDialogue::STEPS[] = {
     {Step::Creating, &LoginDialogue::onBusy},
 };
 
-void LoginDialogue::begin(const std::string& boardName) {
+void LoginDialogue::begin(const std::string& boardName, const TransportLogin& transport) {
     std::string greeting = "\r\x1b[1;36m" + boardName + "\x1b[0m\r";
-    if (desk_.signupEnabled()) greeting += "New here? Type NEW to sign up.\r";
+    const bool asks = transport.kind == TransportLogin::Kind::None;
+    if (asks && desk_.signupEnabled()) greeting += "New here? Type NEW to sign up.\r";
     context_.show(greeting + "\r");
-    promptUserId();
+    switch (transport.kind) {
+    case TransportLogin::Kind::None:
+        promptUserId();
+        break;
+    case TransportLogin::Kind::Signup:
+        beginSignup();
+        break;
+    case TransportLogin::Kind::Account:
+        enterLoggedIn(transport.userId);
+        break;
+    }
+}
+
+// The transport has checked the caller's password or key: the same rules as after a typed
+// login follow, except that a user-ID already on ends the call (there is no prompt to go back
+// to).
+void LoginDialogue::enterLoggedIn(const std::string& userId) {
+    const std::optional<Account> account = desk_.account(userId);
+    if (!account) {
+        context_.hangUp("That account is gone.\r", "account gone");
+        return;
+    }
+    if (desk_.userOnline(account->userId)) {
+        context_.hangUp("That user-ID is already logged on.\r", "already logged on");
+        return;
+    }
+    desk_.loggedOn(account->userId);
+    context_.loggedOn(account->userId, account->keys);
+}
+
+void LoginDialogue::beginSignup() {
+    if (!desk_.signupEnabled()) {
+        context_.show("New-user signup is closed on this board.\r");
+        promptUserId();
+        return;
+    }
+    if (refuseSignup()) return;
+    step_ = Step::NewUserId;
+    context_.show(PROMPT_NEW_USER_ID);
 }
 
 void LoginDialogue::line(std::string text) {
@@ -80,14 +119,7 @@ void LoginDialogue::onUserId(std::string& text) {
         return;
     }
     if (strcasecmp(text.c_str(), "NEW") == 0) {
-        if (!desk_.signupEnabled()) {
-            context_.show("New-user signup is closed on this board.\r");
-            promptUserId();
-            return;
-        }
-        if (refuseSignup()) return;
-        step_ = Step::NewUserId;
-        context_.show(PROMPT_NEW_USER_ID);
+        beginSignup();
         return;
     }
     userId_ = text;

@@ -3,6 +3,7 @@
 // It talks to its caller only through a narrow Context, so it knows no session or transport.
 #pragma once
 
+#include "platform/server/Connection.h"
 #include "platform/server/LineEditor.h"
 #include "platform/server/LoginDesk.h"
 
@@ -41,8 +42,10 @@ public:
     LoginDialogue(const LoginDialogue&) = delete;
     LoginDialogue& operator=(const LoginDialogue&) = delete;
 
-    // The greeting and the first prompt; `boardName` heads the greeting.
-    void begin(const std::string& boardName);
+    // The greeting and the first prompt; `boardName` heads the greeting. A caller whom the
+    // transport has let in already (`transport`, an SSH login) is logged on at once, or starts
+    // the signup dialogue, without the user-ID prompt.
+    void begin(const std::string& boardName, const TransportLogin& transport = {});
     // A line the caller typed while logging in.
     void line(std::string text);
     // A password is being checked or hashed on a worker thread; its result is still to come.
@@ -70,6 +73,8 @@ private:
     void onNewPassword(std::string& text);
     void onNewPasswordAgain(std::string& text);
     void onBusy(std::string& text);
+    void beginSignup();
+    void enterLoggedIn(const std::string& userId);
 
     void verified(LoginDesk::Verdict verdict, const std::optional<Account>& account);
     void hashed(const std::string& hash);

@@ -13,6 +13,8 @@
 #include "platform/server/EventLog.h"
 #include "platform/server/HostTransport.h"
 #include "platform/server/ProgramFolder.h"
+#include "platform/server/SshHostKey.h"
+#include "platform/server/SshListener.h"
 #include "platform/server/Switchboard.h"
 #include "platform/server/TelnetListener.h"
 #include "platform/server/WebListener.h"
@@ -38,6 +40,8 @@ struct ServeArguments {
     std::string listen;  // empty: as configured
     std::string web;     // empty: as configured
     bool noWeb = false;  // --no-web: no web listener this time, whatever is configured
+    std::string ssh;     // empty: as configured; else where SSH listens this time
+    bool noSsh = false;  // --no-ssh: no SSH this time, whatever is configured
 };
 
 bool parseArguments(int argc, char** argv, ServeArguments& arguments) {
@@ -53,6 +57,12 @@ bool parseArguments(int argc, char** argv, ServeArguments& arguments) {
             arguments.web = word.substr(6);
         } else if (word == "--no-web") {
             arguments.noWeb = true;
+        } else if (word == "--ssh" && i + 1 < argc) {
+            arguments.ssh = argv[++i];
+        } else if (word.starts_with("--ssh=")) {
+            arguments.ssh = word.substr(6);
+        } else if (word == "--no-ssh") {
+            arguments.noSsh = true;
         } else if (!word.starts_with("-") && arguments.directory.empty()) {
             arguments.directory = word;
         } else {
@@ -89,12 +99,13 @@ bool loadModules(const BoardConfig& config, std::string& cause) {
     return true;
 }
 
-// Each channel holds a socket, and callers beyond the channels need one while they are told
-// the board is full: the soft descriptor limit (often 1024) is raised toward the hard one.
+// Each channel holds a socket (an SSH caller two descriptors: libssh has its own), and callers
+// beyond the channels need one while they are told the board is full: the soft descriptor limit
+// (often 1024) is raised toward the hard one.
 void raiseDescriptorLimit(int channels) {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-    const rlim_t wanted = static_cast<rlim_t>(channels) * 2 + 64;
+    const rlim_t wanted = static_cast<rlim_t>(channels) * 3 + 64;
     if (limit.rlim_cur >= wanted) return;
     limit.rlim_cur = std::min(wanted, limit.rlim_max);
     setrlimit(RLIMIT_NOFILE, &limit);
@@ -102,6 +113,16 @@ void raiseDescriptorLimit(int channels) {
         logEvent("warning: " + std::to_string(limit.rlim_cur) + " file descriptors for " +
                  std::to_string(channels) + " channels; raise the limit (ulimit -n)");
     }
+}
+
+// The board's SSH host key, made now when the board has none; its fingerprint goes to the log
+// for the sysop to publish.
+bool loadHostKey(SshHostKey& hostKey, std::string& cause) {
+    bool created = false;
+    if (!hostKey.loadOrCreate(SSH_HOST_KEY_FILE, created, cause)) return false;
+    logEvent(std::string(created ? "made the SSH host key " : "SSH host key ") + SSH_HOST_KEY_FILE +
+             ": " + hostKey.fingerprint() + " (ED25519)");
+    return true;
 }
 
 // A fatal stop: logged, then the shutdown routines close the files, once. A second fatal
@@ -120,7 +141,7 @@ int fatalStop(const BoardFatal& fatal) {
 // Runs the board once the directory, configuration and accounts are in place. The event loop,
 // the clock and the transport outlive everything the host core may still call during a fatal
 // stop.
-int serveBoard(const BoardConfig& config, AccountStore& accounts) {
+int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostKey& hostKey) {
     raiseDescriptorLimit(config.channels);
     asio::io_context io(1);
     AsioClock clock(io);
@@ -139,11 +160,17 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts) {
             host::shutdownHost();
             return failStart(cause);
         }
-        // The web listener before the telnet port: the telnet port's "listening on" line, which
-        // scripts wait for, comes last, when the board is all but running.
+        // The web and SSH listeners before the telnet port: the telnet port's "listening on"
+        // line, which scripts wait for, comes last, when the board is all but running.
         WebListener web(io, switchboard);
         if (config.webEnabled &&
             !web.listen(programFolder() + "/web", config.webListenAddress, config.webPort, cause)) {
+            host::shutdownHost();
+            return failStart(cause);
+        }
+        SshListener ssh(io, switchboard);
+        if (config.sshEnabled &&
+            !ssh.listen(config.sshListenAddress, config.sshPort, hostKey, cause)) {
             host::shutdownHost();
             return failStart(cause);
         }
@@ -161,7 +188,8 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts) {
 }  // namespace
 
 const char* serveUsage() {
-    return "  bbshost serve DIR [--listen ADDR:PORT] [--web ADDR:PORT | --no-web]\n"
+    return "  bbshost serve DIR [--listen ADDR:PORT] [--ssh ADDR:PORT | --no-ssh]\n"
+           "                    [--web ADDR:PORT | --no-web]\n"
            "                                           run the board from data directory DIR\n"
            "  bbshost DIR                              the same\n";
 }
@@ -195,6 +223,11 @@ int runServeCommand(int argc, char** argv) {
         return 2;
     }
     if (arguments.noWeb) config.webEnabled = false;
+    if (!arguments.ssh.empty() && !applySshOption(arguments.ssh, config, cause)) {
+        std::fprintf(stderr, "bbshost: --ssh %s: %s\n", arguments.ssh.c_str(), cause.c_str());
+        return 2;
+    }
+    if (arguments.noSsh) config.sshEnabled = false;
     // One board per data directory, for as long as this process runs.
     const std::string directory = std::filesystem::current_path().string();
     DataDirectoryLock lock;
@@ -206,7 +239,9 @@ int runServeCommand(int argc, char** argv) {
     if (!accounts.open(config.accountsFile, cause)) return failStart(cause);
     logEvent("starting " + config.boardName + " in " + std::filesystem::current_path().string() +
              " with " + std::to_string(config.channels) + " channels");
-    return serveBoard(config, accounts);
+    SshHostKey hostKey;
+    if (config.sshEnabled && !loadHostKey(hostKey, cause)) return failStart(cause);
+    return serveBoard(config, accounts, hostKey);
 }
 
 }  // namespace server

@@ -1,4 +1,5 @@
-// `bbshost serve DIR [--listen ADDR:PORT]`: runs the board from a data directory.
+// `bbshost serve DIR [--listen ADDR:PORT] [--ssh ADDR:PORT|off]`: runs the board from a data
+// directory.
 #pragma once
 
 namespace server {

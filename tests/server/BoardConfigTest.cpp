@@ -273,7 +273,7 @@ TEST(Config, SshOption) {
         {"[::1]:22", true, true, "::1", 22},
         {"2200", true, true, "127.0.0.1", 2200},
         {"127.0.0.1:0", true, true, "127.0.0.1", 0},
-        {"off", true, false, "127.0.0.1", 2222},
+        {"off", false, false, "127.0.0.1", 2222},
         {"localhost:22", false, false, "127.0.0.1", 2222},
         {"on", false, false, "127.0.0.1", 2222},
         {"1.2.3.4:70000", false, false, "127.0.0.1", 2222},
@@ -288,11 +288,6 @@ TEST(Config, SshOption) {
         EXPECT_EQ(why.empty(), c.ok) << c.text;
         EXPECT_EQ(config.port, BoardConfig().port) << "telnet stays as it is: " << c.text;
     }
-    BoardConfig on;
-    on.sshEnabled = true;
-    std::string why;
-    ASSERT_TRUE(server::applySshOption("off", on, why));
-    EXPECT_FALSE(on.sshEnabled);
 }
 
 }  // namespace

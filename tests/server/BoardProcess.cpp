@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace servertest {
 namespace {
@@ -71,7 +72,7 @@ void BoardProcess::setOption(const std::string& name, const std::string& value) 
                                        std::regex_constants::format_first_only));
 }
 
-bool BoardProcess::start() {
+bool BoardProcess::start(const std::vector<std::string>& sshWords) {
     const std::string binary = BBSHOST_PATH;
     const std::size_t logBefore = log().size();  // a board started again appends to the log
     webPort_ = 0;
@@ -81,18 +82,26 @@ bool BoardProcess::start() {
         const int out = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         dup2(out, 1);
         dup2(out, 2);
-        execl(binary.c_str(), binary.c_str(), "serve", directory_.c_str(), "--listen",
-              "127.0.0.1:0", "--web", "127.0.0.1:0", static_cast<char*>(nullptr));
+        std::vector<const char*> words = {binary.c_str(), "serve", directory_.c_str(), "--listen",
+                                          "127.0.0.1:0",  "--web", "127.0.0.1:0"};
+        for (const std::string& word : sshWords) words.push_back(word.c_str());
+        words.push_back(nullptr);
+        execv(binary.c_str(), const_cast<char* const*>(words.data()));
         _exit(127);
     }
     if (pid_ < 0) return false;
+    const bool ssh = !sshWords.empty() && sshWords[0] == "--ssh";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     const std::regex listening("\\d listening on 127\\.0\\.0\\.1:(\\d+)");
+    const std::regex listeningForSsh("SSH listening on 127\\.0\\.0\\.1:(\\d+)");
     while (std::chrono::steady_clock::now() < deadline) {
         std::smatch match;
+        std::smatch sshMatch;
         const std::string text = log().substr(logBefore);
-        if (std::regex_search(text, match, listening)) {
+        if (std::regex_search(text, match, listening) &&
+            (!ssh || std::regex_search(text, sshMatch, listeningForSsh))) {
             port_ = std::stoi(match[1]);
+            sshPort_ = ssh ? std::stoi(sshMatch[1]) : 0;
             return true;
         }
         int status = 0;

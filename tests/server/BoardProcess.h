@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace servertest {
 
@@ -28,10 +29,13 @@ public:
     // Runs `bbshost` with the given words (e.g. "user add DIR ..."); returns the exit status.
     int runTool(const std::string& words);
 
-    // Starts `bbshost serve DIR --listen 127.0.0.1:0 --web 127.0.0.1:0` and waits for its
-    // "listening on" line (also after an earlier start and stop).
-    bool start();
+    // Starts `bbshost serve DIR --listen 127.0.0.1:0 --web 127.0.0.1:0 SSH-WORDS` and waits for
+    // its "listening on" lines (also after an earlier start and stop). The SSH words are
+    // `--ssh 127.0.0.1:0` unless given (`--no-ssh`, or none: SSH as configured); sshPort() is
+    // known when they begin with --ssh.
+    bool start(const std::vector<std::string>& sshWords = {"--ssh", "127.0.0.1:0"});
     int port() const { return port_; }
+    int sshPort() const { return sshPort_; }
     // The web listener's port, once its "web listening on" line is logged (0 if it never is).
     int webPort();
     bool running() const { return pid_ > 0; }
@@ -52,6 +56,7 @@ private:
     int port_ = 0;
     int webPort_ = 0;
     std::size_t webLogFrom_ = 0;  // where the log of the latest start begins
+    int sshPort_ = 0;
     int startExitStatus_ = -1;
     bool ok_ = false;
 };

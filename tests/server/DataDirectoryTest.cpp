@@ -34,7 +34,7 @@ struct ServeRun {
 
 ServeRun serveOnce(const std::string& directory, const std::string& outputPath) {
     const std::string command = "timeout 20 " + std::string(BBSHOST_PATH) + " serve " + directory +
-                                " --listen 127.0.0.1:0 --web 127.0.0.1:0 >" + outputPath +
+                                " --listen 127.0.0.1:0 --web 127.0.0.1:0 --no-ssh >" + outputPath +
                                 " 2>&1 </dev/null";
     const int status = std::system(command.c_str());
     std::ifstream in(outputPath);

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """`make run` as the sysop types it: the board listens where the data directory's bbshost.toml
-says unless PORT= is given, and VAR= may name any data directory, absolute or relative.
+says unless PORT= (telnet) or SSH_PORT= is given, and VAR= may name any data directory,
+absolute or relative.
 
 Reads the commands make would run (make -n), so nothing is built or started.
 Usage: make_run_test.py SOURCE_DIR BUILD_DIR
@@ -16,7 +17,7 @@ SOURCE_DIR, BUILD_DIR = sys.argv[1], sys.argv[2]
 
 def serve_command(*variables):
     """The bbshost serve command line that `make run` would run with the given variables."""
-    environment = {k: v for k, v in os.environ.items() if k not in ("PORT", "WEB_PORT", "VAR")}
+    environment = {k: v for k, v in os.environ.items() if k not in ("PORT", "SSH_PORT", "WEB_PORT", "VAR")}
     result = subprocess.run(
         ["make", "-n", "-C", SOURCE_DIR, "run", "BUILD=" + BUILD_DIR, *variables],
         capture_output=True, text=True, env=environment, check=True)
@@ -31,6 +32,7 @@ class MakeRun(unittest.TestCase):
         with tempfile.TemporaryDirectory() as var:
             words = serve_command("VAR=" + var)
             self.assertNotIn("--listen", words)
+            self.assertNotIn("--ssh", words)
             self.assertEqual(words[-2:], ["serve", var])
 
     def test_port_listens_on_loopback_at_that_port(self):
@@ -43,6 +45,11 @@ class MakeRun(unittest.TestCase):
             self.assertNotIn("--web", serve_command("VAR=" + var))
             words = serve_command("VAR=" + var, "WEB_PORT=8080")
             self.assertEqual(words[-2:], ["--web", "127.0.0.1:8080"])
+
+    def test_ssh_port_serves_ssh_on_loopback_at_that_port(self):
+        with tempfile.TemporaryDirectory() as var:
+            words = serve_command("VAR=" + var, "PORT=2424", "SSH_PORT=2223")
+            self.assertEqual(words[-4:], ["--listen", "127.0.0.1:2424", "--ssh", "127.0.0.1:2223"])
 
     def test_the_program_is_named_by_a_path_that_works_from_anywhere(self):
         for var in ("var", "some/deeper/var", "/tmp/elsewhere"):

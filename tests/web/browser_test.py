@@ -67,7 +67,8 @@ class Board:
         with open(self.log_path, "ab") as log:
             self.process = subprocess.Popen(
                 [self.bbshost, "serve", self.directory, "--listen", "127.0.0.1:0",
-                 "--web", "127.0.0.1:0"], stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+                 "--web", "127.0.0.1:0", "--no-ssh"], stdout=log, stderr=log,
+                stdin=subprocess.DEVNULL)
         self.port = int(self.wait_for_log(r"\d listening on 127\.0\.0\.1:(\d+)"))
         self.web_port = int(self.wait_for_log(r"web listening on 127\.0\.0\.1:(\d+)"))
 

@@ -1,0 +1,25 @@
+// The SSH port: libssh's settings, and the TCP listener that makes an SshConnection of each
+// caller and seats it.
+#include "platform/server/SshListener.h"
+
+#include "platform/server/SshConnection.h"
+#include "platform/server/SshServerSettings.h"
+#include "platform/server/Switchboard.h"
+
+namespace server {
+
+SshListener::SshListener(asio::io_context& io, Switchboard& switchboard)
+    : login_(switchboard),
+      tcp_(io, switchboard, "SSH ",
+           [this, &switchboard](asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer) {
+               switchboard.seat(
+                   std::make_shared<SshConnection>(std::move(socket), peer, bind_, login_));
+           }) {}
+
+bool SshListener::listen(const std::string& address, int port, const SshHostKey& hostKey,
+                         std::string& cause) {
+    bind_ = makeSshServerSettings(hostKey, cause);
+    return bind_ && tcp_.listen(address, port, cause);
+}
+
+}  // namespace server

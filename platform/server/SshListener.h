@@ -1,0 +1,32 @@
+// The SSH port: libssh's server settings (the host key, the algorithms offered) and a TCP
+// listener that seats each caller, as an SshConnection, through the switchboard.
+#pragma once
+
+#include "platform/server/SshLogin.h"
+#include "platform/server/TcpListener.h"
+
+#include <memory>
+#include <string>
+
+struct ssh_bind_struct;
+
+namespace server {
+
+class SshHostKey;
+
+class SshListener {
+public:
+    SshListener(asio::io_context& io, Switchboard& switchboard);
+
+    // Binds to a numeric address and serves SSH with `hostKey` (which may go afterwards).
+    // False with the reason in `cause`. Logs "SSH listening on ADDR:PORT".
+    bool listen(const std::string& address, int port, const SshHostKey& hostKey,
+                std::string& cause);
+
+private:
+    SshLogin login_;
+    std::shared_ptr<ssh_bind_struct> bind_;
+    TcpListener tcp_;
+};
+
+}  // namespace server
