@@ -52,11 +52,13 @@
   function showPeriod(table, leaders) {
     const named = leaders.some(function (p) { return p.userId !== undefined; });
     table.querySelectorAll('.who').forEach(function (th) { th.hidden = !named && leaders.length > 0; });
-    fillRows(table.querySelector('tbody'), leaders, function (row, leader) {
+    const tbody = table.querySelector('tbody');
+    fillRows(tbody, leaders, function (row, leader) {
       cell(row, leader.rank);
       if (named) cell(row, leader.userId, 'who');
       cell(row, leader.points, 'number');
     });
+    if (leaders.length === 0) cell(tbody.insertRow(), 'No points yet.').colSpan = 3;
   }
 
   function show(status) {

@@ -282,8 +282,10 @@ void showReady(const InitContext& context) {
                 programCommand("serve " + dir).c_str());
     std::printf(
         "Callers reach it with telnet on port %d and with ssh on port %d; the SSH host\n"
-        "key's fingerprint, for callers to check, is %s\n",
-        BoardConfig().port, BoardConfig().sshPort, context.hostKeyFingerprint.c_str());
+        "key's fingerprint, for callers to check, is %s\n"
+        "In a browser, open http://localhost:%d (who is on line: http://localhost:%d/board).\n",
+        BoardConfig().port, BoardConfig().sshPort, context.hostKeyFingerprint.c_str(),
+        BoardConfig().webPort, BoardConfig().webPort);
     std::printf("Log in as %s", context.sysopName.c_str());
     if (context.passwordGenerated) {
         std::printf(" with the password\n\n    %s\n\n", context.password.c_str());

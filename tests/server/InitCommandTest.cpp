@@ -217,6 +217,13 @@ TEST_F(Inited, StartCommandRealPath) {
     EXPECT_NE(result->out.find(start), std::string::npos) << result->out;
 }
 
+// The board made by init serves its web pages: init says where to open them.
+TEST_F(Inited, TellsTheWebAddress) {
+    ASSERT_EQ(result->status, 0) << result->err;
+    EXPECT_NE(result->out.find("In a browser, open http://localhost:8023 "), std::string::npos)
+        << result->out;
+}
+
 // Second init is refused and changes nothing.
 TEST_F(Inited, SecondInitRefused) {
     ASSERT_EQ(result->status, 0) << result->err;
