@@ -25,8 +25,10 @@ TerminalInfo browserTerminal() {
 }
 
 std::string readFailure(const boost::system::error_code& ec) {
+    // A browser that closes its tab may end the TCP connection before the WebSocket's close.
     if (ec == websocket::error::closed || ec == asio::error::eof ||
-        ec == asio::error::connection_reset || ec == beast::http::error::end_of_stream)
+        ec == asio::error::connection_reset || ec == asio::error::not_connected ||
+        ec == beast::http::error::end_of_stream)
         return "hung up";
     if (ec == beast::error::timeout) return "web: the page stopped answering";
     if (ec == websocket::error::message_too_big || ec == websocket::error::buffer_overflow)

@@ -327,7 +327,11 @@ class BrowserTest(unittest.TestCase):
         wait_until(lambda: not lost.is_displayed(), "the box to go")
         page.line(WEB_USER, "Password: ")
         page.line(WEB_PASSWORD, "Your choice: ")
-        self.board.wait_for_log(r"logon channel \d user " + WEB_USER)
+        logon = r"logon channel \d user " + WEB_USER
+        self.board.wait_for_log(logon + r"[\s\S]*" + logon)  # the second logon: this call's
+        # A browser that goes away is a caller who hung up.
+        self.driver.quit()
+        self.board.wait_for_log(r"disconnect channel \d user " + WEB_USER + r" \(hung up\)")
 
 
 def main():
