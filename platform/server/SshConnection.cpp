@@ -197,11 +197,16 @@ void SshConnection::readPackets() {
     }
 }
 
+// Answers the messages libssh has parsed, up to a bound per turn; when the bound stops it, the
+// next turn comes at once (the rest may be parsed already, with nothing left in the socket).
 void SshConnection::handleMessages() {
-    for (int handled = 0; handled < ROUNDS_PER_TURN && !ended_ && heldMessage_ == nullptr;
-         ++handled) {
+    for (int handled = 0; !ended_ && heldMessage_ == nullptr; ++handled) {
+        if (handled == ROUNDS_PER_TURN) {
+            schedulePump();
+            return;
+        }
         ssh_message message = ssh_message_get(session_);
-        if (message == nullptr) break;
+        if (message == nullptr) return;
         if (!handleMessage(message)) ssh_message_free(message);
     }
 }
