@@ -2,9 +2,9 @@
 // the real `bbshost door` on a pseudo-terminal (stdio) and with an inherited socket, next to a
 // telnet caller of the real board. Door callers and telnet callers share a room, door identities
 // stay apart from local accounts, time left and the board's stop end the door as they should.
+#include "BoardProcess.h"
 #include "DoorProcess.h"
-#include "tests/server/BoardProcess.h"
-#include "tests/server/TelnetTestClient.h"
+#include "TelnetTestClient.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A direct call in-process (the real switchboard and host core with TSTMOD.so, a test connection,
 // the manual clock): logged on at once, straight into the module, out when the caller leaves it,
 // a notice when the last minute begins and the end when the time is over.
-#include "tests/server/SessionRig.h"
+#include "SessionRig.h"
 
 #include "platform/server/Switchboard.h"
 
