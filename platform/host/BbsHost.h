@@ -53,7 +53,7 @@ void closeMessageFile(MessageBlock block);
 // Checks the current block against every entry the module reads (EntrySpec.h), so that a wrong file stops
 // start-up at once instead of at the first use. It stops start-up through the host's fatal
 // report, with the file, the line and the reason, at the first entry that the file lacks
-// (unless the spec has a fallback, which the block then holds), that is of another kind, whose
+// (unless its EntrySpec has a fallback, which the block then holds), that is of another kind, whose
 // written bounds admit a value outside the module's, or whose conversions would take other
 // arguments than the module passes (conversions for the first few of them only are fine, and
 // so is none). Entries the module does not read are left alone.

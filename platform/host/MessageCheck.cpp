@@ -23,7 +23,8 @@ std::string argumentWords(const std::string& kinds) {
     return words;
 }
 
-// Why an entry of the right kind does not do for the spec; empty when it does.
+// Why an entry of the right kind does not meet what the module needs of it (its EntrySpec); empty
+// when it does.
 std::string misfit(const MessageEntry& entry, const EntrySpec& spec) {
     if (entry.kind == EntryKind::Number && (entry.min < spec.min || entry.max > spec.max))
         return described(entry) + " allows " + std::to_string(entry.min) + " to " +
