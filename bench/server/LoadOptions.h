@@ -1,0 +1,40 @@
+// bbsload's options: what to call (address, port, transport), how many callers in how many rooms,
+// how fast they talk and log in, and on how many threads and source addresses the generator runs.
+// Read from the command line through one table of options.
+#pragma once
+
+#include <string>
+
+namespace load {
+
+struct Options {
+    std::string address = "127.0.0.1";
+    int port = 2323;
+    std::string transport = "telnet";  // a name of the link table (LoadLinks.h)
+    int callers = 100;                 // seated before the talk begins
+    int storm = 0;                     // more callers who log in while the first ones talk
+    int rooms = 5;                // callers sit in rooms 0..rooms-1, caller i in room i % rooms
+    double talkShare = 0.5;       // share of the first callers that talk
+    double rate = 100;            // talk lines per second, all rooms together
+    int seconds = 20;             // length of the talk
+    int pid = 0;                  // the board's pid, for its CPU and memory; 0: not measured
+    std::string prefix = "load";  // user-IDs are PREFIX0001..
+    std::string password = "load-password";
+    int loginsAtOnce = 32;    // callers logging in at the same time
+    int loginTimeout = 900;   // seconds for every caller to be seated
+    int threads = 0;          // generator threads; 0: half the cores, 1 to 8
+    int sources = 1;          // source addresses 127.0.0.1..127.0.0.N, callers spread over them
+    std::string summaryFile;  // also append the summary there, one line of key=value
+};
+
+// Reads the options; false with the reason in `cause` (an unknown option, a value out of its
+// bounds, an address off loopback).
+bool parseOptions(int argc, char** argv, Options& options, std::string& cause);
+
+// The usage text, one line per option of the table.
+std::string usageText();
+
+// The thread count the run uses: the option, or half the cores between 1 and 8.
+int generatorThreads(const Options& options);
+
+}  // namespace load
