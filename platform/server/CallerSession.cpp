@@ -31,7 +31,8 @@ CallerSession::CallerSession(Switchboard& switchboard, std::shared_ptr<Connectio
       clock_(switchboard.clock()),
       connection_(std::move(connection)),
       channel_(channel),
-      terminal_(*this, initialCharset(switchboard.config(), *connection_)),
+      terminal_(*this, initialCharset(switchboard.config(), *connection_),
+                &switchboard.encodings()),
       login_(*this, switchboard.desk()),
       menu_(*this),
       connectedAt_(clock_.now()),
@@ -105,8 +106,12 @@ void CallerSession::show(std::string_view cp437) {
 // Output goes to the connection as it is made; a caller that does not read it is cut off before
 // it costs the board memory.
 void CallerSession::terminalWire(std::string bytes) {
+    terminalShared(shareBytes(std::move(bytes)));
+}
+
+void CallerSession::terminalShared(const SharedBytes& bytes) {
     if (ended_) return;
-    connection_->send(shareBytes(std::move(bytes)));
+    connection_->send(bytes);
     const size_t limit = switchboard_.config().maxPendingOutputBytes;
     if (connection_->pendingBytes() > limit) {
         closing_ = true;

@@ -71,6 +71,7 @@ private:
     void connectionEnded(const std::string& reason) override;
 
     void terminalWire(std::string bytes) override;
+    void terminalShared(const SharedBytes& bytes) override;
     void terminalLine(std::string line) override;
 
     void setEcho(LineEditor::Echo echo) override { terminal_.setEcho(echo); }

@@ -6,8 +6,8 @@
 
 namespace server {
 
-CallerTerminal::CallerTerminal(Owner& owner, Charset defaultCharset)
-    : owner_(owner), charset_(defaultCharset) {
+CallerTerminal::CallerTerminal(Owner& owner, Charset defaultCharset, EncodedTextCache* shared)
+    : owner_(owner), cache_(shared ? *shared : ownCache_), charset_(defaultCharset) {
     editor_.setEcho(LineEditor::Echo::None);
 }
 
@@ -77,21 +77,24 @@ void CallerTerminal::chooseCharset(Charset charset) {
     decoder_.reset();
 }
 
+// The text itself goes out as the shared encoding; a redraw of a partly typed line around it is
+// this terminal's own.
 void CallerTerminal::show(std::string_view cp437) {
     if (cp437.empty()) return;
     const bool redraw = characterMode() && editor_.hasPartialLine();
-    std::string out;
-    if (redraw) out += "\r\x1b[K";
-    encoder_.encode(cp437, charset_, out);
+    if (redraw) owner_.terminalWire("\r\x1b[K");
+    owner_.terminalShared(cache_.encoded(cp437, charset_, encoder_.afterCr()));
+    encoder_.passOver(cp437);
     if (redraw) {
+        std::string out;
         const char last = cp437.back();
         if (last != '\r' && last != '\n') out += "\r\n";
         std::string partial;
         if (mark_) partial += mark_;
         partial += editor_.visibleLine();
         OutputEncoder::encodeChars(partial, charset_, out);
+        owner_.terminalWire(std::move(out));
     }
-    owner_.terminalWire(std::move(out));
 }
 
 }  // namespace server

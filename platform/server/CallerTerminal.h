@@ -6,6 +6,7 @@
 
 #include "platform/server/Charset.h"
 #include "platform/server/Connection.h"
+#include "platform/server/EncodedTextCache.h"
 #include "platform/server/LineEditor.h"
 
 #include <string>
@@ -20,11 +21,16 @@ public:
         virtual ~Owner() = default;
         virtual void terminalWire(std::string bytes) = 0;  // terminal bytes for the connection
         virtual void terminalLine(std::string line) = 0;   // a completed input line (CP437)
+        // Terminal bytes that other callers' terminals may share; passed on as they are by an
+        // owner that sends shared buffers.
+        virtual void terminalShared(const SharedBytes& bytes) { terminalWire(*bytes); }
     };
 
     static constexpr size_t MAX_HELD_INPUT = 1024;  // bytes typed before input is opened
 
-    CallerTerminal(Owner& owner, Charset defaultCharset);
+    // `shared` encodes board text once for every caller that is shown the same text; without
+    // it the terminal keeps an encoding cache of its own.
+    CallerTerminal(Owner& owner, Charset defaultCharset, EncodedTextCache* shared = nullptr);
 
     // Input lines reach the owner from now on, beginning with what was typed meanwhile.
     void openInput();
@@ -53,8 +59,10 @@ private:
     void applyMode();
 
     Owner& owner_;
+    EncodedTextCache ownCache_;  // used without a shared one
+    EncodedTextCache& cache_;
     InputDecoder decoder_;
-    OutputEncoder encoder_;
+    OutputEncoder encoder_;  // the line-end state of what this terminal was shown
     LineEditor editor_;
     Charset charset_;
     InputMode mode_ = InputMode::Line;

@@ -34,7 +34,17 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // CR (also across calls) is dropped; control codes and ANSI sequences pass through unchanged.
 class OutputEncoder {
 public:
+    OutputEncoder() = default;
+    // An encoder whose last output ended with a CR (`afterCr`) or not.
+    explicit OutputEncoder(bool afterCr) : lastWasCr_(afterCr) {}
+
     void encode(std::string_view cp437, Charset charset, std::string& out);
+    // Whether the last text ended with a CR, so that an LF beginning the next one is dropped.
+    bool afterCr() const { return lastWasCr_; }
+    // Moves on as encode(cp437) would, for a text encoded elsewhere (EncodedTextCache).
+    void passOver(std::string_view cp437) {
+        if (!cp437.empty()) lastWasCr_ = cp437.back() == '\r';
+    }
 
     // Characters without line-end handling (echo, redraws): only the charset conversion.
     static void encodeChars(std::string_view cp437, Charset charset, std::string& out);

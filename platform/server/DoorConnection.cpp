@@ -176,11 +176,7 @@ void DoorConnection::close(SharedBytes goodbye, const std::string& reason) {
 // is still offered to the socket once, without waiting.
 void DoorConnection::abort(const std::string& reason) {
     if (ended_) return;
-    if (!writes_.writing() && !writes_.queued().empty()) {
-        boost::system::error_code ignored;
-        socket_.non_blocking(true, ignored);
-        socket_.write_some(asio::buffer(writes_.queued()), ignored);
-    }
+    writes_.offerNow();
     end(closing_ ? endReason_ : reason);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/server/Clock.h"
 #include "platform/server/Connection.h"
 #include "platform/server/DirectCall.h"
+#include "platform/server/EncodedTextCache.h"
 #include "platform/server/LineQueue.h"
 #include "platform/server/LoginDesk.h"
 #include "platform/server/LoginThrottle.h"
@@ -80,6 +81,8 @@ public:
     const BoardConfig& config() const { return config_; }
     AccountStore& accounts() { return accounts_; }
     LoginDesk& desk() { return desk_; }
+    // Board text encoded once for all the callers it is shown to.
+    EncodedTextCache& encodings() { return encodings_; }
 
 private:
     void refuse(Connection& connection, const char* text, const std::string& why);
@@ -99,6 +102,7 @@ private:
     AccountStore& accounts_;
     HostTransport& transport_;
     LoginDesk desk_;
+    EncodedTextCache encodings_;
     ConnectionCounter connections_;
     LineQueue lineQueue_;  // addresses turned away for want of a line to log in on
     std::unique_ptr<Clock::Alarm> hostAlarm_;  // the host core's earliest timer

@@ -72,27 +72,38 @@ void TelnetConnection::telnetChanged() {
     if (changed && !closing_ && events_) events_->connectionChanged();
 }
 
+// Bytes without a 0xFF need no telnet escaping: the shared buffer itself is queued. Others go
+// through libtelnet, which doubles each 0xFF into the connection's own bytes.
 void TelnetConnection::send(SharedBytes bytes) {
-    if (closing_ || !bytes) return;
+    if (closing_ || !bytes || bytes->empty()) return;
+    if (bytes->find('\xff') == std::string::npos) {
+        writes_.push(std::move(bytes));
+        writeSoon();
+        return;
+    }
     protocol_.send(*bytes);
 }
 
 void TelnetConnection::telnetWire(std::string_view bytes) {
     if (ended_) return;
     writes_.push(bytes);
-    writeNext();
+    writeSoon();
+}
+
+// Writes once this turn of the event loop is done, so what it queues leaves in one write.
+void TelnetConnection::writeSoon() {
+    writes_.flushSoon(shared_from_this(),
+                      [this](const boost::system::error_code& ec) { written(ec); });
 }
 
 // Writes what is queued; a close ends the connection once all of it is written.
-void TelnetConnection::writeNext() {
-    writes_.flush(shared_from_this(), [this](const boost::system::error_code& ec) {
-        if (ended_) return;
-        if (ec) {
-            end("connection lost: " + ec.message());
-        } else if (closing_) {
-            end(endReason_);
-        }
-    });
+void TelnetConnection::written(const boost::system::error_code& ec) {
+    if (ended_) return;
+    if (ec) {
+        end("connection lost: " + ec.message());
+    } else if (closing_) {
+        end(endReason_);
+    }
 }
 
 void TelnetConnection::close(SharedBytes goodbye, const std::string& reason) {
@@ -100,7 +111,7 @@ void TelnetConnection::close(SharedBytes goodbye, const std::string& reason) {
     if (goodbye) protocol_.send(*goodbye);
     closing_ = true;
     endReason_ = reason;
-    writeNext();
+    writeSoon();
 }
 
 void TelnetConnection::abort(const std::string& reason) {

@@ -41,7 +41,8 @@ private:
     void readNext();
     void received(std::size_t length);
     void becomeReady();
-    void writeNext();
+    void writeSoon();
+    void written(const boost::system::error_code& ec);
     void end(const std::string& reason);
 
     asio::ip::tcp::socket socket_;
