@@ -124,6 +124,9 @@ const Setting SETTINGS[] = {
     {"negotiationWaitMs", &BoardConfig::negotiationWaitMs, 0, 10000, nullptr,
      "How long, in milliseconds, to wait for the caller's telnet replies before the\n"
      "first prompt; input typed meanwhile is kept."},
+    {"ioThreads", &BoardConfig::ioThreads, 0, 64, nullptr,
+     "Threads that read and write the callers' connections beside the board's one game\n"
+     "thread; 0 takes a quarter of the cores (1 to 8)."},
     {"modules", &BoardConfig::modules, 1, 16, fileNameText,
      "The module files to load, in the order of the board menu. A relative path is\n"
      "taken from the data directory."},

@@ -12,6 +12,7 @@
 #include "platform/server/DoorListener.h"
 #include "platform/server/EventLog.h"
 #include "platform/server/HostTransport.h"
+#include "platform/server/IoThreads.h"
 #include "platform/server/ProgramFolder.h"
 #include "platform/server/SshHostKey.h"
 #include "platform/server/SshListener.h"
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace server {
 namespace {
@@ -125,6 +127,12 @@ bool loadHostKey(SshHostKey& hostKey, std::string& cause) {
     return true;
 }
 
+// Stops the I/O threads when the scope that uses them ends, however it ends.
+struct StopWhenLeaving {
+    IoThreads& threads;
+    ~StopWhenLeaving() { threads.stop(); }
+};
+
 // A fatal stop: logged, then the shutdown routines close the files, once. A second fatal
 // error during that shutdown only adds its line to the log.
 int fatalStop(const BoardFatal& fatal) {
@@ -155,6 +163,9 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
         }
         Switchboard switchboard(io, clock, config, accounts, transport);
         switchboard.stopOnSignals();
+        IoThreads ioThreads(io,
+                            ioThreadCount(config.ioThreads, std::thread::hardware_concurrency()));
+        ioThreads.start();
         DoorListener doors(io, switchboard);
         if (!doors.listen(cause)) {
             host::shutdownHost();
@@ -174,7 +185,9 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
             host::shutdownHost();
             return failStart(cause);
         }
-        TelnetListener telnet(io, switchboard);
+        TelnetListener telnet(io, switchboard, ioThreads);
+        // The I/O threads end before anything they may still call on the loop's side goes.
+        const StopWhenLeaving stopThreads(ioThreads);
         if (!telnet.listen(config.listenAddress, config.port, cause)) {
             host::shutdownHost();
             return failStart(cause);

@@ -11,10 +11,12 @@ constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(200);
 
 }  // namespace
 
-TcpListener::TcpListener(asio::io_context& io, Switchboard& board, std::string what, Admit admit)
+TcpListener::TcpListener(asio::io_context& io, Switchboard& board, std::string what, Admit admit,
+                         Place place)
     : board_(board),
       what_(std::move(what)),
       admit_(std::move(admit)),
+      place_(std::move(place)),
       acceptor_(io),
       acceptRetry_(io) {
     board_.whenStopping([this] {
@@ -54,8 +56,10 @@ bool TcpListener::listen(const std::string& address, int port, std::string& caus
 }
 
 void TcpListener::acceptNext() {
+    asio::io_context& where =
+        place_ ? place_() : static_cast<asio::io_context&>(acceptor_.get_executor().context());
     acceptor_.async_accept(
-        [this](const boost::system::error_code& ec, asio::ip::tcp::socket socket) {
+        where, [this](const boost::system::error_code& ec, asio::ip::tcp::socket socket) {
             if (board_.stopping() || ec == asio::error::operation_aborted) return;
             if (ec) {
                 logEvent(what_ + "accept failed: " + ec.message());

@@ -15,9 +15,12 @@ class Switchboard;
 class TcpListener {
 public:
     using Admit = std::function<void(asio::ip::tcp::socket, const asio::ip::tcp::endpoint& peer)>;
+    // The event loop each accepted socket is made for (an I/O thread's); null: the listener's.
+    using Place = std::function<asio::io_context&()>;
 
     // `what` names the port in the log ("" for telnet, "web "): "<what>listening on ADDR:PORT".
-    TcpListener(asio::io_context& io, Switchboard& board, std::string what, Admit admit);
+    TcpListener(asio::io_context& io, Switchboard& board, std::string what, Admit admit,
+                Place place = nullptr);
 
     // Binds to a numeric address and starts accepting. False with the reason in `cause`.
     bool listen(const std::string& address, int port, std::string& cause);
@@ -31,6 +34,7 @@ private:
     Switchboard& board_;
     std::string what_;
     Admit admit_;
+    Place place_;
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer acceptRetry_;  // pause after an accept failure
 };

@@ -1,16 +1,23 @@
-// Accepting telnet callers.
+// Accepting telnet callers, each socket made for the next I/O thread in turn.
 #include "platform/server/TelnetListener.h"
 
+#include "platform/server/IoThreads.h"
+#include "platform/server/RelayedConnection.h"
 #include "platform/server/Switchboard.h"
 #include "platform/server/TelnetConnection.h"
 
 namespace server {
 
-TelnetListener::TelnetListener(asio::io_context& io, Switchboard& switchboard)
-    : port_(io, switchboard, "",
-            [&switchboard](asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer) {
-                const auto wait = std::chrono::milliseconds(switchboard.config().negotiationWaitMs);
-                switchboard.seat(std::make_shared<TelnetConnection>(std::move(socket), peer, wait));
-            }) {}
+TelnetListener::TelnetListener(asio::io_context& io, Switchboard& switchboard, IoThreads& ioThreads)
+    : port_(
+          io, switchboard, "",
+          [&switchboard, &ioThreads](asio::ip::tcp::socket socket,
+                                     const asio::ip::tcp::endpoint& peer) {
+              const auto wait = std::chrono::milliseconds(switchboard.config().negotiationWaitMs);
+              IoThread& thread = ioThreads.threadOf(socket);
+              auto telnet = std::make_shared<TelnetConnection>(std::move(socket), peer, wait);
+              switchboard.seat(RelayedConnection::make(ioThreads, thread, std::move(telnet)));
+          },
+          [&ioThreads]() -> asio::io_context& { return ioThreads.next().io(); }) {}
 
 }  // namespace server
