@@ -187,7 +187,7 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
         }
         TelnetListener telnet(io, switchboard, ioThreads);
         // The I/O threads end before anything they may still call on the loop's side goes.
-        const StopWhenLeaving stopThreads(ioThreads);
+        const StopWhenLeaving stopThreads{ioThreads};
         if (!telnet.listen(config.listenAddress, config.port, cause)) {
             host::shutdownHost();
             return failStart(cause);
