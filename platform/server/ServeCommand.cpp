@@ -173,13 +173,13 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
         }
         // The web and SSH listeners before the telnet port: the telnet port's "listening on"
         // line, which scripts wait for, comes last, when the board is all but running.
-        WebListener web(io, switchboard);
+        WebListener web(io, switchboard, ioThreads);
         if (config.webEnabled &&
             !web.listen(programFolder() + "/web", config.webListenAddress, config.webPort, cause)) {
             host::shutdownHost();
             return failStart(cause);
         }
-        SshListener ssh(io, switchboard);
+        SshListener ssh(io, switchboard, ioThreads);
         if (config.sshEnabled &&
             !ssh.listen(config.sshListenAddress, config.sshPort, hostKey, cause)) {
             host::shutdownHost();

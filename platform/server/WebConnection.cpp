@@ -108,7 +108,17 @@ void WebConnection::send(SharedBytes bytes) {
     if (closing_ || !bytes || bytes->empty()) return;
     queuedBytes_ += bytes->size();
     outbox_.push_back(std::move(bytes));
-    if (!writing_) writeNext();
+    writeSoon();
+}
+
+// What this turn of the event loop queues goes out as one message.
+void WebConnection::writeSoon() {
+    if (writing_ || writePosted_) return;
+    writePosted_ = true;
+    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+        self->writePosted_ = false;
+        if (!self->writing_ && !self->ended_) self->writeNext();
+    });
 }
 
 // Everything queued goes out as one binary message; the buffers are held, not copied.
@@ -122,8 +132,7 @@ void WebConnection::writeNext() {
     inflight_.assign(std::make_move_iterator(outbox_.begin()),
                      std::make_move_iterator(outbox_.end()));
     outbox_.clear();
-    inflightBytes_ = queuedBytes_;
-    queuedBytes_ = 0;
+    inflightBytes_ = queuedBytes_.exchange(0);
     std::vector<asio::const_buffer> buffers;
     buffers.reserve(inflight_.size());
     for (const SharedBytes& bytes : inflight_) buffers.emplace_back(bytes->data(), bytes->size());

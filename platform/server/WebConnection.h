@@ -12,6 +12,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -41,7 +42,9 @@ public:
 
     void start(Events& events) override;
     void send(SharedBytes bytes) override;
-    std::size_t pendingBytes() const override { return queuedBytes_ + inflightBytes_; }
+    std::size_t pendingBytes() const override {
+        return queuedBytes_ + inflightBytes_;
+    }  // any thread
     void close(SharedBytes goodbye, const std::string& reason) override;
     void abort(const std::string& reason) override;
     const TerminalInfo& terminal() const override { return info_; }
@@ -52,6 +55,7 @@ private:
     void readNext();
     void received();
     void writeNext();
+    void writeSoon();
     void closeHandshake();
     void end(const std::string& reason);
 
@@ -64,11 +68,12 @@ private:
     boost::beast::flat_buffer readBuffer_;
     std::deque<SharedBytes> outbox_;     // queued, not yet handed to Beast
     std::vector<SharedBytes> inflight_;  // the message being written
-    std::size_t queuedBytes_ = 0;
-    std::size_t inflightBytes_ = 0;
+    std::atomic<std::size_t> queuedBytes_{0};
+    std::atomic<std::size_t> inflightBytes_{0};
     bool writing_ = false;
-    bool closing_ = false;  // close() or an end: no more input reported, nothing more queued
-    bool ended_ = false;    // the socket is closed; connectionEnded is reported or due
+    bool writePosted_ = false;  // a write is due once this turn of the event loop is done
+    bool closing_ = false;      // close() or an end: no more input reported, nothing more queued
+    bool ended_ = false;        // the socket is closed; connectionEnded is reported or due
     std::string endReason_;
 };
 

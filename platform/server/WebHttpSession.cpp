@@ -3,6 +3,8 @@
 #include "platform/server/WebHttpSession.h"
 
 #include "platform/server/EventLog.h"
+#include "platform/server/IoThreads.h"
+#include "platform/server/RelayedConnection.h"
 #include "platform/server/Switchboard.h"
 #include "platform/server/WebConnection.h"
 
@@ -98,7 +100,8 @@ void WebHttpSession::answer(WebResponse response, bool keepAlive) {
 }
 
 // The page's WebSocket: the caller's address (the peer's, or the one a trusted proxy names),
-// then the handshake, then a seat on the board like any caller.
+// then, on the I/O thread the socket moves to, the handshake; then a seat on the board like any
+// caller.
 void WebHttpSession::openTerminal(WebRequest request) {
     const std::string address =
         webClientAddress(peer_, request, port_->board.config().webTrustedProxy);
@@ -111,10 +114,39 @@ void WebHttpSession::openTerminal(WebRequest request) {
     if (address != peer_) label += " for " + address;
     handedOn_ = true;
     stream_.expires_never();
+    IoThreads& threads = port_->ioThreads;
+    IoThread& thread = threads.next();
+    asio::ip::tcp::socket socket = socketFor(thread);
+    if (!socket.is_open()) return;
     Switchboard* board = &port_->board;
-    WebConnection::open(
-        std::move(stream_), std::move(request), address, std::move(label),
-        [board](std::shared_ptr<WebConnection> connection) { board->seat(std::move(connection)); });
+    asio::io_context& loop = threads.loop();
+    asio::post(thread.io(), [socket = std::move(socket), request = std::move(request), address,
+                             label = std::move(label), board, &threads, &thread, &loop]() mutable {
+        WebConnection::open(
+            beast::tcp_stream(std::move(socket)), std::move(request), address, std::move(label),
+            [board, &threads, &thread, &loop](std::shared_ptr<WebConnection> connection) {
+                asio::post(loop, [board, &threads, &thread, connection = std::move(connection)] {
+                    board->seat(RelayedConnection::make(threads, thread, connection));
+                });
+            });
+    });
+}
+
+// The session's socket, made over for `thread`'s event loop (nothing is under way on it now).
+asio::ip::tcp::socket WebHttpSession::socketFor(IoThread& thread) {
+    asio::ip::tcp::socket moved(thread.io());
+    boost::system::error_code ec;
+    asio::ip::tcp::socket own = stream_.release_socket();
+    const auto protocol = own.local_endpoint(ec).protocol();
+    const auto descriptor = ec ? -1 : own.release(ec);
+    if (!ec && descriptor >= 0) moved.assign(protocol, descriptor, ec);
+    if (ec) {
+        logEvent("web " + label_ + ": cannot hand the terminal on: " + ec.message());
+        boost::system::error_code ignored;
+        own.close(ignored);
+        moved.close(ignored);
+    }
+    return moved;
 }
 
 void WebHttpSession::shut() {

@@ -20,6 +20,8 @@
 
 namespace server {
 
+class IoThread;
+class IoThreads;
 class Switchboard;
 
 // What the HTTP connections of the web port share: the routes and their files, the board to
@@ -30,9 +32,11 @@ struct WebPort {
     static constexpr int MAX_HTTP_PER_ADDRESS = 16;
     static constexpr int MAX_HTTP_CONNECTIONS = 512;
 
-    explicit WebPort(Switchboard& switchboard) : board(switchboard) {}
+    WebPort(Switchboard& switchboard, IoThreads& threads)
+        : board(switchboard), ioThreads(threads) {}
 
-    Switchboard& board;  // used from the event loop only, while the board runs
+    Switchboard& board;    // used from the event loop only, while the board runs
+    IoThreads& ioThreads;  // where the terminal pages' connections run
     WebBoardStatus status{board};
     WebAssets assets;
     WebSite site;
@@ -59,6 +63,7 @@ private:
     void received(const boost::system::error_code& ec);
     void answer(WebResponse response, bool keepAlive);
     void openTerminal(WebRequest request);
+    asio::ip::tcp::socket socketFor(IoThread& thread);
     void shut();
 
     std::shared_ptr<WebPort> port_;

@@ -6,9 +6,9 @@
 
 namespace server {
 
-WebListener::WebListener(asio::io_context& io, Switchboard& board)
+WebListener::WebListener(asio::io_context& io, Switchboard& board, IoThreads& ioThreads)
     : board_(board),
-      port_(std::make_shared<WebPort>(board)),
+      port_(std::make_shared<WebPort>(board, ioThreads)),
       listener_(io, board, "web ",
                 [this](asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer) {
                     admit(std::move(socket), peer);

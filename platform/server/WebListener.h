@@ -11,11 +11,12 @@
 
 namespace server {
 
+class IoThreads;
 class Switchboard;
 
 class WebListener {
 public:
-    WebListener(asio::io_context& io, Switchboard& board);
+    WebListener(asio::io_context& io, Switchboard& board, IoThreads& ioThreads);
 
     // Reads the page files from `webFolder` and binds to a numeric address. False with the
     // reason in `cause`. On success logs "web listening on ADDR:PORT" with the port bound, and
