@@ -19,17 +19,21 @@
 
 namespace {
 
-// The board's answers: signup open, no throttle, no keys, every password wrong (answered from
-// the event loop, as the board's worker threads answer).
+// The board's answers: signup open, no key of any account, every password wrong (answered from
+// the event loop, as the board answers).
 struct RefusingGate : server::SshGate {
     explicit RefusingGate(asio::io_context& loop) : io(loop) {}
     bool signupEnabled() const override { return true; }
-    bool throttled(const std::string&) override { return false; }
-    std::string keyHolder(const std::string&, const server::SshPublicKey&) override { return ""; }
-    int checkPassword(const std::string&, const std::string&, std::string,
-                      PasswordDone done) override {
-        asio::post(io, [done = std::move(done)] { done(PasswordVerdict::Wrong, ""); });
-        return 0;
+    void checkKey(const std::string&, const std::string&, const server::SshPublicKey&, bool,
+                  KeyDone done) override {
+        asio::post(io, [done = std::move(done)] { done("", false); });
+    }
+    void checkPassword(const std::string&, const std::string&, std::string, Waiting waiting,
+                       PasswordDone done) override {
+        asio::post(io, [waiting = std::move(waiting), done = std::move(done)] {
+            waiting(0);
+            done(PasswordVerdict::Wrong, "");
+        });
     }
     asio::io_context& io;
 };

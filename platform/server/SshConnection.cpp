@@ -113,18 +113,20 @@ SshConnection::SshConnection(asio::ip::tcp::socket socket, const asio::ip::tcp::
     : socket_(std::move(socket)),
       bind_(std::move(bind)),
       gate_(gate),
+      protocol_(peer.protocol()),
       address_(peer.address().to_string()),
       label_(TcpListener::endpointText(peer) + " over SSH") {
     terminal_.utf8 = true;
-    // libssh closes the descriptor it is given; the socket keeps its own for Asio's waits.
-    const int descriptor = ::fcntl(socket_.native_handle(), F_DUPFD_CLOEXEC, 0);
+    // libssh and Asio share the socket's one descriptor, so that a caller costs one: libssh
+    // reads, writes and closes it, Asio only waits on it and lets it go before libssh closes it.
+    const int descriptor = socket_.native_handle();
     session_ = ssh_new();
-    if (descriptor < 0 || session_ == nullptr ||
-        ssh_bind_accept_fd(bind_.get(), session_, descriptor) != SSH_OK) {
+    if (session_ == nullptr || ssh_bind_accept_fd(bind_.get(), session_, descriptor) != SSH_OK) {
         setupError_ = "ssh: " + sessionError(session_);
-        if (descriptor >= 0 && session_ == nullptr) ::close(descriptor);
+        sharedDescriptor_ = session_ != nullptr && ssh_get_fd(session_) == descriptor;
         return;
     }
+    sharedDescriptor_ = true;
     ssh_set_blocking(session_, 0);
     ssh_set_auth_methods(session_, SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_PUBLICKEY |
                                        SSH_AUTH_METHOD_INTERACTIVE);
@@ -135,6 +137,8 @@ SshConnection::SshConnection(asio::ip::tcp::socket socket, const asio::ip::tcp::
 }
 
 SshConnection::~SshConnection() {
+    boost::system::error_code ignored;
+    if (sharedDescriptor_) socket_.release(ignored);  // libssh closes it
     if (heldMessage_) ssh_message_free(heldMessage_);
     if (event_ && session_) ssh_event_remove_session(event_, session_);
     if (event_) ssh_event_free(event_);
@@ -282,44 +286,87 @@ bool SshConnection::handleAuthentication(ssh_message message) {
     }
     if (method == SSH_AUTH_METHOD_PUBLICKEY) {
         SshPublicKey key;
-        const std::string holder = exportPublicKey(messagePublicKey(message), key)
-                                       ? gate_.keyHolder(userId, key)
-                                       : std::string();
         const ssh_publickey_state_e state = messageKeyState(message);
-        if (holder.empty() ||
+        if (!exportPublicKey(messagePublicKey(message), key) ||
             (state != SSH_PUBLICKEY_STATE_NONE && state != SSH_PUBLICKEY_STATE_VALID)) {
             ssh_message_reply_default(message);
-        } else if (state == SSH_PUBLICKEY_STATE_NONE) {
-            ssh_message_auth_reply_pk_ok_simple(message);  // the client may sign with it
-        } else if (gate_.throttled(address_)) {
-            end("throttled", THROTTLED);
-        } else {
-            loggedIn(message, TransportLogin::Kind::Account, holder);
+            return false;
         }
-        return false;
+        checkKey(message, userId, key, state == SSH_PUBLICKEY_STATE_VALID);
+        return true;
     }
     ssh_message_reply_default(message);  // "none" for an account, and methods not offered
     return false;
 }
 
-void SshConnection::checkPassword(ssh_message message, const std::string& userId,
-                                  std::string password) {
-    if (gate_.throttled(address_)) {
-        wipe(password);
+// The board's answers come back to this connection's own thread, as long as it is there.
+template <class Answer>
+auto SshConnection::onOwnThread(Answer answer) {
+    return [weak = weak_from_this(), executor = socket_.get_executor(),
+            answer = std::move(answer)](auto... values) {
+        asio::post(executor, [weak, answer, values...] {
+            if (auto self = weak.lock()) answer(*self, values...);
+        });
+    };
+}
+
+// Asks the board whether the key is the account's; the message waits for the answer.
+void SshConnection::checkKey(ssh_message message, const std::string& userId,
+                             const SshPublicKey& key, bool signedWithKey) {
+    heldMessage_ = message;
+    gate_.checkKey(address_, userId, key, signedWithKey,
+                   onOwnThread([signedWithKey](SshConnection& self, const std::string& holder,
+                                               bool throttled) {
+                       self.keyChecked(signedWithKey, holder, throttled);
+                   }));
+}
+
+// The board's answer to a key: not the account's, or the client may sign with it, or it has
+// signed and is in (unless its address is refused).
+void SshConnection::keyChecked(bool signedWithKey, const std::string& holder, bool throttled) {
+    ssh_message message = answerHeld();
+    if (message == nullptr) return;
+    if (holder.empty()) {
+        ssh_message_reply_default(message);
+    } else if (!signedWithKey) {
+        ssh_message_auth_reply_pk_ok_simple(message);  // the client may sign with it
+    } else if (throttled) {
+        ssh_message_free(message);
         end("throttled", THROTTLED);
         return;
+    } else {
+        loggedIn(message, TransportLogin::Kind::Account, holder);
     }
+    ssh_message_free(message);
+    schedulePump();
+}
+
+void SshConnection::checkPassword(ssh_message message, const std::string& userId,
+                                  std::string password) {
     heldMessage_ = message;
-    std::weak_ptr<SshConnection> weak = weak_from_this();
-    const int wait =
-        gate_.checkPassword(address_, userId, std::move(password),
-                            [weak](SshGate::PasswordVerdict verdict, const std::string& holder) {
-                                if (auto self = weak.lock()) self->passwordChecked(verdict, holder);
-                            });
-    if (wait > 0) {
-        banner("This user-ID has had many failed logins: the check takes " + std::to_string(wait) +
-               " seconds.");
-    }
+    gate_.checkPassword(
+        address_, userId, std::move(password),
+        onOwnThread([](SshConnection& self, int wait) { self.slowedBy(wait); }),
+        onOwnThread([](SshConnection& self, SshGate::PasswordVerdict verdict,
+                       const std::string& holder) { self.passwordChecked(verdict, holder); }));
+}
+
+void SshConnection::slowedBy(int wait) {
+    if (wait <= 0 || ended_ || heldMessage_ == nullptr) return;
+    banner("This user-ID has had many failed logins: the check takes " + std::to_string(wait) +
+           " seconds.");
+}
+
+// The message that waited for the board's answer, or null when the connection ended meanwhile:
+// it held its channel until then, so callers who hang up cannot pile up checks, and its end is
+// reported now.
+ssh_message SshConnection::answerHeld() {
+    ssh_message message = heldMessage_;
+    heldMessage_ = nullptr;
+    if (!ended_) return message;
+    if (message) ssh_message_free(message);
+    reportEnd();
+    return nullptr;
 }
 
 // A text that ssh clients show while the caller authenticates.
@@ -330,16 +377,9 @@ void SshConnection::banner(const std::string& text) {
     ssh_string_free(shown);
 }
 
-// The board's answer to a password. A connection that ended meanwhile reports its end now:
-// until then it held its channel, so callers who hang up cannot pile up password checks.
+// The board's answer to a password.
 void SshConnection::passwordChecked(SshGate::PasswordVerdict verdict, const std::string& userId) {
-    ssh_message message = heldMessage_;
-    heldMessage_ = nullptr;
-    if (ended_) {
-        if (message) ssh_message_free(message);
-        reportEnd();
-        return;
-    }
+    ssh_message message = answerHeld();
     if (message == nullptr) return;
     if (verdict == SshGate::PasswordVerdict::Throttled) {
         ssh_message_free(message);
@@ -510,7 +550,7 @@ void SshConnection::checkEnd() {
 // bytes). Asio's waits are edge-triggered: when bytes are left in the socket after a turn,
 // the next turn is posted instead.
 void SshConnection::watchSocket() {
-    if (heldMessage_ != nullptr) return;  // nothing is read until the password's answer is in
+    if (heldMessage_ != nullptr) return;  // nothing is read until the board has answered
     boost::system::error_code ignored;
     if (socket_.available(ignored) > 0) {
         schedulePump();
@@ -568,6 +608,7 @@ void SshConnection::end(const std::string& reason, const std::string& goodbye) {
     if (endReason_.empty() || !reason.empty()) endReason_ = reason;
     outbox_.clear();
     pendingBytes_ = 0;
+    takeOwnDescriptor();
     if (session_ != nullptr && setupError_.empty()) {
         if (!goodbye.empty()) ssh_session_set_disconnect_message(session_, goodbye.c_str());
         if (peerGone_ || phase_ == Phase::Closing) {
@@ -605,6 +646,17 @@ void SshConnection::reportEnd() {
     if (endReported_ || events_ == nullptr) return;
     endReported_ = true;
     events_->connectionEnded(endReason_);
+}
+
+// Before libssh closes the shared descriptor, Asio takes a duplicate of its own for the
+// linger that follows.
+void SshConnection::takeOwnDescriptor() {
+    if (!sharedDescriptor_) return;
+    sharedDescriptor_ = false;
+    boost::system::error_code ec;
+    const int own = ::fcntl(socket_.native_handle(), F_DUPFD_CLOEXEC, 0);
+    socket_.release(ec);
+    if (own >= 0) socket_.assign(protocol_, own, ec);
 }
 
 // Closing a socket with unread input makes the kernel reset the connection, which can wipe

@@ -10,6 +10,7 @@
 
 #include <libssh/callbacks.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -70,6 +71,13 @@ private:
     void handleChannelOpen(ssh_message_struct* message);
     void handleChannelRequest(ssh_message_struct* message);
     bool refuse(ssh_message_struct* message);
+    template <class Answer>
+    auto onOwnThread(Answer answer);
+    void checkKey(ssh_message_struct* message, const std::string& userId, const SshPublicKey& key,
+                  bool signedWithKey);
+    void keyChecked(bool signedWithKey, const std::string& holder, bool throttled);
+    void slowedBy(int wait);
+    ssh_message_struct* answerHeld();
     void checkPassword(ssh_message_struct* message, const std::string& userId,
                        std::string password);
     void passwordChecked(SshGate::PasswordVerdict verdict, const std::string& userId);
@@ -86,6 +94,7 @@ private:
     void end(const std::string& reason, const std::string& goodbye);
     void settleWrites();
     void reportEnd();
+    void takeOwnDescriptor();
     void lingerAndClose();
 
     static void channelEof(ssh_session_struct* session, ssh_channel_struct* channel, void* self);
@@ -98,8 +107,9 @@ private:
     ssh_event_struct* event_ = nullptr;      // polls the session once the keys are exchanged
     ssh_channel_struct* channel_ = nullptr;  // the caller's session channel, once opened
     ssh_channel_callbacks_struct channelCallbacks_{};
-    ssh_message_struct* heldMessage_ = nullptr;  // an authentication waiting for its password
+    ssh_message_struct* heldMessage_ = nullptr;  // an authentication waiting for the board
     std::string kbdintUserId_;  // keyboard-interactive: the user-ID the prompt was sent for
+    asio::ip::tcp protocol_;    // of the socket, for the descriptor Asio takes at the end
     std::string address_;       // numeric, for the per-address limits
     std::string label_;         // address and port, for the log
     Events* events_ = nullptr;  // null until start(): a refused connection reports nothing
@@ -108,9 +118,10 @@ private:
     TransportLogin login_;
     std::string setupError_;  // why libssh could not take the socket; the end follows at start
     std::string inbox_;       // the caller's bytes not yet reported
-    std::deque<SharedBytes> outbox_;  // bytes not yet handed to libssh, in order
-    std::size_t outboxOffset_ = 0;    // bytes of outbox_.front() already handed over
-    std::size_t pendingBytes_ = 0;    // bytes in outbox_ not yet handed over
+    std::deque<SharedBytes> outbox_;            // bytes not yet handed to libssh, in order
+    std::size_t outboxOffset_ = 0;              // bytes of outbox_.front() already handed over
+    std::atomic<std::size_t> pendingBytes_{0};  // bytes in outbox_ not yet handed over (any
+                                                // thread may read it)
     int authRequests_ = 0;
     int passwordFailures_ = 0;
     int refusedRequests_ = 0;
@@ -124,6 +135,7 @@ private:
     bool pumpPosted_ = false;
     bool readWaiting_ = false;
     bool writeWaiting_ = false;
+    bool sharedDescriptor_ = false;  // libssh has the socket's descriptor, Asio waits on it
     std::string endReason_;
 };
 

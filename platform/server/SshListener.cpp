@@ -1,20 +1,26 @@
 // The SSH port: libssh's settings, and the TCP listener that makes an SshConnection of each
-// caller and seats it.
+// caller, on the next I/O thread, and seats it.
 #include "platform/server/SshListener.h"
 
+#include "platform/server/IoThreads.h"
+#include "platform/server/RelayedConnection.h"
 #include "platform/server/SshConnection.h"
 #include "platform/server/SshServerSettings.h"
 #include "platform/server/Switchboard.h"
 
 namespace server {
 
-SshListener::SshListener(asio::io_context& io, Switchboard& switchboard)
+SshListener::SshListener(asio::io_context& io, Switchboard& switchboard, IoThreads& ioThreads)
     : login_(switchboard),
-      tcp_(io, switchboard, "SSH ",
-           [this, &switchboard](asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer) {
-               switchboard.seat(
-                   std::make_shared<SshConnection>(std::move(socket), peer, bind_, login_));
-           }) {}
+      tcp_(
+          io, switchboard, "SSH ",
+          [this, &switchboard, &ioThreads](asio::ip::tcp::socket socket,
+                                           const asio::ip::tcp::endpoint& peer) {
+              IoThread& thread = ioThreads.threadOf(socket);
+              auto ssh = std::make_shared<SshConnection>(std::move(socket), peer, bind_, login_);
+              switchboard.seat(RelayedConnection::make(ioThreads, thread, std::move(ssh)));
+          },
+          [&ioThreads]() -> asio::io_context& { return ioThreads.next().io(); }) {}
 
 bool SshListener::listen(const std::string& address, int port, const SshHostKey& hostKey,
                          std::string& cause) {

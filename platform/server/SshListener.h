@@ -1,5 +1,6 @@
 // The SSH port: libssh's server settings (the host key, the algorithms offered) and a TCP
-// listener that seats each caller, as an SshConnection, through the switchboard.
+// listener that seats each caller, as an SshConnection on one of the I/O threads, through the
+// switchboard.
 #pragma once
 
 #include "platform/server/SshLogin.h"
@@ -12,11 +13,12 @@ struct ssh_bind_struct;
 
 namespace server {
 
+class IoThreads;
 class SshHostKey;
 
 class SshListener {
 public:
-    SshListener(asio::io_context& io, Switchboard& switchboard);
+    SshListener(asio::io_context& io, Switchboard& switchboard, IoThreads& ioThreads);
 
     // Binds to a numeric address and serves SSH with `hostKey` (which may go afterwards).
     // False with the reason in `cause`. Logs "SSH listening on ADDR:PORT".

@@ -2,6 +2,7 @@
 #include "platform/server/SshLogin.h"
 
 #include "platform/server/EventLog.h"
+#include "platform/server/PasswordInput.h"
 #include "platform/server/Switchboard.h"
 
 namespace server {
@@ -25,26 +26,46 @@ std::string SshLogin::keyHolder(const std::string& userId, const SshPublicKey& k
     return "";
 }
 
-int SshLogin::checkPassword(const std::string& address, const std::string& userId,
-                            std::string password, PasswordDone done) {
-    return switchboard_.desk().checkPassword(
-        address, userId, std::move(password),
-        [address, userId, done = std::move(done)](LoginDesk::Verdict verdict,
-                                                  const std::optional<Account>& account) {
-            switch (verdict) {
-            case LoginDesk::Verdict::Right:
-                done(PasswordVerdict::Right, account->userId);
-                return;
-            case LoginDesk::Verdict::Throttled:
-                logEvent("login refused from " + address + ": throttled");
-                done(PasswordVerdict::Throttled, "");
-                return;
-            case LoginDesk::Verdict::Wrong:
-                logEvent("failed SSH login user " + logSafe(userId) + " from " + address);
-                done(PasswordVerdict::Wrong, "");
-                return;
-            }
-        });
+void SshLogin::checkKey(const std::string& address, const std::string& userId,
+                        const SshPublicKey& key, bool signedWithKey, KeyDone done) {
+    asio::post(switchboard_.io(),
+               [this, address, userId, key, signedWithKey, done = std::move(done)] {
+                   const std::string holder = keyHolder(userId, key);
+                   done(holder, signedWithKey && !holder.empty() && throttled(address));
+               });
+}
+
+// A throttled address is refused before any check runs, so it costs neither a hash nor a
+// failure of the user-ID.
+void SshLogin::checkPassword(const std::string& address, const std::string& userId,
+                             std::string password, Waiting waiting, PasswordDone done) {
+    asio::post(switchboard_.io(), [this, address, userId, password = std::move(password),
+                                   waiting = std::move(waiting), done = std::move(done)]() mutable {
+        if (throttled(address)) {
+            wipe(password);
+            done(PasswordVerdict::Throttled, "");
+            return;
+        }
+        const int wait = switchboard_.desk().checkPassword(
+            address, userId, std::move(password),
+            [address, userId, done = std::move(done)](LoginDesk::Verdict verdict,
+                                                      const std::optional<Account>& account) {
+                switch (verdict) {
+                case LoginDesk::Verdict::Right:
+                    done(PasswordVerdict::Right, account->userId);
+                    return;
+                case LoginDesk::Verdict::Throttled:
+                    logEvent("login refused from " + address + ": throttled");
+                    done(PasswordVerdict::Throttled, "");
+                    return;
+                case LoginDesk::Verdict::Wrong:
+                    logEvent("failed SSH login user " + logSafe(userId) + " from " + address);
+                    done(PasswordVerdict::Wrong, "");
+                    return;
+                }
+            });
+        waiting(wait);
+    });
 }
 
 }  // namespace server
