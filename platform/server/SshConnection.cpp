@@ -461,11 +461,15 @@ void SshConnection::handleChannelRequest(ssh_message message) {
 // turn makes the board answer stays bounded; the rest waits in libssh, within the channel's
 // window, for the next turn.
 void SshConnection::readInput() {
-    if (!ready_ || closing_ || channel_ == nullptr || peerGone_) return;
+    if (!takesInput()) return;
     char buffer[INPUT_PER_TURN];
     const int got = ssh_channel_read_nonblocking(channel_, buffer, sizeof buffer, 0);
     if (got > 0) inbox_.append(buffer, static_cast<size_t>(got));
     if (ssh_channel_poll(channel_, 0) > 0) schedulePump();
+}
+
+bool SshConnection::takesInput() const {
+    return ready_ && !closing_ && channel_ != nullptr && !peerGone_;
 }
 
 void SshConnection::channelEof(ssh_session, ssh_channel, void* self) {
@@ -552,7 +556,9 @@ void SshConnection::checkEnd() {
 void SshConnection::watchSocket() {
     if (heldMessage_ != nullptr) return;  // nothing is read until the board has answered
     boost::system::error_code ignored;
-    if (socket_.available(ignored) > 0) {
+    // A write may have read the socket too (libssh handles the packets it finds): what it read
+    // waits in the channel, and the socket may never become readable for it.
+    if (socket_.available(ignored) > 0 || (takesInput() && ssh_channel_poll(channel_, 0) > 0)) {
         schedulePump();
         return;
     }

@@ -66,6 +66,7 @@ private:
     void readPackets();
     void handleMessages();
     void readInput();
+    bool takesInput() const;  // the shell is open and the caller's bytes are wanted
     bool handleMessage(ssh_message_struct* message);
     bool handleAuthentication(ssh_message_struct* message);
     void handleChannelOpen(ssh_message_struct* message);
