@@ -4,6 +4,8 @@
 #include "platform/server/EventLog.h"
 #include "platform/server/Switchboard.h"
 
+#include <unistd.h>
+
 namespace server {
 namespace {
 
@@ -55,11 +57,12 @@ bool TcpListener::listen(const std::string& address, int port, std::string& caus
     return true;
 }
 
+// Sockets are accepted on the listener's own loop and only then moved to their place: an accept
+// still waiting when the board stops is dropped with the listener's loop, so it must not hold a
+// socket of a loop that has gone before it.
 void TcpListener::acceptNext() {
-    asio::io_context& where =
-        place_ ? place_() : static_cast<asio::io_context&>(acceptor_.get_executor().context());
     acceptor_.async_accept(
-        where, [this](const boost::system::error_code& ec, asio::ip::tcp::socket socket) {
+        [this](const boost::system::error_code& ec, asio::ip::tcp::socket socket) {
             if (board_.stopping() || ec == asio::error::operation_aborted) return;
             if (ec) {
                 logEvent(what_ + "accept failed: " + ec.message());
@@ -71,9 +74,23 @@ void TcpListener::acceptNext() {
             }
             boost::system::error_code peerError;
             const asio::ip::tcp::endpoint peer = socket.remote_endpoint(peerError);
-            if (!peerError) admit_(std::move(socket), peer);  // else gone before we looked
+            if (!peerError) admit_(placed(std::move(socket)), peer);  // else gone before we looked
             acceptNext();
         });
+}
+
+// Always a socket of the place's loop; closed when the move fails (the caller then hangs up).
+asio::ip::tcp::socket TcpListener::placed(asio::ip::tcp::socket socket) {
+    if (!place_) return socket;
+    asio::ip::tcp::socket moved(place_());
+    boost::system::error_code ec;
+    const asio::ip::tcp::endpoint local = socket.local_endpoint(ec);
+    if (ec) return moved;
+    const int descriptor = socket.release(ec);
+    if (ec) return moved;
+    moved.assign(local.protocol(), descriptor, ec);
+    if (ec) ::close(descriptor);
+    return moved;
 }
 
 }  // namespace server

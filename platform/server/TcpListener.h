@@ -30,6 +30,8 @@ public:
 
 private:
     void acceptNext();
+    // The accepted socket moved to the loop `place_` names (as it is without one).
+    asio::ip::tcp::socket placed(asio::ip::tcp::socket socket);
 
     Switchboard& board_;
     std::string what_;
