@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numeric>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,50 @@ TEST_F(Board, TwoCallersPlayAndLeave) {
     alice->sendLine("G");
     EXPECT_TRUE(alice->waitForClose());
     EXPECT_TRUE(board_.waitForLog("user alice (logoff)", 5s));
+}
+
+// The numbers of the lines "<speaker>: burst N" in `text`, in the order they arrived.
+std::vector<int> burstLinesOf(const std::string& speaker, const std::string& text) {
+    const std::regex line(speaker + ": burst (\\d+)");
+    std::vector<int> numbers;
+    for (auto found = std::sregex_iterator(text.begin(), text.end(), line);
+         found != std::sregex_iterator(); ++found) {
+        numbers.push_back(std::stoi((*found)[1]));
+    }
+    return numbers;
+}
+
+// Two callers on two I/O threads talk at once as fast as they can type: each hears every line
+// of the other exactly once and in the order it was said.
+TEST_F(Board, TalkBurstOnceInOrder) {
+    constexpr int LINES = 300;
+    board_.setConfig("ioThreads", "2");
+    startBoard();
+    auto alice = playerInRoom("alice");
+    auto sysop = sysopInRoom();
+    ASSERT_TRUE(alice->waitFor("Sysop")) << alice->pendingText();
+    std::string aliceBurst;
+    std::string sysopBurst;
+    for (int number = 0; number < LINES; ++number) {
+        aliceBurst += "burst " + std::to_string(number) + "\r\n";
+        sysopBurst += "burst " + std::to_string(number) + "\r\n";
+    }
+    alice->send(aliceBurst);
+    sysop->send(sysopBurst);
+    const std::string last = ": burst " + std::to_string(LINES - 1) + "\n";
+    const auto heardByAlice = alice->waitFor("Sysop" + last, 20s);
+    const auto heardBySysop = sysop->waitFor("alice" + last, 20s);
+    ASSERT_TRUE(heardByAlice) << alice->pendingText();
+    ASSERT_TRUE(heardBySysop) << sysop->pendingText();
+    std::vector<int> expected(LINES);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(burstLinesOf("Sysop", *heardByAlice), expected);
+    EXPECT_EQ(burstLinesOf("alice", *heardBySysop), expected);
+    // Nothing more of the burst comes after the last line.
+    alice->drain(300ms);
+    sysop->drain(300ms);
+    EXPECT_TRUE(burstLinesOf("Sysop", alice->pendingText()).empty()) << alice->pendingText();
+    EXPECT_TRUE(burstLinesOf("alice", sysop->pendingText()).empty()) << sysop->pendingText();
 }
 
 // Dropped caller is hung up and the room is told.
