@@ -1,6 +1,7 @@
 // What a login costs: Argon2id hashing and verifying (a refusal of an unknown user-ID should
 // cost the same as a wrong password), and the account database's look-up and logon record.
 #include <benchmark/benchmark.h>
+#include <sodium.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -21,6 +22,22 @@ void verifyRightPassword(benchmark::State& state) {
         benchmark::DoNotOptimize(server::verifyPassword(hash, "the right password"));
 }
 BENCHMARK(verifyRightPassword)->Unit(benchmark::kMillisecond);
+// Checks on many threads at once, as the password workers make them during a login storm.
+BENCHMARK(verifyRightPassword)->ThreadRange(1, 16)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same checks by libsodium alone, which maps and unmaps its work area for every check: the
+// comparison for the board's kept work areas.
+void verifyWithLibsodiumOnly(benchmark::State& state) {
+    const std::string hash = server::hashPassword("the right password");
+    const std::string password = "the right password";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()));
+}
+BENCHMARK(verifyWithLibsodiumOnly)
+    ->ThreadRange(1, 16)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void verifyWrongPassword(benchmark::State& state) {
     const std::string hash = server::hashPassword("the right password");

@@ -127,6 +127,13 @@ const Setting SETTINGS[] = {
     {"ioThreads", &BoardConfig::ioThreads, 0, 64, nullptr,
      "Threads that read and write the callers' connections beside the board's one game\n"
      "thread; 0 takes a quarter of the cores (1 to 8)."},
+    {"passwordWorkers", &BoardConfig::passwordWorkers, 0, 256, nullptr,
+     "Threads that check and hash passwords (Argon2id, 64 MiB and about a tenth of a\n"
+     "second of a core each), at a lower priority than the game; 0 takes one per core.\n"
+     "Logins per second grow with them, up to about ten per core."},
+    {"passwordMemoryMiB", &BoardConfig::passwordMemoryMiB, 64, 65536, nullptr,
+     "The most memory, in MiB, that password checks running at once may take; each\n"
+     "takes 64, so this bounds passwordWorkers too."},
     {"modules", &BoardConfig::modules, 1, 16, fileNameText,
      "The module files to load, in the order of the board menu. A relative path is\n"
      "taken from the data directory."},

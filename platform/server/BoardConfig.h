@@ -29,6 +29,8 @@ struct BoardConfig {
     std::size_t maxPendingOutputBytes = 256 * 1024;  // unsent output ending a caller, 4 KiB..64 MiB
     int negotiationWaitMs = 1000;  // wait for telnet replies before the first prompt, 0..10000
     int ioThreads = 0;             // threads for the callers' connections, 1..64; 0: from the cores
+    int passwordWorkers = 0;       // threads for password checks, 1..256; 0: one per core
+    int passwordMemoryMiB = 1024;  // the most the password checks may take at once, 64..65536
     std::vector<std::string> modules = {"QZMOOT.so"};  // module files to load, in menu order, 1..16
     std::string accountsFile = "accounts.db";  // the account database, relative to the directory
     std::string defaultCharset = "utf-8";  // "utf-8" or "cp437", until the caller or terminal says

@@ -78,6 +78,7 @@ void LoginDesk::verify(Check check) {
     std::optional<Account> account = switchboard_.accounts().find(check.userId);
     std::string hash = account ? account->passwordHash : dummyHash();
     switchboard_.offLoop(
+        check.address,
         [hash = std::move(hash), password = std::move(check.password)]() mutable {
             const bool match = verifyPassword(hash, password);
             wipe(password);
@@ -162,6 +163,7 @@ void LoginDesk::startSignup(const std::string& address, std::string password,
                             std::function<void(std::string)> done) {
     signups_.note(address, now());
     switchboard_.offLoop(
+        address,
         [password = std::move(password)]() mutable {
             std::string hash = hashPassword(password);
             wipe(password);

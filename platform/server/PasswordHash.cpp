@@ -1,6 +1,8 @@
-// Password hashing with libsodium's crypto_pwhash_str (Argon2id, interactive limits). Pure
-// routines without shared state except the one dummy hash, so they may run on worker threads.
+// Password hashing with libsodium's crypto_pwhash_str (Argon2id, interactive limits), checked by
+// libargon2 where it can. Pure routines without shared state except the one dummy hash and each
+// thread's work area, so they may run on worker threads.
 #include "platform/server/AccountStore.h"
+#include "platform/server/Argon2Check.h"
 
 #include <sodium.h>
 
@@ -34,9 +36,19 @@ std::string hashPassword(std::string_view password) {
     return std::string(hash);
 }
 
+// Hashes of the board's own form are checked by libargon2 in a kept work area (Argon2Check.h);
+// libsodium checks any other.
 bool verifyPassword(const std::string& hash, std::string_view password) {
     ensureSodium();
     if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES) return false;
+    switch (checkArgon2id(hash, password)) {
+    case Argon2Check::Match:
+        return true;
+    case Argon2Check::NoMatch:
+        return false;
+    case Argon2Check::OtherForm:
+        break;
+    }
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/server/Switchboard.h"
 
 #include "platform/host/HostCore.h"
+#include "platform/server/Argon2Check.h"
 #include "platform/server/CallerSession.h"
 #include "platform/server/EventLog.h"
 #include "platform/server/HostTransport.h"
@@ -26,11 +27,6 @@ constexpr const char* BOARD_CLOSING = "\rThe board is closing down. Goodbye!\r";
 // A stop waits this long for the callers' goodbyes before it ends the rest.
 constexpr auto STOP_GRACE = CallerSession::CLOSE_GRACE + std::chrono::seconds(1);
 
-unsigned workerCount() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores < 2 ? 1 : (cores < 8 ? 2 : 4);
-}
-
 }  // namespace
 
 Switchboard::Switchboard(asio::io_context& io, Clock& clock, const BoardConfig& config,
@@ -44,13 +40,14 @@ Switchboard::Switchboard(asio::io_context& io, Clock& clock, const BoardConfig& 
       connections_(config.maxConnectionsPerAddress),
       lineQueue_(std::max<Clock::Duration>(std::chrono::minutes(1),
                                            std::chrono::seconds(2 * config.busyLoginSeconds))),
-      workers_(workerCount()),
+      workers_(passwordWorkerCount(config.passwordWorkers, config.passwordMemoryMiB,
+                                   std::thread::hardware_concurrency()),
+               releaseArgon2WorkArea),
       lines_(static_cast<size_t>(config.channels)) {
     transport_.attach(this);
 }
 
 Switchboard::~Switchboard() {
-    workers_.join();
     transport_.attach(nullptr);
 }
 

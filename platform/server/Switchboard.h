@@ -14,6 +14,7 @@
 #include "platform/server/LineQueue.h"
 #include "platform/server/LoginDesk.h"
 #include "platform/server/LoginThrottle.h"
+#include "platform/server/PasswordWorkers.h"
 
 #include <functional>
 #include <memory>
@@ -64,12 +65,13 @@ public:
     // The host core's timers have changed: the alarm is set for the earliest.
     void timersChanged();
 
-    // Runs `work` on a worker thread and then `done(result)` back on the loop thread. The loop
-    // counts the work as pending until `done` has run.
+    // Runs `work` on a password worker, in turn with the work of other addresses than
+    // `address`, and then `done(result)` back on the loop thread. The loop counts the work as
+    // pending until `done` has run.
     template <class Work, class Done>
-    void offLoop(Work work, Done done) {
-        asio::post(workers_, [this, guard = asio::make_work_guard(io_), work = std::move(work),
-                              done = std::move(done)]() mutable {
+    void offLoop(const std::string& address, Work work, Done done) {
+        workers_.post(address, [this, guard = asio::make_work_guard(io_), work = std::move(work),
+                                done = std::move(done)]() mutable {
             auto result = work();
             asio::post(io_, [guard = std::move(guard), done = std::move(done),
                              result = std::move(result)]() mutable { done(std::move(result)); });
@@ -109,7 +111,7 @@ private:
     Clock::TimePoint hostDeadline_;
     std::unique_ptr<Clock::Alarm> stopAlarm_;  // the end of a stop whose callers do not go
     std::unique_ptr<asio::signal_set> stopSignals_;
-    asio::thread_pool workers_;
+    PasswordWorkers workers_;
     std::vector<std::function<void()>> listenerClosers_;
     std::vector<std::shared_ptr<CallerSession>> lines_;    // by channel; null while free
     std::vector<std::shared_ptr<CallerSession>> leaving_;  // gave up their line, still closing
