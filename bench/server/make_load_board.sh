@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes a board for bbsload: a fresh data directory with room for many callers from loopback
 # and CALLERS accounts (PREFIX0001.., one password), made with `bbshost user add` in parallel.
+# More than about 1,000 channels need a higher limit of open files (ulimit -n) for the board.
 # A password check counts against the address's failed logins while it runs, so the cap is
 # raised for the logins bbsload makes at once. Then, for example:
 #   build/bin/bbshost serve DIR --listen 127.0.0.1:2424 --web 127.0.0.1:8424 --ssh 127.0.0.1:2425 &
@@ -16,8 +17,11 @@ BBSHOST=$1 DIR=$2 CALLERS=$3 PREFIX=${4:-load} PASSWORD=${5:-load-password}
 [ -e "$DIR" ] && { echo "$DIR exists; remove it first" >&2; exit 1; }
 "$BBSHOST" init "$DIR" --sysop-password "load-sysop-$(date +%s)" >/dev/null
 config="$DIR/bbshost.toml"
-sed -i -e 's/^channels = .*/channels = 1024/' \
-       -e 's/^maxConnectionsPerAddress = .*/maxConnectionsPerAddress = 1024/' \
+# Room for every account at once and a few more, all of them from one address if need be.
+lines=$((CALLERS + 64))
+[ "$lines" -lt 1024 ] && lines=1024
+sed -i -e "s/^channels = .*/channels = $lines/" \
+       -e "s/^maxConnectionsPerAddress = .*/maxConnectionsPerAddress = $lines/" \
        -e 's/^idleMinutes = .*/idleMinutes = 120/' \
        -e 's/^failedLoginsPerAddress = .*/failedLoginsPerAddress = 100/' "$config"
 seq 1 "$CALLERS" | xargs -P "$(nproc)" -I{} sh -c \

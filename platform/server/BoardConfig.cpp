@@ -82,8 +82,10 @@ const Setting SETTINGS[] = {
      "The address to listen on. 127.0.0.1 serves this machine only; 0.0.0.0 (or ::)\n"
      "opens the board to the network. Numeric addresses only."},
     {"port", &BoardConfig::port, 1, 65535, nullptr, "The TCP port callers telnet to."},
-    {"channels", &BoardConfig::channels, 1, 1024, nullptr,
-     "How many callers may be on at once; one more hears that all lines are busy."},
+    {"channels", &BoardConfig::channels, 1, MAX_CHANNELS, nullptr,
+     "How many callers may be on at once; one more hears that all lines are busy. Each\n"
+     "holds a file descriptor: the board does not start when the limit of open files\n"
+     "(ulimit -n) is too low for the channels."},
     {"loginChannelsPercent", &BoardConfig::loginChannelsPercent, 10, 100, nullptr,
      "The share of the channels, in percent, that callers who have not logged on yet\n"
      "may hold together; the other lines stay for callers who have logged on."},
@@ -103,7 +105,7 @@ const Setting SETTINGS[] = {
      "How many accounts callers from one address may make within an hour."},
     {"signupsPerMinute", &BoardConfig::signupsPerMinute, 1, 1000, nullptr,
      "How many accounts all callers together may make within a minute."},
-    {"maxConnectionsPerAddress", &BoardConfig::maxConnectionsPerAddress, 1, 1024, nullptr,
+    {"maxConnectionsPerAddress", &BoardConfig::maxConnectionsPerAddress, 1, MAX_CHANNELS, nullptr,
      "How many connections one network address may hold at once."},
     {"failedLoginsPerAddress", &BoardConfig::failedLoginsPerAddress, 1, 100, nullptr,
      "Failed logins from one address within failedLoginWindowSeconds before that\n"

@@ -8,11 +8,14 @@
 
 namespace server {
 
+// The host numbers channels in 16 bits.
+inline constexpr int MAX_CHANNELS = 32767;
+
 struct BoardConfig {
     std::string boardName = "Quizmoot BBS";   // shown in the greeting, 1..40 characters
     std::string listenAddress = "127.0.0.1";  // numeric IPv4 or IPv6 address to listen on
     int port = 2323;                          // TCP port, 1..65535
-    int channels = 32;                        // callers at once, 1..1024
+    int channels = 32;                        // callers at once, 1..MAX_CHANNELS
     int loginChannelsPercent = 50;  // share of the channels callers not logged on may hold, 10..100
     int idleMinutes = 15;           // idle logoff after this many minutes, 1..1440
     int loginSeconds = 180;         // time from connecting to being logged on, 5..3600
@@ -20,7 +23,7 @@ struct BoardConfig {
     bool signupEnabled = true;      // new callers may make an account
     int signupsPerAddressPerHour = 3;    // accounts one address may make within an hour, 1..1000
     int signupsPerMinute = 10;           // accounts all callers may make within a minute, 1..1000
-    int maxConnectionsPerAddress = 4;    // connections from one address at once, 1..1024
+    int maxConnectionsPerAddress = 4;    // connections from one address at once, 1..MAX_CHANNELS
     int failedLoginsPerAddress = 5;      // failures within the window before throttling, 1..100
     int failedLoginsPerAccount = 10;     // failures on one user-ID before its checks slow, 1..1000
     int failedLoginWindowSeconds = 300;  // the window over which failures are counted, 1..86400

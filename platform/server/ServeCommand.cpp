@@ -9,6 +9,7 @@
 #include "platform/server/BoardConfig.h"
 #include "platform/server/DataDirectoryLock.h"
 #include "platform/server/DataDirectoryPrivacy.h"
+#include "platform/server/DescriptorLimit.h"
 #include "platform/server/DoorListener.h"
 #include "platform/server/EventLog.h"
 #include "platform/server/HostTransport.h"
@@ -22,7 +23,6 @@
 
 #include <sodium.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -101,22 +101,6 @@ bool loadModules(const BoardConfig& config, std::string& cause) {
     return true;
 }
 
-// Each channel holds a socket (an SSH caller two descriptors: libssh has its own), and callers
-// beyond the channels need one while they are told the board is full: the soft descriptor limit
-// (often 1024) is raised toward the hard one.
-void raiseDescriptorLimit(int channels) {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-    const rlim_t wanted = static_cast<rlim_t>(channels) * 3 + 64;
-    if (limit.rlim_cur >= wanted) return;
-    limit.rlim_cur = std::min(wanted, limit.rlim_max);
-    setrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < wanted) {
-        logEvent("warning: " + std::to_string(limit.rlim_cur) + " file descriptors for " +
-                 std::to_string(channels) + " channels; raise the limit (ulimit -n)");
-    }
-}
-
 // The board's SSH host key, made now when the board has none; its fingerprint goes to the log
 // for the sysop to publish.
 bool loadHostKey(SshHostKey& hostKey, std::string& cause) {
@@ -150,7 +134,12 @@ int fatalStop(const BoardFatal& fatal) {
 // the clock and the transport outlive everything the host core may still call during a fatal
 // stop.
 int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostKey& hostKey) {
-    raiseDescriptorLimit(config.channels);
+    const int ioThreadsWanted =
+        ioThreadCount(config.ioThreads, std::thread::hardware_concurrency());
+    std::string descriptorCause;
+    if (!fitDescriptorLimit(config.channels, ioThreadsWanted, descriptorCause)) {
+        return failStart(descriptorCause);
+    }
     asio::io_context io(1);
     AsioClock clock(io);
     HostTransport transport(clock);

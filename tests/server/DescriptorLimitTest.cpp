@@ -1,0 +1,57 @@
+// The start's descriptor check: the soft limit of open files is raised toward the hard one as
+// far as the channels need, and a hard limit too low for them stops the start with the setting
+// to lower. Each case runs in a child process, whose limits it may lower for good.
+#include "platform/server/DescriptorLimit.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct LimitCase {
+    const char* what;
+    rlim_t soft;
+    rlim_t hard;
+    int channels;
+    bool fits;
+    rlim_t softAfter;           // the soft limit after the check
+    const char* causeContains;  // for a refusal
+};
+
+// Lowers the limits, checks, and exits 0 when everything came out as the case says; otherwise
+// prints what differed and exits 1.
+[[noreturn]] void runCase(const LimitCase& c) {
+    rlimit limit{c.soft, c.hard};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(2);
+    std::string cause;
+    const bool fits = server::fitDescriptorLimit(c.channels, 2, cause);
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const bool causeRight = fits ? cause.empty() : cause.find(c.causeContains) != std::string::npos;
+    if (fits == c.fits && limit.rlim_cur == c.softAfter && causeRight) std::_Exit(0);
+    std::fprintf(stderr, "fits %d, soft limit %lu, cause: %s\n", fits,
+                 static_cast<unsigned long>(limit.rlim_cur), cause.c_str());
+    std::_Exit(1);
+}
+
+TEST(Descriptors, RaisedOrRefused) {
+    const rlim_t needFor500 = static_cast<rlim_t>(server::descriptorsNeeded(500, 2));
+    const LimitCase cases[] = {
+        {"room enough: left as it is", 4096, 4096, 500, true, 4096, ""},
+        {"soft too low, hard enough: soft raised to the need", 256, 4096, 500, true, needFor500,
+         ""},
+        {"hard too low: refused with the most that fits", 256, 600, 500, false, 600,
+         "lower channels to "},
+        {"hard too low: the limit to raise named", 256, 600, 500, false, 600, "ulimit -n"},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(runCase(c), testing::ExitedWithCode(0), "");
+    }
+}
+
+}  // namespace
