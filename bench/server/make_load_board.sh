@@ -24,6 +24,15 @@ sed -i -e "s/^channels = .*/channels = $lines/" \
        -e "s/^maxConnectionsPerAddress = .*/maxConnectionsPerAddress = $lines/" \
        -e 's/^idleMinutes = .*/idleMinutes = 120/' \
        -e 's/^failedLoginsPerAddress = .*/failedLoginsPerAddress = 100/' "$config"
+# A new board sets up rooms 0 to 4; bbsload seats callers in up to ten, so rooms 5 to 9 get a
+# name and the questions of room 0 to 4 (a room without questions is not open).
+pack="$DIR/load-pack.txt"
+for room in 5 6 7 8 9; do
+  sed -i "s/^\([0-9]* *GAME$room *text *\){}/\1{Load room $room}/" "$DIR/QZMOOT.MCV"
+  "$BBSHOST" questions export "$DIR" $((room - 5)) --output "$pack" >/dev/null
+  "$BBSHOST" questions import "$DIR" $room "$pack" >/dev/null || [ $? -eq 1 ]  # 1: some left out
+done
+rm -f "$pack"
 seq 1 "$CALLERS" | xargs -P "$(nproc)" -I{} sh -c \
   'printf "%s%04d\n" "$1" "$2" | { read id; "$0" user add "$3" "$id" --password "$4" >/dev/null; }' \
   "$BBSHOST" "$PREFIX" {} "$DIR" "$PASSWORD"
