@@ -10,7 +10,7 @@
 
 namespace server {
 
-IoThread::IoThread(asio::io_context& loop, int number) : loop_(loop), number_(number) {}
+IoThread::IoThread(int number) : number_(number) {}
 
 IoThread::~IoThread() {
     stop();
@@ -67,7 +67,7 @@ void IoThread::letGo(RelayLink& link) {
 
 IoThreads::IoThreads(asio::io_context& loop, int count) : loop_(loop) {
     for (int number = 0; number < std::max(1, count); ++number) {
-        threads_.push_back(std::make_unique<IoThread>(loop, number));
+        threads_.push_back(std::make_unique<IoThread>(number));
     }
 }
 

@@ -34,7 +34,7 @@ struct RelayOp {
 
 class IoThread {
 public:
-    IoThread(asio::io_context& loop, int number);
+    explicit IoThread(int number);
     ~IoThread();
     IoThread(const IoThread&) = delete;
     IoThread& operator=(const IoThread&) = delete;
@@ -59,7 +59,6 @@ public:
 private:
     void run(std::vector<RelayOp> ops);
 
-    asio::io_context& loop_;
     int number_;
     asio::io_context io_{1};
     std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;
