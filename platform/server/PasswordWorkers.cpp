@@ -2,6 +2,7 @@
 #include "platform/server/PasswordWorkers.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -62,13 +63,31 @@ std::function<void()> PasswordWorkers::nextJob(bool& worked) {
     return job;
 }
 
-void PasswordWorkers::work(int number) {
-    const std::string name = "bbs-pw-" + std::to_string(number);
-    pthread_setname_np(pthread_self(), name.c_str());
+namespace {
+
+// Puts the calling worker below every other thread of the board. Under SCHED_IDLE a worker
+// runs on what the game and the I/O threads leave of a core and gives the core up the moment
+// one of them wakes, so a login storm that keeps every worker busy does not stand between the
+// players and their lines; niceness alone still leaves a woken I/O thread waiting for a
+// worker's turn to end. Where the policy is refused, the niceness is raised instead.
+void lowerPriority() {
+    const sched_param none{};
+    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0) return;
     const auto thread = static_cast<id_t>(gettid());
     errno = 0;
     const int inherited = getpriority(PRIO_PROCESS, thread);
-    if (errno == 0) setpriority(PRIO_PROCESS, thread, std::min(inherited + NICENESS, MOST_NICE));
+    if (errno == 0) {
+        setpriority(PRIO_PROCESS, thread,
+                    std::min(inherited + PasswordWorkers::NICENESS, PasswordWorkers::MOST_NICE));
+    }
+}
+
+}  // namespace
+
+void PasswordWorkers::work(int number) {
+    const std::string name = "bbs-pw-" + std::to_string(number);
+    pthread_setname_np(pthread_self(), name.c_str());
+    lowerPriority();
     bool worked = false;
     while (std::function<void()> job = nextJob(worked)) job();
     if (worked && idle_) idle_();

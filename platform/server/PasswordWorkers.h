@@ -20,7 +20,7 @@ namespace server {
 class PasswordWorkers {
 public:
     static constexpr int MEMORY_PER_CHECK_MIB = 64;  // crypto_pwhash_MEMLIMIT_INTERACTIVE
-    static constexpr int NICENESS = 10;  // added to the niceness of the thread that makes them
+    static constexpr int NICENESS = 10;  // where SCHED_IDLE is refused: added to the niceness
     static constexpr int MOST_NICE = 19;
 
     // `idle` runs on a worker that finds no work waiting after its last job (to give back what

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <future>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,11 +67,11 @@ TEST(Workers, AddressesTakeTurns) {
     EXPECT_EQ(order, expected);
 }
 
-// The workers run below the priority of the thread that made them, and the idle routine runs
-// once the queue is empty.
+// The workers run below the priority of the thread that made them (SCHED_IDLE, or where that
+// is refused, ten steps of niceness more), and the idle routine runs once the queue is empty.
 TEST(Workers, LowerPriorityAndIdle) {
     const int before = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    std::promise<int> niceness;
+    std::promise<std::pair<int, int>> policyAndNiceness;
     std::promise<void> idled;
     bool idleOnce = false;
     server::PasswordWorkers workers(1, [&] {
@@ -76,10 +79,17 @@ TEST(Workers, LowerPriorityAndIdle) {
         idleOnce = true;
     });
     workers.post("10.0.0.1", [&] {
-        niceness.set_value(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+        int policy = -1;
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        policyAndNiceness.set_value(
+            {policy, getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()))});
     });
-    EXPECT_EQ(niceness.get_future().get(), std::min(server::PasswordWorkers::MOST_NICE,
-                                                    before + server::PasswordWorkers::NICENESS));
+    const auto [policy, niceness] = policyAndNiceness.get_future().get();
+    const int nicer =
+        std::min(server::PasswordWorkers::MOST_NICE, before + server::PasswordWorkers::NICENESS);
+    EXPECT_TRUE(policy == SCHED_IDLE || niceness == nicer)
+        << "policy " << policy << ", niceness " << niceness << " (the board's " << before << ")";
     EXPECT_EQ(idled.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
 
