@@ -128,7 +128,7 @@ const Setting SETTINGS[] = {
      "first prompt; input typed meanwhile is kept."},
     {"ioThreads", &BoardConfig::ioThreads, 0, 64, nullptr,
      "Threads that read and write the callers' connections beside the board's one game\n"
-     "thread; 0 takes a quarter of the cores (1 to 8)."},
+     "thread; 0 takes half the cores (1 to 8)."},
     {"passwordWorkers", &BoardConfig::passwordWorkers, 0, 256, nullptr,
      "Threads that check and hash passwords (Argon2id, 64 MiB and about a tenth of a\n"
      "second of a core each), at a lower priority than the game; 0 takes one per core.\n"

@@ -111,7 +111,7 @@ void IoThreads::handOff() {
 
 int ioThreadCount(int configured, unsigned cores) {
     if (configured > 0) return configured;
-    return std::clamp(static_cast<int>(cores) / 4, 1, 8);
+    return std::clamp((static_cast<int>(cores) + 1) / 2, 1, 8);
 }
 
 }  // namespace server
