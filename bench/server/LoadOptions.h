@@ -22,7 +22,7 @@ struct Options {
     std::string password = "load-password";
     int loginsAtOnce = 32;    // callers logging in at the same time
     int loginTimeout = 900;   // seconds for every caller to be seated
-    int threads = 0;          // generator threads; 0: a quarter of the cores, 1 to 8
+    int threads = 0;          // generator threads; 0: from the cores and transport
     int sources = 1;          // source addresses 127.0.0.1..127.0.0.N, callers spread over them
     std::string summaryFile;  // also append the summary there, one line of key=value
 };
@@ -36,7 +36,9 @@ std::string usageText();
 
 // The thread count the run uses: the option, or a quarter of the cores between 1 and 8: each
 // thread more is one more to wake for the board's sends over loopback, which the board pays for
-// (more threads made its cost per delivery and the p99 higher, not lower).
+// (more threads made its cost per delivery and the p99 higher, not lower). SSH callers take
+// twice as many, since each decrypts every line and does its own key exchange: with a quarter,
+// the generator's handshakes in a login storm showed up in the players' latency.
 int generatorThreads(const Options& options);
 
 }  // namespace load
