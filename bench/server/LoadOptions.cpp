@@ -98,7 +98,7 @@ const OptionSpec OPTION_TABLE[] = {
      intIn(&Options::loginsAtOnce, 1, 10000)},
     {"--login-timeout", "S", "seconds for every caller to be seated (900)",
      intIn(&Options::loginTimeout, 1, 86400)},
-    {"--threads", "T", "generator threads (a quarter of the cores, half for ssh; 1 to 8)",
+    {"--threads", "T", "generator threads (a quarter of the cores, twice that for ssh; 1 to 8)",
      intIn(&Options::threads, 1, 64)},
     {"--sources", "N", "call from 127.0.0.1 .. 127.0.0.N in turn (1)",
      intIn(&Options::sources, 1, 254)},
@@ -172,8 +172,8 @@ std::string usageText() {
 int generatorThreads(const Options& options) {
     if (options.threads > 0) return options.threads;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const int share = options.transport == "ssh" ? cores / 2 : cores / 4;
-    return std::clamp(share, 1, 8);
+    const int quarter = cores / 4;
+    return std::clamp(options.transport == "ssh" ? 2 * quarter : quarter, 1, 8);
 }
 
 }  // namespace load
