@@ -147,8 +147,6 @@ SshConnection::~SshConnection() {
 
 void SshConnection::start(Events& events) {
     events_ = &events;
-    boost::system::error_code ignored;
-    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
     if (!setupError_.empty()) {
         end(setupError_, "");
         return;

@@ -72,6 +72,10 @@ void TcpListener::acceptNext() {
                 });
                 return;
             }
+            // Every port of the board is interactive: a line leaves at once instead of waiting,
+            // under Nagle's rule, for the peer's delayed ACK of the one before (up to 40 ms).
+            boost::system::error_code ignored;
+            socket.set_option(asio::ip::tcp::no_delay(true), ignored);
             boost::system::error_code peerError;
             const asio::ip::tcp::endpoint peer = socket.remote_endpoint(peerError);
             if (!peerError) admit_(placed(std::move(socket)), peer);  // else gone before we looked

@@ -18,8 +18,6 @@ TelnetConnection::TelnetConnection(asio::ip::tcp::socket socket,
 
 void TelnetConnection::start(Events& events) {
     events_ = &events;
-    boost::system::error_code ignored;
-    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
     protocol_.start();
     negotiationTimer_.expires_after(negotiationWait_);
     negotiationTimer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {

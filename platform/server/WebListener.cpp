@@ -35,10 +35,6 @@ void WebListener::admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpo
         socket.close(ignored);
         return;
     }
-    // Lines leave at once, as on telnet and SSH: under Nagle's rule a message sent while the
-    // last is unacknowledged waits for the browser's delayed ACK, up to 40 ms.
-    boost::system::error_code ignored;
-    socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     std::make_shared<WebHttpSession>(port_, std::move(socket), address,
                                      TcpListener::endpointText(peer), !proxy)
         ->start();
