@@ -23,7 +23,9 @@ HealthWriter::HealthWriter(std::string path) : path_(std::move(path)) {
     thread_ = std::thread([this] { run(); });
 }
 
-HealthWriter::~HealthWriter() { close(); }
+HealthWriter::~HealthWriter() {
+    close();
+}
 
 void HealthWriter::close() {
     {
@@ -48,8 +50,8 @@ void HealthWriter::add(health::OutcomeRow row) {
 
 void HealthWriter::flush() {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (refusing_ && SteadyClock::now() - lastRefusal_ <
-                         std::chrono::milliseconds(BATCH_MILLISECONDS))
+    if (refusing_ &&
+        SteadyClock::now() - lastRefusal_ < std::chrono::milliseconds(BATCH_MILLISECONDS))
         return;
     const uint64_t target = queued_;
     const uint64_t nextTry = tries_ + 1;
@@ -170,11 +172,10 @@ void HealthWriter::answerRecent(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     std::string cause;
     if (file_ == nullptr && numbers.size() < limit) file_ = health::openHealthFile(path_, cause);
-    const bool read =
-        numbers.size() >= limit ||
-        (file_ != nullptr &&
-         health::recentNumbers(file_, room, static_cast<int>(limit - numbers.size()), numbers,
-                               cause));
+    const bool read = numbers.size() >= limit ||
+                      (file_ != nullptr &&
+                       health::recentNumbers(file_, room, static_cast<int>(limit - numbers.size()),
+                                             numbers, cause));
     lock.lock();
     if (!read && !refusing_) reports_.push_back(cause);
     recent_.numbers = std::move(numbers);

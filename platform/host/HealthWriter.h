@@ -76,17 +76,17 @@ private:
 
     std::string path_;
     std::mutex mutex_;
-    std::condition_variable wake_;     // rows to write, a flush, a request or the stop
-    std::condition_variable written_;  // a try ended or a request was answered
+    std::condition_variable wake_;          // rows to write, a flush, a request or the stop
+    std::condition_variable written_;       // a try ended or a request was answered
     std::deque<health::OutcomeRow> queue_;  // oldest first
-    uint64_t queued_ = 0;   // rows ever queued
-    uint64_t settled_ = 0;  // of them, the oldest ones written or dropped
-    uint64_t tries_ = 0;    // tries to write begun
+    uint64_t queued_ = 0;                   // rows ever queued
+    uint64_t settled_ = 0;                  // of them, the oldest ones written or dropped
+    uint64_t tries_ = 0;                    // tries to write begun
     uint64_t lastRefusedTry_ = 0;
     SteadyClock::time_point lastRefusal_{};
-    bool refusing_ = false;       // the last try was refused
-    bool droppingTold_ = false;   // since the refusals began
-    uint64_t droppedRows_ = 0;    // since the refusals began
+    bool refusing_ = false;      // the last try was refused
+    bool droppingTold_ = false;  // since the refusals began
+    uint64_t droppedRows_ = 0;   // since the refusals began
     bool flushWanted_ = false;
     bool stop_ = false;
     RecentRequest recent_;

@@ -99,8 +99,7 @@ TEST_F(RefusedHealth, WaitsAndIsWrittenAtTheStop) {
     newest(1);
     const std::vector<std::string> refused = consoleWith("database or disk is full");
     ASSERT_EQ(refused.size(), 1u) << testing::PrintToString(transport.consoleLines);
-    EXPECT_NE(refused[0].find("written when the file takes them"), std::string::npos)
-        << refused[0];
+    EXPECT_NE(refused[0].find("written when the file takes them"), std::string::npos) << refused[0];
 
     full.makeRoom();
     host::shutdownHost();
