@@ -21,7 +21,7 @@ namespace {
 
 constexpr int32_t OUTCOMES = 400;  // some dozen pages: more than a full file can take
 
-class RefusedHealth : public ::testing::Test {
+class FullHealth : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::current_path(folder.root());
@@ -89,7 +89,7 @@ protected:
 };
 
 // What the full file refused waits, counts for the fresh draw, and is written at the stop.
-TEST_F(RefusedHealth, WaitsAndIsWrittenAtTheStop) {
+TEST_F(FullHealth, WrittenAtStop) {
     full.fill();
     for (int32_t n = 1; n <= OUTCOMES; ++n) report(n);
     EXPECT_EQ(newest(3), (std::vector<int16_t>{OUTCOMES, OUTCOMES - 1, OUTCOMES - 2}))
@@ -110,7 +110,7 @@ TEST_F(RefusedHealth, WaitsAndIsWrittenAtTheStop) {
 }
 
 // Once the file takes rows again the writer writes what waited on its own.
-TEST_F(RefusedHealth, WrittenOnTheNextTry) {
+TEST_F(FullHealth, WrittenOnNextTry) {
     full.fill();
     for (int32_t n = 1; n <= OUTCOMES; ++n) report(n);
     newest(1);
@@ -126,7 +126,7 @@ TEST_F(RefusedHealth, WrittenOnTheNextTry) {
 }
 
 // Past its bound the writer keeps the newest outcomes and says once that it drops.
-TEST_F(RefusedHealth, BoundKeepsTheNewest) {
+TEST_F(FullHealth, BoundKeepsNewest) {
     constexpr int32_t PAST_BOUND = 25;
     const int32_t last =
         static_cast<int32_t>(host::detail::HealthWriter::KEPT_ROWS) + PAST_BOUND + 50;

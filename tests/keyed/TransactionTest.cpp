@@ -27,7 +27,7 @@ bool insertQuestions(int16_t first, int16_t last) {
     return true;
 }
 
-class Transactions : public ::testing::Test {
+class Transaction : public ::testing::Test {
 protected:
     void SetUp() override {
         keyed::setFailureHandler(recordingHandler);
@@ -45,7 +45,7 @@ protected:
 };
 
 // How a transaction ends decides what the file holds.
-TEST_F(Transactions, EndKeepsAllAbortAndCloseNone) {
+TEST_F(Transaction, HowItEnds) {
     const struct {
         const char* name;
         void (*finish)(keyed::KeyedFile& file);
@@ -81,7 +81,7 @@ TEST_F(Transactions, EndKeepsAllAbortAndCloseNone) {
 }
 
 // The writes inside a transaction read back at once, and the next transaction can follow.
-TEST_F(Transactions, WritesReadBackInside) {
+TEST_F(Transaction, ReadBackInside) {
     ASSERT_EQ(keyed::beginTransaction(), 1);
     ASSERT_TRUE(insertQuestions(3, 5));
     QuestionRecord last{};
@@ -95,7 +95,7 @@ TEST_F(Transactions, WritesReadBackInside) {
 }
 
 // Begin inside a transaction and end outside one are refused, with status 1.
-TEST_F(Transactions, OutOfTurnRefused) {
+TEST_F(Transaction, OutOfTurnRefused) {
     EXPECT_EQ(keyed::endTransaction(), 0);
     EXPECT_EQ(keyed::lastStatus(), keyed::STATUS_INVALID_OPERATION);
     ASSERT_EQ(keyed::beginTransaction(), 1);
@@ -112,7 +112,7 @@ TEST_F(Transactions, OutOfTurnRefused) {
 }
 
 // A transaction that outgrows a full disk leaves the file as it was before it began.
-TEST(FullDiskTransaction, NothingOfItStays) {
+TEST(TransactionFull, NothingStays) {
     keyed::setFailureHandler(recordingHandler);
     clearFailures();
     TempDir dir;

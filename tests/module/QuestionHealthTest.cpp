@@ -92,7 +92,7 @@ TEST(Health, IdleForceNoRow) {
 // Points a player was told of while the health file refused rows (its disk full, the player
 // file's not) are in the file once it takes rows again: its period scores match the player file.
 // The file takes rows while its last page has room; the rounds go on until it refuses one.
-TEST(Health, ToldPointsOutliveAFullFile) {
+TEST(Health, ToldPointsOutliveFull) {
     constexpr int MOST_ROUNDS = 1000;
     constexpr int ROUNDS_REFUSED = 3;
     testsupport::FullHealthFile full;
