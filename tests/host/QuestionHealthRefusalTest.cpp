@@ -128,31 +128,48 @@ TEST_F(FullHealth, WrittenOnNextTry) {
 // Past its bound the writer keeps the newest outcomes and says once that it drops.
 TEST_F(FullHealth, BoundKeepsNewest) {
     constexpr int32_t PAST_BOUND = 25;
-    const int32_t last =
-        static_cast<int32_t>(host::detail::HealthWriter::KEPT_ROWS) + PAST_BOUND + 50;
+    const int32_t kept = static_cast<int32_t>(host::detail::HealthWriter::KEPT_ROWS);
     full.fill();
-    for (int32_t n = 1; n <= 50; ++n) report(n);
-    newest(1);  // refused: the writer holds on to them from now on
-    for (int32_t n = 51; n <= last; ++n) report(n);
+    int32_t last = 0;
+    while (consoleWith("database or disk is full").empty() && last < OUTCOMES) {
+        report(++last);
+        newest(1);  // a try now, until one is refused: the rows before it fit the file
+    }
+    ASSERT_EQ(consoleWith("database or disk is full").size(), 1u);
+    const auto written = static_cast<int32_t>(putTimes().size());
+    const int32_t lastReported = written + kept + PAST_BOUND - 1;  // kept + PAST_BOUND wait
+    while (last < lastReported) report(++last);
     newest(1);
     ASSERT_EQ(consoleWith("the oldest are dropped").size(), 1u)
         << testing::PrintToString(transport.consoleLines);
 
     full.makeRoom();
     host::shutdownHost();
-    const std::vector<int32_t> times = putTimes();
-    const std::size_t kept = host::detail::HealthWriter::KEPT_ROWS;
-    ASSERT_GE(times.size(), kept);
-    EXPECT_EQ(std::vector<int32_t>(times.end() - static_cast<std::ptrdiff_t>(kept), times.end()),
-              sequence(last - static_cast<int32_t>(kept) + 1, last))
-        << "the newest are written, in order";
-    const std::size_t dropped = static_cast<std::size_t>(last) + 1 - times.size();
-    EXPECT_GE(dropped, static_cast<std::size_t>(PAST_BOUND));
+    std::vector<int32_t> expected = sequence(0, written - 1);
+    const std::vector<int32_t> newestKept = sequence(lastReported - kept + 1, lastReported);
+    expected.insert(expected.end(), newestKept.begin(), newestKept.end());
+    EXPECT_EQ(putTimes(), expected) << "the newest are written, in order";
     const std::vector<std::string> again = consoleWith("written again");
     ASSERT_EQ(again.size(), 1u) << testing::PrintToString(transport.consoleLines);
-    EXPECT_NE(again[0].find(std::to_string(dropped) + " outcomes were dropped"), std::string::npos)
+    EXPECT_NE(again[0].find(std::to_string(PAST_BOUND) + " outcomes were dropped"),
+              std::string::npos)
         << again[0];
     EXPECT_EQ(consoleWith("the oldest are dropped").size(), 1u);
+}
+
+// An outcome with no known ending, which the file would refuse for good, is left out alone,
+// with a console line; the outcomes around it are written.
+TEST_F(FullHealth, UnknownEndingLeftOut) {
+    report(1);
+    QuestionOutcome strange{};
+    strange.putTime = 2;
+    strange.ending = 9;
+    reportQuestionOutcome(&strange);
+    report(3);
+    host::shutdownHost();
+    EXPECT_EQ(putTimes(), (std::vector<int32_t>{0, 1, 3}));
+    EXPECT_EQ(consoleWith("no known ending (9) is not recorded").size(), 1u)
+        << testing::PrintToString(transport.consoleLines);
 }
 
 }  // namespace

@@ -54,10 +54,16 @@ private:
                      nullptr, nullptr, nullptr);
     }
 
+    // SQLite is called outside the mutex: it holds a connection's own mutex while it calls
+    // catchConnection, which takes this one.
     static void setFull(bool full) {
-        std::lock_guard<std::mutex> lock(caught().mutex);
-        caught().full = full;
-        for (sqlite3* db : caught().connections) cap(db, full);
+        std::vector<sqlite3*> connections;
+        {
+            std::lock_guard<std::mutex> lock(caught().mutex);
+            caught().full = full;
+            connections = caught().connections;
+        }
+        for (sqlite3* db : connections) cap(db, full);
     }
 
     static int catchConnection(sqlite3* db, const char**, const sqlite3_api_routines*) {
@@ -68,9 +74,13 @@ private:
             file.compare(file.size() - wanted.size(), wanted.size(), wanted) != 0)
             return SQLITE_OK;
         if (sqlite3_db_readonly(db, "main") == 1) return SQLITE_OK;
-        std::lock_guard<std::mutex> lock(caught().mutex);
-        caught().connections.push_back(db);
-        if (caught().full) cap(db, true);
+        bool full;
+        {
+            std::lock_guard<std::mutex> lock(caught().mutex);
+            caught().connections.push_back(db);
+            full = caught().full;
+        }
+        if (full) cap(db, true);
         return SQLITE_OK;
     }
 };
