@@ -237,7 +237,8 @@ struct QuestionOutcome {
 
 // Records an outcome in the board's question-health file. The host queues it and writes
 // queued outcomes in batches on a thread of its own, so the call never waits for the disk;
-// the batch still queued when the process is killed is lost, nothing written before it.
+// the batch still queued when the process is killed is lost, nothing written before it. A
+// batch the file refuses (a full disk) stays queued and is written once the file takes it.
 void reportQuestionOutcome(const QuestionOutcome* outcome);
 
 // The numbers of the questions last put in a room, newest first, from the question-health

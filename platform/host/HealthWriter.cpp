@@ -2,25 +2,38 @@
 #include "platform/host/HealthWriter.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "platform/host/HostState.h"
 
 namespace host::detail {
+namespace {
+
+constexpr char FILE_TITLE[] = "question-health file: ";
+
+std::string outcomesText(uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " outcome" : " outcomes");
+}
+
+}  // namespace
 
 HealthWriter::HealthWriter(std::string path) : path_(std::move(path)) {
     thread_ = std::thread([this] { run(); });
 }
 
 HealthWriter::~HealthWriter() {
+    close();
+}
+
+void HealthWriter::close() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
     wake_.notify_one();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void HealthWriter::add(health::OutcomeRow row) {
@@ -29,65 +42,146 @@ void HealthWriter::add(health::OutcomeRow row) {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(std::move(row));
         ++queued_;
-        full = queue_.size() >= BATCH_ROWS;
+        dropPastBound();
+        full = !refusing_ && queue_.size() >= BATCH_ROWS;
     }
     if (full) wake_.notify_one();
 }
 
 void HealthWriter::flush() {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (refusing_ &&
+        SteadyClock::now() - lastRefusal_ < std::chrono::milliseconds(BATCH_MILLISECONDS))
+        return;
     const uint64_t target = queued_;
+    const uint64_t nextTry = tries_ + 1;
     flushWanted_ = true;
     wake_.notify_one();
-    written_.wait(lock, [&] { return handled_ >= target; });
+    written_.wait(lock, [&] { return settled_ >= target || lastRefusedTry_ >= nextTry; });
 }
 
 std::vector<int16_t> HealthWriter::recent(int room, int limit) {
     flush();
-    std::vector<int16_t> numbers;
-    std::string cause;
-    health::HealthFile* reader = health::openHealthFile(path_, cause);
-    if (reader == nullptr || !health::recentNumbers(reader, room, limit, numbers, cause)) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        failure_ = cause;
-    }
-    health::closeHealthFile(reader);
-    return numbers;
+    std::unique_lock<std::mutex> lock(mutex_);
+    recent_ = {true, false, room, limit, {}};
+    wake_.notify_one();
+    written_.wait(lock, [&] { return recent_.answered; });
+    recent_.answered = false;
+    return std::move(recent_.numbers);
 }
 
-std::string HealthWriter::takeFailure() {
+std::vector<std::string> HealthWriter::takeReports() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return std::exchange(failure_, std::string());
+    return std::exchange(reports_, {});
 }
 
 void HealthWriter::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait_for(lock, std::chrono::milliseconds(BATCH_MILLISECONDS),
-                       [&] { return stop_ || flushWanted_ || queue_.size() >= BATCH_ROWS; });
+        wake_.wait_for(lock, std::chrono::milliseconds(BATCH_MILLISECONDS), [&] {
+            return stop_ || flushWanted_ || recent_.wanted ||
+                   (!refusing_ && queue_.size() >= BATCH_ROWS);
+        });
+        if (recent_.wanted) {
+            answerRecent(lock);
+            continue;
+        }
         flushWanted_ = false;
-        std::vector<health::OutcomeRow> batch;
-        batch.swap(queue_);
         const bool stopping = stop_;
-        lock.unlock();
-        writeBatch(batch);
-        lock.lock();
-        handled_ += batch.size();
-        written_.notify_all();
-        if (stopping && queue_.empty()) break;
+        tryQueued(lock);
+        if (stopping) break;
     }
+    if (!queue_.empty())
+        reports_.push_back(FILE_TITLE + outcomesText(queue_.size()) +
+                           " not recorded: the file still refused them when the board stopped");
     health::closeHealthFile(file_);
     file_ = nullptr;
 }
 
-// Runs on the writer's thread, without the lock.
-void HealthWriter::writeBatch(std::vector<health::OutcomeRow>& batch) {
-    if (batch.empty()) return;
+// Takes every queued row into one try; the lock is let go while the file is written.
+void HealthWriter::tryQueued(std::unique_lock<std::mutex>& lock) {
+    if (queue_.empty()) return;
+    std::vector<health::OutcomeRow> rows(std::make_move_iterator(queue_.begin()),
+                                         std::make_move_iterator(queue_.end()));
+    queue_.clear();
+    const uint64_t attempt = ++tries_;
+    lock.unlock();
     std::string cause;
+    const bool written = writeRows(rows, cause);
+    lock.lock();
+    if (written)
+        noteWritten(rows.size());
+    else
+        keepRefused(rows, attempt, cause);
+    written_.notify_all();
+}
+
+// Runs on the writer's thread, without the lock.
+bool HealthWriter::writeRows(const std::vector<health::OutcomeRow>& rows, std::string& cause) {
     if (file_ == nullptr) file_ = health::openHealthFile(path_, cause);
-    if (file_ != nullptr && health::appendOutcomes(file_, batch, cause)) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    failure_ = cause + " (" + std::to_string(batch.size()) + " outcomes not recorded)";
+    return file_ != nullptr && health::appendOutcomes(file_, rows, cause);
+}
+
+void HealthWriter::noteWritten(std::size_t rows) {
+    settled_ += rows;
+    if (!refusing_) return;
+    std::string report = std::string(FILE_TITLE) + "written again: " + outcomesText(rows) +
+                         " that waited are recorded";
+    if (droppedRows_ > 0) report += ", " + outcomesText(droppedRows_) + " were dropped";
+    reports_.push_back(report);
+    refusing_ = false;
+    droppingTold_ = false;
+    droppedRows_ = 0;
+}
+
+// The refused rows go back before those queued meanwhile, in the order they came.
+void HealthWriter::keepRefused(std::vector<health::OutcomeRow>& rows, uint64_t attempt,
+                               const std::string& cause) {
+    queue_.insert(queue_.begin(), std::make_move_iterator(rows.begin()),
+                  std::make_move_iterator(rows.end()));
+    lastRefusedTry_ = attempt;
+    lastRefusal_ = SteadyClock::now();
+    if (!refusing_)
+        reports_.push_back(cause + " (" + outcomesText(queue_.size()) +
+                           " wait and are written when the file takes them)");
+    refusing_ = true;
+    dropPastBound();
+}
+
+// Keeps at most KEPT_ROWS waiting, the newest.
+void HealthWriter::dropPastBound() {
+    if (queue_.size() <= KEPT_ROWS) return;
+    const std::size_t excess = queue_.size() - KEPT_ROWS;
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(excess));
+    settled_ += excess;
+    droppedRows_ += excess;
+    if (droppingTold_) return;
+    droppingTold_ = true;
+    reports_.push_back(FILE_TITLE + std::string("more than ") + outcomesText(KEPT_ROWS) +
+                       " wait to be written; the oldest are dropped until the file takes them");
+}
+
+// Runs on the writer's thread: the rows waiting are newer than any in the file. Nothing is
+// written meanwhile, so the two are read as one.
+void HealthWriter::answerRecent(std::unique_lock<std::mutex>& lock) {
+    const int room = recent_.room;
+    const std::size_t limit = static_cast<std::size_t>(std::max(recent_.limit, 0));
+    std::vector<int16_t> numbers;
+    for (auto row = queue_.rbegin(); row != queue_.rend() && numbers.size() < limit; ++row)
+        if (row->room == room) numbers.push_back(static_cast<int16_t>(row->number));
+    lock.unlock();
+    std::string cause;
+    if (file_ == nullptr && numbers.size() < limit) file_ = health::openHealthFile(path_, cause);
+    const bool read = numbers.size() >= limit ||
+                      (file_ != nullptr &&
+                       health::recentNumbers(file_, room, static_cast<int>(limit - numbers.size()),
+                                             numbers, cause));
+    lock.lock();
+    if (!read && !refusing_) reports_.push_back(cause);
+    recent_.numbers = std::move(numbers);
+    recent_.wanted = false;
+    recent_.answered = true;
+    written_.notify_all();
 }
 
 HealthWriter& healthWriter() {
@@ -96,25 +190,35 @@ HealthWriter& healthWriter() {
     return *s.health;
 }
 
-void closeQuestionHealth() {
-    HostState& s = state();
-    if (!s.health) return;
-    s.health.reset();
-}
-
 namespace {
 
-// A failure of the writer goes to the operator's console once; the board plays on.
-void tellFailure(HealthWriter& writer) {
-    const std::string failure = writer.takeFailure();
-    if (!failure.empty() && state().transport != nullptr) state().transport->console(failure);
+// The writer's reports go to the operator's console; the board plays on.
+void tellReports(HealthWriter& writer) {
+    for (const std::string& report : writer.takeReports())
+        if (state().transport != nullptr) state().transport->console(report);
 }
 
 }  // namespace
+
+void closeQuestionHealth() {
+    HostState& s = state();
+    if (!s.health) return;
+    s.health->close();
+    tellReports(*s.health);
+    s.health.reset();
+}
+
 }  // namespace host::detail
 
 void reportQuestionOutcome(const QuestionOutcome* outcome) {
     if (outcome == nullptr) return;
+    if (health::endingName(outcome->ending) == nullptr) {
+        if (host::detail::state().transport != nullptr)
+            host::detail::state().transport->console(
+                "question-health file: an outcome with no known ending (" +
+                std::to_string(outcome->ending) + ") is not recorded");
+        return;
+    }
     host::detail::HealthWriter& writer = host::detail::healthWriter();
     health::OutcomeRow row;
     row.room = outcome->room;
@@ -128,14 +232,14 @@ void reportQuestionOutcome(const QuestionOutcome* outcome) {
     if (outcome->ending == QUESTION_SOLVED)
         row.solver.assign(outcome->solver, strnlen(outcome->solver, sizeof outcome->solver));
     writer.add(std::move(row));
-    host::detail::tellFailure(writer);
+    host::detail::tellReports(writer);
 }
 
 int16_t recentQuestionNumbers(int16_t room, int16_t* numbers, int16_t limit) {
     if (numbers == nullptr || limit <= 0) return 0;
     host::detail::HealthWriter& writer = host::detail::healthWriter();
     const std::vector<int16_t> recent = writer.recent(room, limit);
-    host::detail::tellFailure(writer);
+    host::detail::tellReports(writer);
     const std::size_t count = std::min(recent.size(), static_cast<std::size_t>(limit));
     std::copy_n(recent.begin(), count, numbers);
     return static_cast<int16_t>(count);

@@ -1,10 +1,19 @@
 // Internal to libbbshost: the writer behind reportQuestionOutcome. Outcomes are queued on the
 // host's thread and written by a thread of the writer in batches (every BATCH_ROWS rows or
 // BATCH_MILLISECONDS), each batch one transaction.
+//
+// A batch the file refuses (a full disk, an I/O error, a locked file) stays queued, in order,
+// and is tried again every BATCH_MILLISECONDS until the file takes it, so no outcome is lost
+// to a passing failure. At most KEPT_ROWS outcomes wait: past that the oldest are dropped.
+// The operator is told once when writing fails, once when outcomes start to be dropped and
+// once when writing works again (with the count written and dropped), through reports the
+// host thread takes and shows.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,44 +27,77 @@ class HealthWriter {
 public:
     static constexpr std::size_t BATCH_ROWS = 32;
     static constexpr int BATCH_MILLISECONDS = 2000;
+    // About 5 MB, a day of ten busy rooms.
+    static constexpr std::size_t KEPT_ROWS = 50000;
 
     explicit HealthWriter(std::string path);
-    ~HealthWriter();  // writes what is queued, then stops the thread
+    ~HealthWriter();  // close()
     HealthWriter(const HealthWriter&) = delete;
     HealthWriter& operator=(const HealthWriter&) = delete;
 
     // Queues a row; never waits for the disk.
     void add(health::OutcomeRow row);
 
-    // Waits until every row queued so far is written (or failed).
+    // Waits until every row queued so far is written or a try to write them was refused (they
+    // stay queued). While the file refuses, tries at most every BATCH_MILLISECONDS: a flush
+    // soon after a refused try returns at once.
     void flush();
 
-    // The numbers last put in a room, newest first, after writing what is queued.
+    // The numbers last put in a room, newest first: after a flush, the rows still waiting and
+    // then those of the file.
     std::vector<int16_t> recent(int room, int limit);
 
-    // A failure not yet told, or empty; telling it clears it.
-    std::string takeFailure();
+    // Makes a last try to write what is queued and ends the thread; what is still refused
+    // then is lost, and said so in the reports. Later calls do nothing.
+    void close();
+
+    // The lines for the operator not yet taken, oldest first; taking them clears them.
+    std::vector<std::string> takeReports();
 
 private:
+    struct RecentRequest {
+        bool wanted = false;
+        bool answered = false;
+        int room = 0;
+        int limit = 0;
+        std::vector<int16_t> numbers;
+    };
+
     void run();
-    void writeBatch(std::vector<health::OutcomeRow>& batch);
+    void tryQueued(std::unique_lock<std::mutex>& lock);
+    bool writeRows(const std::vector<health::OutcomeRow>& rows, std::string& cause);
+    void noteWritten(std::size_t rows);
+    void keepRefused(std::vector<health::OutcomeRow>& rows, uint64_t attempt,
+                     const std::string& cause);
+    void dropPastBound();
+    void answerRecent(std::unique_lock<std::mutex>& lock);
+
+    using SteadyClock = std::chrono::steady_clock;
 
     std::string path_;
     std::mutex mutex_;
-    std::condition_variable wake_;     // rows to write, a flush or the stop
-    std::condition_variable written_;  // a batch was written
-    std::vector<health::OutcomeRow> queue_;
-    uint64_t queued_ = 0;   // rows ever queued
-    uint64_t handled_ = 0;  // rows ever taken from the queue and written (or failed)
+    std::condition_variable wake_;          // rows to write, a flush, a request or the stop
+    std::condition_variable written_;       // a try ended or a request was answered
+    std::deque<health::OutcomeRow> queue_;  // oldest first
+    uint64_t queued_ = 0;                   // rows ever queued
+    uint64_t settled_ = 0;                  // of them, the oldest ones written or dropped
+    uint64_t tries_ = 0;                    // tries to write begun
+    uint64_t lastRefusedTry_ = 0;
+    SteadyClock::time_point lastRefusal_{};
+    bool refusing_ = false;      // the last try was refused
+    bool droppingTold_ = false;  // since the refusals began
+    uint64_t droppedRows_ = 0;   // since the refusals began
     bool flushWanted_ = false;
     bool stop_ = false;
-    std::string failure_;
+    RecentRequest recent_;
+    std::vector<std::string> reports_;
     health::HealthFile* file_ = nullptr;  // owned by the thread while it runs
     std::thread thread_;
 };
 
 // The writer of the running host, made at its first use; closeQuestionHealth writes what is
-// queued and ends it (the host's shutdown and start do that).
+// queued, tells the operator what its reports say and ends it (the host's shutdown and start
+// do that).
 HealthWriter& healthWriter();
 void closeQuestionHealth();
 

@@ -98,12 +98,25 @@ int32_t currentPosition();
 int16_t getAtPosition(void* record, int32_t position, int16_t keyNumber);
 
 // Adds a record (which becomes current) / rewrites the current record. Each is one committed
-// transaction. Return 1, or 0 after the handler has been told, the file unchanged: duplicate
+// transaction, unless a transaction of the caller's is open (beginTransaction below). Return 1, or 0 after the handler has been told, the file unchanged: duplicate
 // key status 5; update with no current record status 8; a write the system refused status 18
 // (no space left) or 2 (an I/O error, a read-only file), with the cause in lastFailureCause().
 // Once there is room again the next write succeeds.
 int16_t insert(const void* record);
 int16_t update(const void* record);
+
+// Transactions on the current file: between beginTransaction and endTransaction its inserts
+// and updates are kept together and made durable at once by endTransaction; abortTransaction,
+// a close, or a process that ends before endTransaction leaves the file as it was before
+// beginTransaction. Begin takes the file's write lock (waiting up to 5 s for another process's
+// write, as a write does), so nobody else writes the file until the end; others still read it
+// as it was. One transaction per file at a time. Begin and end return 1, or 0 after the handler
+// has been told: status 1 for a begin inside a transaction or an end outside one, 18 or 2 for
+// a refusal of the system (then the transaction is abandoned: the file is as it was). A write
+// that fails inside a transaction may have abandoned it too: abort it. Abort never fails.
+int16_t beginTransaction();
+int16_t endTransaction();
+void abortTransaction();
 
 // Closes a file; a null handle is ignored. Selections of the closed file are dropped.
 void close(KeyedFile file);

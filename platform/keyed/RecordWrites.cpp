@@ -1,6 +1,7 @@
 // Writing records: insert adds one at a new position, update rewrites the current one. Each is
-// a single autocommitted statement, so it is durable when the call returns; a statement that
-// fails (a full disk, an I/O error) is rolled back whole and the file stays as it was.
+// a single statement, autocommitted outside a transaction (Transactions.cpp), so it is durable
+// when the call returns; a statement that fails (a full disk, an I/O error) is rolled back
+// whole and the file stays as it was.
 #include "platform/keyed/KeyedFileInternal.h"
 
 namespace keyed {

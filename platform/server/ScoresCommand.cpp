@@ -67,8 +67,9 @@ int runScoresCommand(int argc, char** argv) {
     if (best.empty()) std::printf("  nobody has won points yet\n");
     int rank = 0;
     for (const health::PeriodScore& score : best)
-        std::printf("  %2d. %-29s %6ld points  %4ld answers\n", ++rank, score.userId.c_str(),
-                    score.points, score.answers);
+        std::printf("  %2d. %-29s %6ld %-6s  %4ld %s\n", ++rank, score.userId.c_str(), score.points,
+                    score.points == 1 ? "point" : "points", score.answers,
+                    score.answers == 1 ? "answer" : "answers");
     return 0;
 }
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <tuple>
 
+#include "platform/host/BbsHost.h"
 #include "platform/host/QuestionHealth.h"
 #include "tests/module/QuizBoard.h"
+#include "tests/support/FullHealthFile.h"
 
 namespace quiztest {
 namespace {
@@ -84,6 +87,48 @@ TEST(Health, IdleForceNoRow) {
     board.reply(0, "A");
     board.host.shutdown();
     EXPECT_TRUE(healthRows(board.path(health::HEALTH_FILE_NAME), 0, 0).empty());
+}
+
+// Points a player was told of while the health file refused rows (its disk full, the player
+// file's not) are in the file once it takes rows again: its period scores match the player file.
+// The file takes rows while its last page has room; the rounds go on until it refuses one.
+TEST(Health, ToldPointsOutliveFull) {
+    constexpr int MOST_ROUNDS = 1000;
+    constexpr int ROUNDS_REFUSED = 3;
+    testsupport::FullHealthFile full;
+    QuizBoard board({{6, "10"}, {120, "fresh"}});  // the fresh draw opens the file at start
+    board.host.addQuestions(1, {{"Capital of France?", "Paris"}});
+    board.start();
+    board.toRoom(0, 1);
+    const auto refusals = [&] {
+        const std::vector<std::string> lines = board.host.console();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("database or disk is full") != std::string::npos;
+        });
+    };
+    full.fill();
+    int told = 0;
+    for (int round = 0, refused = 0; round < MOST_ROUNDS && refused < ROUNDS_REFUSED; ++round) {
+        board.tick();
+        ASSERT_EQ(only(board.reply(0, "Paris"), 71), (std::vector<Msg>{msg(71, {"10"})}))
+            << "round " << round;
+        told += 10;
+        int16_t newest = 0;
+        ASSERT_EQ(recentQuestionNumbers(1, &newest, 1), 1);  // the writer tries now
+        if (refusals() > 0) ++refused;
+    }
+    ASSERT_EQ(refusals(), 1) << "the file refused a row, and that was told once";
+    EXPECT_LT(healthRows(board.path(health::HEALTH_FILE_NAME), 0, 1).size(),
+              static_cast<std::size_t>(told / 10));
+
+    full.makeRoom();
+    board.host.shutdown();
+    long scored = 0;
+    for (const Row& row : healthRows(board.path(health::HEALTH_FILE_NAME), 0, 1))
+        if (std::get<6>(row) == "u0") scored += std::get<7>(row);
+    ASSERT_TRUE(board.player("u0").has_value());
+    EXPECT_EQ(int32_t(board.player("u0")->total), told);
+    EXPECT_EQ(scored, told) << "the period scores hold every point the player was told of";
 }
 
 }  // namespace

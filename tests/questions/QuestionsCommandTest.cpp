@@ -1,8 +1,14 @@
 // `bbshost questions` and `bbshost scores` run as the real program on a board's data
 // directory: packs of every format imported, checked and exported back, with exit statuses
 // that scripts can use, and the figures of the question-health file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <utility>
@@ -242,6 +248,170 @@ TEST(Import, ProgressOnTerminal) {
     EXPECT_EQ(shown.status, 0);
     EXPECT_NE(shown.out.find("\r  storing question 300 of 300"), std::string::npos) << shown.out;
     EXPECT_EQ(board.records(6).size(), 300u);
+}
+
+// A star pack of `count` generated questions.
+std::string generatedPack(int count) {
+    std::string pack;
+    for (int i = 0; i < count; ++i)
+        pack += "Generated question " + std::to_string(i) + "?*answer " + std::to_string(i) + "\n";
+    return pack;
+}
+
+// A room whose highest question number is `highest`: one record with that number, straight
+// through the keyed layer.
+void setHighestNumber(const Board& board, int room, int highest) {
+    keyed::setFailureHandler(recordingHandler);
+    keyed::KeyedFile file =
+        keyed::open(board.path(questionFileName(room)).c_str(), QUESTION_RECORD_LENGTH);
+    QuestionRecord record{};
+    record.number = static_cast<int16_t>(highest);
+    std::strcpy(record.question, "The last one?");
+    std::strcpy(record.answer, "yes");
+    EXPECT_EQ(keyed::insert(&record), 1);
+    keyed::close(file);
+    keyed::setFailureHandler(nullptr);
+}
+
+// A room holds numbers up to 32767: the dry run says how many fit, the import stores those
+// and leaves out the rest (exit 1, the rest stored), and a single number reads as one.
+TEST(Import, WhatFitsTheRoom) {
+    const struct {
+        int highest;
+        int pack;
+        const char* dryRun;
+        const char* stored;
+        std::size_t records;
+        int status;
+    } cases[] = {
+        {32760, 10,
+         "room 5 has room for 7 more questions (question numbers go up to 32767)\n"
+         "dry run: 7 questions would be stored, 3 left out (3 of them for want of room)",
+         "stored 7 questions in room 5 as numbers 32761 to 32767; 3 left out (3 of them for want "
+         "of room)",
+         8, 1},
+        {32766, 1, "room 5 has room for 1 more question (",
+         "stored 1 question in room 5 as number 32767; 0 left out", 2, 0},
+        {32767, 2, "room 5 has room for 0 more questions (",
+         "stored no question in room 5; 2 left out (2 of them for want of room)", 1, 1},
+        {100, 2, "room 5 has room for 32667 more questions (",
+         "stored 2 questions in room 5 as numbers 101 to 102; 0 left out", 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.highest);
+        Board board;
+        setHighestNumber(board, 5, c.highest);
+        const std::string pack = board.write("pack.star", generatedPack(c.pack));
+        const CommandResult dry = questions({"import", board.dir(), "5", pack, "--dry-run"});
+        EXPECT_EQ(dry.status, c.status);
+        EXPECT_NE(dry.out.find(c.dryRun), std::string::npos) << dry.out;
+        EXPECT_EQ(board.records(5).size(), 1u);
+        const CommandResult real = questions({"import", board.dir(), "5", pack});
+        EXPECT_EQ(real.status, c.status);
+        EXPECT_NE(real.out.find(c.stored), std::string::npos) << real.out;
+        EXPECT_EQ(board.records(5).size(), c.records);
+    }
+}
+
+// A room another program holds for writing past the layer's wait: nothing was done, exit 2.
+TEST(Import, LayerFailureStoresNothing) {
+    Board board;
+    const std::string pack = board.write("pack.star", generatedPack(3));
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(board.path(questionFileName(7)).c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const CommandResult held = questions({"import", board.dir(), "7", pack});
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(held.status, 2);
+    EXPECT_NE(held.out.find("stored no question in room 7: the import stopped and nothing of it "
+                            "was kept"),
+              std::string::npos)
+        << held.out;
+    EXPECT_NE(held.err.find("bbshost questions: stopped: "), std::string::npos) << held.err;
+    EXPECT_TRUE(board.records(7).empty());
+}
+
+// `bbshost questions import ... --progress` running with its standard error on `progress`.
+pid_t startImport(const Board& board, int room, const std::string& pack, int progress) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child != 0) return child;
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    dup2(quiet, STDOUT_FILENO);
+    dup2(progress, STDERR_FILENO);
+    const std::string roomWord = std::to_string(room);
+    execl(BBSHOST_PATH, BBSHOST_PATH, "questions", "import", board.dir().c_str(), roomWord.c_str(),
+          pack.c_str(), "--progress", static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// Reads progress lines until one for question `wanted` or later; false at the end.
+bool readProgressTo(FILE* lines, long wanted) {
+    char line[128];
+    long done = 0, total = 0;
+    while (std::fgets(line, sizeof line, lines) != nullptr)
+        if (std::sscanf(line, "storing question %ld of %ld", &done, &total) == 2 && done >= wanted)
+            return true;
+    return false;
+}
+
+bool keyfileCheck(const std::string& path) {
+    const CommandResult check = accountstest::runProgram(KEYFILE_PATH, {"check", path});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    return check.status == 0;
+}
+
+// An import killed halfway (SIGKILL) leaves the room as it was: not one question of the pack.
+// The kill lands mid-import for certain: the test stops reading the progress halfway, and the
+// import blocks on a pipe far too small for the other half's lines before it could end.
+TEST(Import, KilledHalfwayStoresNothing) {
+    constexpr int QUESTIONS = 20000;
+    Board board;
+    board.write("first.txt", "Already here?\nyes\n");
+    ASSERT_EQ(questions({"import", board.dir(), "8", board.path("first.txt").string()}).status, 0);
+    const std::string pack = board.write("big.star", generatedPack(QUESTIONS));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    const pid_t child = startImport(board, 8, pack, fds[1]);
+    ASSERT_GT(child, 0);
+    ::close(fds[1]);
+    FILE* progress = fdopen(fds[0], "r");
+    const bool halfway = readProgressTo(progress, QUESTIONS / 2);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::fclose(progress);
+    ASSERT_TRUE(halfway) << "the import reported progress to halfway";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the import was killed, not ended";
+
+    EXPECT_TRUE(keyfileCheck(board.path(questionFileName(8)).string()));
+    EXPECT_EQ(board.questions(8), (std::vector<QA>{{"Already here?", "yes"}}));
+    const CommandResult again = questions({"import", board.dir(), "8", pack});
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_NE(again.out.find("stored 20000 questions in room 8 as numbers 2 to 20001"),
+              std::string::npos)
+        << again.out;
+    EXPECT_EQ(board.records(8).size(), QUESTIONS + 1u);
+    EXPECT_TRUE(keyfileCheck(board.path(questionFileName(8)).string()));
+}
+
+// The pack's counts read right for one: one line, one character, one question.
+TEST(Import, TextsOfOne) {
+    Board board;
+    const CommandResult one =
+        questions({"import", board.dir(), "1", board.write("one.star", "Box \xE2\x94\x82?*A\n")});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_NE(one.out.find("(guessed: the only line holds '*')"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("stored 1 question in room 1 as number 1; 0 left out"),
+              std::string::npos)
+        << one.out;
+    const CommandResult latin = questions({"export", board.dir(), "1", "--charset", "latin-1"});
+    EXPECT_NE(latin.err.find("1 character has no Latin-1 form and is '?'"), std::string::npos)
+        << latin.err;
+    EXPECT_NE(latin.err.find("exported 1 of 1 question of room 1 as pairs"), std::string::npos)
+        << latin.err;
 }
 
 // Rows as the game writes them, straight into the board's question-health file.

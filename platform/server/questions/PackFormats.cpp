@@ -114,8 +114,11 @@ PackFormat guessPackFormat(std::string_view utf8, std::string& reason) {
     // A separator on three lines in four makes its format, so that a few faulty lines are
     // reported as such instead of turning the pack into pairs.
     if (best != nullptr && bestHolding * 4 >= static_cast<long>(sample.size()) * 3) {
-        reason = std::to_string(bestHolding) + " of the first " + std::to_string(sample.size()) +
-                 " lines hold '" + std::string(1, best->separator) + "'";
+        const std::string separator = "'" + std::string(1, best->separator) + "'";
+        reason = sample.size() == 1
+                     ? "the only line holds " + separator
+                     : std::to_string(bestHolding) + " of the first " +
+                           std::to_string(sample.size()) + " lines hold " + separator;
         return best->format;
     }
     reason =

@@ -1,5 +1,6 @@
-// A count line for long runs, redrawn in place on a terminal ("storing 1200 of 5000") and
-// silent when standard error is not a terminal, so logs and pipes get only the results.
+// A count line for long runs ("storing question 1200 of 5000"): redrawn in place on a terminal
+// and silent when the output is not one, so logs and pipes get only the results; or, for a
+// program that follows the run, one line for every step whatever the output is.
 #pragma once
 
 #include <chrono>
@@ -8,19 +9,26 @@
 
 namespace packs {
 
+enum class ProgressStyle {
+    Redrawn,    // on a terminal only, at most ten times a second
+    EveryStep,  // a line of its own for each step
+};
+
 class ProgressLine {
 public:
-    // `what` is the verb of the line, e.g. "storing"; `total` the count the run will reach.
-    ProgressLine(std::string what, long total, FILE* out = stderr);
-    ~ProgressLine();  // clears the line
+    // `what` names the step, e.g. "storing question"; `total` the count the run will reach.
+    ProgressLine(std::string what, long total, ProgressStyle style = ProgressStyle::Redrawn,
+                 FILE* out = stderr);
+    ~ProgressLine();  // clears a redrawn line
 
-    // Redraws the line with `done` of the total, at most ten times a second.
+    // Shows that `done` of the total are done.
     void show(long done);
 
 private:
     std::string what_;
     long total_;
-    FILE* out_;
+    ProgressStyle style_;
+    FILE* out_;  // null: nothing is shown
     bool shown_ = false;
     std::chrono::steady_clock::time_point last_{};
 };

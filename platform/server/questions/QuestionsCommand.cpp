@@ -1,5 +1,6 @@
 // `bbshost questions import|lint|export|stats`: question packs in and out of a board's rooms,
 // and the figures of how its questions play. Works on the data directory while the board runs.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -65,13 +66,48 @@ int runLint(const CommandArgs& args) {
     return pack.problems.empty() ? PACK_CLEAN : PACK_PROBLEMS;
 }
 
+// "as number 7", "as numbers 7 to 9".
+std::string numbersText(int first, int last) {
+    return first == last ? "as number " + std::to_string(first)
+                         : "as numbers " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+// "5 left out", "5 left out (3 of them for want of room)".
+std::string leftOutText(std::size_t leftOut, std::size_t noRoom) {
+    std::string text = std::to_string(leftOut) + " left out";
+    if (noRoom > 0) text += " (" + std::to_string(noRoom) + " of them for want of room)";
+    return text;
+}
+
+// What an import would store, or stored: the questions that passed the checks and fit.
+struct ImportCount {
+    std::size_t read = 0;     // questions in the pack
+    std::size_t passing = 0;  // of them, without a problem
+    std::size_t stored = 0;   // of those, stored (or to be stored)
+    bool problems = false;    // the checks found any (also on lines that are no question)
+
+    std::size_t leftOut() const { return read - stored; }
+    std::size_t noRoom() const { return passing - stored; }
+    int status() const { return problems || leftOut() > 0 ? PACK_PROBLEMS : PACK_CLEAN; }
+};
+
+int reportDryRun(int room, int highest, ImportCount count) {
+    std::printf("dry run: room %d has room for %s (question numbers go up to %d)\n", room,
+                countOf(packs::roomLeft(highest), "more question").c_str(),
+                packs::HIGHEST_QUESTION_NUMBER);
+    count.stored = std::min<std::size_t>(count.passing, packs::roomLeft(highest));
+    std::printf("dry run: %s would be stored, %s; nothing was written\n",
+                countOf(static_cast<long>(count.stored), "question").c_str(),
+                leftOutText(count.leftOut(), count.noRoom()).c_str());
+    return count.status();
+}
+
 int runImport(const CommandArgs& args) {
     int room = 0;
     std::string cause;
     if (!boardAndRoom(args, room, cause)) return fail(cause);
     const std::string& dir = args.positional[0];
     const std::string& path = args.positional[2];
-    const bool dryRun = args.flags.count("--dry-run") != 0;
     std::vector<packs::RoomQuestion> roomQuestions;
     if (!packs::readRoomQuestions(dir, room, roomQuestions, nullptr, cause)) return fail(cause);
     packs::LoadedPack pack;
@@ -85,34 +121,39 @@ int runImport(const CommandArgs& args) {
     for (std::size_t i = 0; i < pack.read.entries.size(); ++i)
         if (packs::entryPasses(pack, static_cast<long>(i)))
             passing.push_back(&pack.read.entries[i]);
-    const std::size_t leftOut = pack.read.entries.size() - passing.size();
-    if (dryRun) {
-        std::printf("dry run: %s would be stored, %zu left out; nothing was written\n",
-                    countOf(static_cast<long>(passing.size()), "question").c_str(), leftOut);
-        return pack.problems.empty() ? PACK_CLEAN : PACK_PROBLEMS;
-    }
+    ImportCount count{pack.read.entries.size(), passing.size(), 0, !pack.problems.empty()};
+    if (args.flags.count("--dry-run") != 0)
+        return reportDryRun(room, roomQuestions.empty() ? 0 : roomQuestions.back().number, count);
+
     int first = 0, last = 0;
-    packs::ProgressLine progress("storing question", static_cast<long>(passing.size()));
-    long done = 0;
-    const int stored = packs::appendRoomQuestions(
+    packs::ProgressLine progress("storing question", static_cast<long>(passing.size()),
+                                 args.flags.count("--progress") != 0
+                                     ? packs::ProgressStyle::EveryStep
+                                     : packs::ProgressStyle::Redrawn);
+    count.stored = static_cast<std::size_t>(packs::appendRoomQuestions(
         dir, room, passing,
         [&](int number) {
             if (first == 0) first = number;
             last = number;
-            progress.show(++done);
+            progress.show(number - first + 1);
         },
-        cause);
-    if (stored > 0)
-        std::printf("stored %s in room %d as numbers %d to %d", countOf(stored, "question").c_str(),
-                    room, first, last);
-    else
-        std::printf("stored no question in room %d", room);
-    std::printf("; %zu left out\n", leftOut + passing.size() - static_cast<std::size_t>(stored));
+        cause));
     if (!cause.empty()) {
+        std::printf(
+            "stored no question in room %d: the import stopped and nothing of it was "
+            "kept\n",
+            room);
         std::fprintf(stderr, "bbshost questions: stopped: %s\n", cause.c_str());
         return PACK_UNREADABLE;
     }
-    return pack.problems.empty() ? PACK_CLEAN : PACK_PROBLEMS;
+    if (count.stored > 0)
+        std::printf("stored %s in room %d %s",
+                    countOf(static_cast<long>(count.stored), "question").c_str(), room,
+                    numbersText(first, last).c_str());
+    else
+        std::printf("stored no question in room %d", room);
+    std::printf("; %s\n", leftOutText(count.leftOut(), count.noRoom()).c_str());
+    return count.status();
 }
 
 // The exported text in the charset asked for; JSON stays UTF-8 as its standard says.
@@ -153,8 +194,9 @@ int runExport(const CommandArgs& args) {
     if (charset != packs::PackCharset::Utf8) {
         packs::toBoardText(utf8, board);
         if (const int missing = packs::fromBoardText(board, charset, out); missing > 0)
-            std::fprintf(stderr, "bbshost questions: %d characters have no %s form and are '?'\n",
-                         missing, packs::packCharsetName(charset));
+            std::fprintf(stderr, "bbshost questions: %s %s no %s form and %s '?'\n",
+                         countOf(missing, "character").c_str(), missing == 1 ? "has" : "have",
+                         packs::packCharsetName(charset), missing == 1 ? "is" : "are");
     }
     const std::string target = option(args, "--output", "-");
     if (target == "-") {
@@ -166,14 +208,14 @@ int runExport(const CommandArgs& args) {
     }
     for (const packs::PackProblem& problem : problems)
         std::fprintf(stderr, "question %ld left out: %s\n", problem.line, problem.text.c_str());
-    std::fprintf(stderr, "exported %zu of %zu questions of room %d as %s\n",
-                 entries.size() - problems.size(), entries.size(), room,
+    std::fprintf(stderr, "exported %zu of %s of room %d as %s\n", entries.size() - problems.size(),
+                 countOf(static_cast<long>(entries.size()), "question").c_str(), room,
                  packs::packFormatName(format));
     return problems.empty() ? PACK_CLEAN : PACK_PROBLEMS;
 }
 
 const QuestionsVerb VERBS[] = {
-    {"import", 3, {"--format", "--charset"}, {"--dry-run"}, runImport},
+    {"import", 3, {"--format", "--charset"}, {"--dry-run", "--progress"}, runImport},
     {"lint", 1, {"--format", "--charset"}, {}, runLint},
     {"export", 2, {"--format", "--charset", "--output"}, {}, runExport},
     {"stats", 1, {"--room", "--min-asked"}, {"--worst", "--easy"}, runQuestionStats},
@@ -187,7 +229,12 @@ const char* const QUESTIONS_DETAILS =
     "  it from the first lines unless --format is given. CHARSET is utf-8, cp437 or latin-1;\n"
     "  import and lint tell it from the bytes unless --charset is given; export writes UTF-8.\n"
     "  lint and import report every problem with its line and store only what passes.\n"
-    "  Exit status: 0 clean, 1 problems found (those questions left out), 2 unreadable.\n";
+    "  An import is all or nothing: stopped or killed midway, it leaves the room as it was.\n"
+    "  A room holds question numbers up to 32767; what does not fit is left out (--dry-run\n"
+    "  says how many fit). --progress writes \"storing question N of M\" to standard error for\n"
+    "  each question, also where that is no terminal.\n"
+    "  Exit status: 0 clean, 1 problems found or questions left out (the rest stored),\n"
+    "  2 nothing was done (unreadable pack, no such board or room, a keyed-layer failure).\n";
 
 void printQuestionsUsage(FILE* out, bool details) {
     std::fprintf(out, "usage:\n%s%s", questionsUsage(), details ? QUESTIONS_DETAILS : "");
@@ -197,6 +244,7 @@ void printQuestionsUsage(FILE* out, bool details) {
 
 const char* questionsUsage() {
     return "  bbshost questions import DIR ROOM FILE [--format F] [--charset C] [--dry-run]\n"
+           "                                 [--progress]\n"
            "                                           add a question pack to a room\n"
            "  bbshost questions lint FILE [--format F] [--charset C]\n"
            "                                           check a question pack\n"

@@ -2,6 +2,7 @@
 // failure handler is replaced for the time of a call, so that a failure becomes a cause.
 #include "platform/server/questions/RoomQuestions.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -11,9 +12,6 @@ namespace fs = std::filesystem;
 
 namespace packs {
 namespace {
-
-constexpr int HIGHEST_NUMBER = 32767;
-constexpr int INSERT_TRIES = 5;
 
 struct LayerFailure {
     bool failed = false;
@@ -25,6 +23,8 @@ void recordFailure(const char* operation, int16_t status, const char* fileName) 
     layerFailure.failed = true;
     layerFailure.text = std::string(fileName) + ": the keyed layer's " + operation +
                         " failed with status " + std::to_string(status);
+    if (const std::string why = keyed::lastFailureCause(); !why.empty())
+        layerFailure.text += " (" + why + ")";
 }
 
 // Holds the recording failure handler and an open question file for one call.
@@ -111,38 +111,29 @@ bool readRoomQuestions(const std::string& dir, int room, std::vector<RoomQuestio
     return true;
 }
 
+int roomLeft(int highest) {
+    return std::max(HIGHEST_QUESTION_NUMBER - highest, 0);
+}
+
 int appendRoomQuestions(const std::string& dir, int room,
                         const std::vector<const PackEntry*>& entries,
-                        const std::function<void(int number)>& stored, std::string& cause) {
+                        const std::function<void(int number)>& storing, std::string& cause) {
     OpenRoom file(dir, room);
     if (!file.ready(cause)) return 0;
-    int count = 0;
-    for (const PackEntry* entry : entries) {
-        bool done = false;
-        for (int attempt = 0; attempt < INSERT_TRIES && !done; ++attempt) {
-            const int number = highestNumber() + 1;
-            if (number > HIGHEST_NUMBER) {
-                cause = "the room holds question " + std::to_string(HIGHEST_NUMBER) +
-                        ", the highest number there is";
-                return count;
-            }
-            layerFailure = {};
-            const QuestionRecord record = makeRecord(number, *entry);
-            if (keyed::insert(&record)) {
-                done = true;
-                ++count;
-                stored(number);
-            } else if (keyed::lastStatus() != keyed::STATUS_DUPLICATE_KEY) {
-                cause = layerFailure.text;
-                return count;
-            }
-        }
-        if (!done) {
-            cause = "another program kept taking the next question number";
-            return count;
-        }
+    if (!keyed::beginTransaction()) {
+        cause = layerFailure.text;
+        return 0;
     }
-    return count;
+    const int first = highestNumber() + 1;
+    const int count = std::min(static_cast<int>(entries.size()), roomLeft(first - 1));
+    for (int i = 0; i < count && !layerFailure.failed; ++i) {
+        const QuestionRecord record = makeRecord(first + i, *entries[static_cast<std::size_t>(i)]);
+        if (keyed::insert(&record)) storing(first + i);
+    }
+    if (!layerFailure.failed && keyed::endTransaction()) return count;
+    keyed::abortTransaction();
+    cause = layerFailure.text;
+    return 0;
 }
 
 }  // namespace packs

@@ -25,12 +25,20 @@ std::string roomFilePath(const std::string& dir, int room);
 bool readRoomQuestions(const std::string& dir, int room, std::vector<RoomQuestion>& questions,
                        std::vector<std::string>* answers, std::string& cause);
 
-// Appends questions to the room, each numbered one above the highest number at the moment it
-// is stored (so questions the board adds meanwhile keep their numbers). `stored` is called
-// after each with its number. Stops at the highest number there is (32767). Returns the count
-// stored; `cause` is set when it stopped early.
+// The highest question number there is: a room holds questions 1 to 32767.
+inline constexpr int HIGHEST_QUESTION_NUMBER = 32767;
+
+// How many more questions a room holds whose highest number is `highest`.
+int roomLeft(int highest);
+
+// Appends questions to the room in one transaction of the keyed layer, numbered from one above
+// the highest number in the file when it begins: all of them are stored or none (a failure, or
+// a process killed midway, leaves the room as it was). Only as many as the room holds are taken,
+// the first ones. While it runs the room's file is held for writing: the board's editor waits
+// for it. `storing` is called before the end with each question's number. Returns the count
+// stored; 0 with `cause` set when the layer failed.
 int appendRoomQuestions(const std::string& dir, int room,
                         const std::vector<const PackEntry*>& entries,
-                        const std::function<void(int number)>& stored, std::string& cause);
+                        const std::function<void(int number)>& storing, std::string& cause);
 
 }  // namespace packs
