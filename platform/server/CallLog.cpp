@@ -21,7 +21,8 @@ auto findKind(Kinds& kinds, std::string_view name) {
 CallLog::CallLog(Clock& clock, Sink sink, std::size_t maxAddresses)
     : clock_(clock), sink_(std::move(sink)), maxAddresses_(maxAddresses) {}
 
-void CallLog::note(const std::string& address, std::string_view kind, std::string_view line) {
+void CallLog::note(const std::string& address, std::string_view kind, std::string_view line,
+                   int inFull) {
     if (!minuteEnd_) minuteEnd_ = clock_.after(MINUTE, [this] { endMinute(); });
     auto found = addresses_.find(address);
     if (found == addresses_.end()) {
@@ -40,7 +41,8 @@ void CallLog::note(const std::string& address, std::string_view kind, std::strin
         }
         held = kinds.insert(kinds.end(), Kind{std::string(kind)});
     }
-    if (held->shown == SHOWN_PER_MINUTE) {
+    if (held->counting || held->shown >= inFull) {
+        held->counting = true;
         ++held->counted;
         return;
     }
@@ -62,12 +64,12 @@ void CallLog::count(Kinds& kinds, std::string_view kind) {
         held = findKind(kinds, kind);
     }
     if (held == kinds.end()) held = kinds.insert(kinds.end(), Kind{std::string(kind)});
-    held->shown = SHOWN_PER_MINUTE;
+    held->counting = true;
     ++held->counted;
 }
 
-// The minute is over: a line for each address with counts. Kinds that were counted go on being
-// counted; those only logged in full, and addresses left with none, are forgotten.
+// The minute is over: a line for each address with counts. Kinds that came in it are counted
+// from the start of the next; those that did not, and addresses left with none, are forgotten.
 void CallLog::endMinute() {
     minuteEnd_.reset();
     for (auto address = addresses_.begin(); address != addresses_.end();) {
@@ -80,7 +82,7 @@ void CallLog::endMinute() {
 }
 
 // "127.0.0.5 in the last minute, not shown one by one: connect 1520 times, ..." when anything
-// was counted; the counted kinds are kept, at zero, the others dropped.
+// was counted; the kinds that came are kept, to be counted, the others dropped.
 void CallLog::writeCounts(const std::string& address, Kinds& kinds) {
     std::string line;
     for (const Kind& kind : kinds) {
@@ -88,10 +90,15 @@ void CallLog::writeCounts(const std::string& address, Kinds& kinds) {
         line += (line.empty() ? "" : ", ") + kind.name + " " + times(kind.counted);
     }
     if (!line.empty()) sink_(address + " in the last minute, not shown one by one: " + line);
-    kinds.erase(std::remove_if(kinds.begin(), kinds.end(),
-                               [](const Kind& kind) { return kind.counted == 0; }),
-                kinds.end());
-    for (Kind& kind : kinds) kind.counted = 0;
+    kinds.erase(
+        std::remove_if(kinds.begin(), kinds.end(),
+                       [](const Kind& kind) { return kind.shown == 0 && kind.counted == 0; }),
+        kinds.end());
+    for (Kind& kind : kinds) {
+        kind.shown = 0;
+        kind.counting = true;
+        kind.counted = 0;
+    }
 }
 
 }  // namespace server

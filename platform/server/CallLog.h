@@ -1,10 +1,10 @@
 // The log lines of what callers do again and again: connects, refusals and hang-ups before a
 // logon, from every transport. Each kind of event from an address is logged as it is the first
 // few times in a minute; the rest of that minute are counted, and when the minute is over one
-// line per address gives the counts. A kind that was counted goes on being counted while it
-// comes every minute, so a flood from one address writes one line a minute; a kind that
-// stopped is logged in full again the next time. Logons, failed logins and errors are not for
-// this log: they stay one line each (logEvent).
+// line per address gives the counts. A kind that comes again in the next minute is counted from
+// its start, so while an address goes on calling it writes one line a minute; a kind that has
+// not come for a whole minute is logged in full again the next time. Logons, failed logins and
+// errors are not for this log: they stay one line each (logEvent).
 #pragma once
 
 #include "platform/server/Clock.h"
@@ -44,8 +44,10 @@ public:
     CallLog& operator=(const CallLog&) = delete;
 
     // An event of `kind` ("connect", "refused (all lines busy)") from `address`: `line` is
-    // logged while this kind from this address is not being counted, else the event is counted.
-    void note(const std::string& address, std::string_view kind, std::string_view line);
+    // logged while this kind from this address is not being counted (the first `inFull` in a
+    // minute), else the event is counted.
+    void note(const std::string& address, std::string_view kind, std::string_view line,
+              int inFull = SHOWN_PER_MINUTE);
 
     // Writes the counts of the minute so far now (the board is stopping) and starts afresh.
     void flush();
@@ -53,8 +55,9 @@ public:
 private:
     struct Kind {
         std::string name;
-        int shown = 0;     // logged in full this minute; SHOWN_PER_MINUTE: being counted
-        long counted = 0;  // this minute's events not logged in full
+        int shown = 0;          // logged in full this minute
+        bool counting = false;  // it came last minute: every event is counted
+        long counted = 0;       // this minute's events not logged in full
     };
     using Kinds = std::vector<Kind>;
 

@@ -1,6 +1,6 @@
 // The call log on a manual clock: the first few of each kind from an address in full, the rest
-// counted into one line per address a minute, a flood that goes on counted from the start of
-// each minute, and the memory bounded in addresses and kinds.
+// counted into one line per address a minute, calls that go on counted from the start of each
+// minute, and the memory bounded in addresses and kinds.
 #include "ManualClock.h"
 #include "platform/server/CallLog.h"
 
@@ -39,13 +39,16 @@ protected:
     server::CallLog log_{clock_, [this](std::string_view line) { lines_.emplace_back(line); }, 3};
 };
 
-// The first few of each kind from an address in a minute are shown, each address on its own.
+// The first few of each kind from an address in a minute are shown (as many as the kind says),
+// each address on its own.
 TEST_F(CallLog, FirstFewInFull) {
     for (int i = 0; i < server::CallLog::SHOWN_PER_MINUTE + 2; ++i) connect("10.0.0.1");
     log_.note("10.0.0.1", "refused (all lines busy)", "refused 10.0.0.1: all lines busy");
+    for (int i = 0; i < 3; ++i) log_.note("door", "door socket full", "door socket full", 1);
     connect("10.0.0.2");
     std::vector<std::string> expected(server::CallLog::SHOWN_PER_MINUTE, "connect from 10.0.0.1");
     expected.emplace_back("refused 10.0.0.1: all lines busy");
+    expected.emplace_back("door socket full");
     expected.emplace_back("connect from 10.0.0.2");
     EXPECT_EQ(taken(), expected);
 }
@@ -65,16 +68,16 @@ TEST_F(CallLog, CountsAtTheMinute) {
                            "refused (busy) once"}));
 }
 
-// A flood is counted from the start of each minute it goes on; after a quiet minute the next
-// event is shown in full again, and a quiet log keeps no alarm.
-TEST_F(CallLog, FloodCountedWhileItLasts) {
-    repeat("10.0.0.1", "connect", 1);
+// A kind that comes again in the next minute is counted from its start, shown or counted
+// before; after a minute without it, it is shown in full again, and a quiet log keeps no alarm.
+TEST_F(CallLog, RepeatsCountedWhileOn) {
+    connect("10.0.0.1");
     taken();
     clock_.advance(60s);
-    ASSERT_EQ(taken().size(), 1u);
+    EXPECT_TRUE(taken().empty()) << "nothing was counted";
     connect("10.0.0.1");
     connect("10.0.0.1");
-    EXPECT_TRUE(taken().empty()) << "still flooding: counted, not shown";
+    EXPECT_TRUE(taken().empty()) << "it came last minute: counted, not shown";
     clock_.advance(60s);
     EXPECT_EQ(taken(), (std::vector<std::string>{
                            "10.0.0.1 in the last minute, not shown one by one: connect 2 times"}));
