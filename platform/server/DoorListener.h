@@ -2,6 +2,8 @@
 // board's user and group only (those permissions are the door's credential), on which `bbshost
 // door` brings callers of other boards. Each door caller is seated through the switchboard like
 // any caller, but logged on at once under a door user-ID and taken straight into the game.
+// Connections not yet on a channel are few at a time (DoorHelloGate), so door clients cannot
+// take the descriptors the board's other callers need.
 #pragma once
 
 #include "platform/server/Asio.h"

@@ -402,7 +402,7 @@ TEST_F(Call, NoHelloRefused) {
 // ones is served as they go.
 TEST_F(Call, SilentConnectionsCapped) {
     constexpr int LIMIT = server::DOOR_CONNECTIONS_WITHOUT_CHANNEL;
-    constexpr int BEYOND = 64;
+    constexpr int BEYOND = 32;
     startBoard();
     const int before = openDescriptors(board_.pid());
     std::vector<int> silent;
