@@ -9,7 +9,8 @@ namespace server {
 
 int descriptorsNeeded(int channels, int ioThreads) {
     constexpr int PER_EVENT_LOOP = 3;  // its epoll, its wake-up and its timer descriptors
-    return channels + PER_EVENT_LOOP * (ioThreads + 1) + RESERVED_DESCRIPTORS;
+    return channels + PER_EVENT_LOOP * (ioThreads + 1) + DOOR_CONNECTIONS_WITHOUT_CHANNEL +
+           RESERVED_DESCRIPTORS;
 }
 
 bool fitDescriptorLimit(int channels, int ioThreads, std::string& cause) {

@@ -12,7 +12,12 @@ namespace server {
 // that every line is busy.
 inline constexpr int RESERVED_DESCRIPTORS = 128;
 
-// Every caller, whatever the transport, holds one descriptor.
+// Door connections that hold a descriptor but no channel (their hello not in yet, or refused
+// and closing): the door listener takes no more from the door socket while this many are open.
+inline constexpr int DOOR_CONNECTIONS_WITHOUT_CHANNEL = 64;
+
+// Every caller, whatever the transport, holds one descriptor; door connections without a
+// channel have their own share.
 int descriptorsNeeded(int channels, int ioThreads);
 
 // Raises the soft limit of open files toward the hard one as far as `needed` asks. False with

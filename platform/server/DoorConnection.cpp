@@ -2,6 +2,7 @@
 // the door whether its caller goes back to the calling board or the board is closing.
 #include "platform/server/DoorConnection.h"
 
+#include "platform/server/CallLog.h"
 #include "platform/server/DoorIdentity.h"
 #include "platform/server/EventLog.h"
 
@@ -26,15 +27,18 @@ std::string doorProcessText(DoorConnection::Socket& socket) {
 
 }  // namespace
 
-DoorConnection::DoorConnection(Socket socket)
+DoorConnection::DoorConnection(Socket socket, CallLog& log)
     : socket_(std::move(socket)),
+      log_(log),
       helloTimer_(socket_.get_executor()),
       address_("door"),
       label_(doorProcessText(socket_)) {
     info_.mode = InputMode::Character;  // the calling board's terminal sends each key
 }
 
-void DoorConnection::awaitHello(std::chrono::milliseconds wait, HelloDone done) {
+void DoorConnection::awaitHello(std::chrono::milliseconds wait, DoorHelloGate::Place place,
+                                HelloDone done) {
+    place_ = std::move(place);
     helloDone_ = std::move(done);
     helloTimer_.expires_after(wait);
     helloTimer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
@@ -45,6 +49,7 @@ void DoorConnection::awaitHello(std::chrono::milliseconds wait, HelloDone done) 
 
 void DoorConnection::start(Events& events) {
     events_ = &events;
+    place_.release();  // the channel holds the descriptor from here
     asio::post(socket_.get_executor(), [self = shared_from_this()] {
         if (self->closing_) return;
         self->ready_ = true;
@@ -123,7 +128,7 @@ bool DoorConnection::takeHello(const DoorFrame& frame, std::string& why) {
 }
 
 void DoorConnection::refuse(const std::string& why) {
-    logEvent("refused " + label_ + ": " + why);
+    log_.note(address_, "refused (" + why + ")", "refused " + label_ + ": " + why);
     close(shareBytes(CANNOT_TAKE_CALL), why);
 }
 
@@ -190,6 +195,7 @@ void DoorConnection::end(const std::string& reason) {
     boost::system::error_code ignored;
     socket_.shutdown(Socket::shutdown_both, ignored);
     socket_.close(ignored);
+    place_.release();
     helloTimer_.cancel();
     writes_.clear();
     if (events_) {

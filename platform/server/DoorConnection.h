@@ -7,6 +7,7 @@
 #include "platform/server/AsciiFilter.h"
 #include "platform/server/Asio.h"
 #include "platform/server/Connection.h"
+#include "platform/server/DoorHelloGate.h"
 #include "platform/server/DoorProtocol.h"
 #include "platform/server/WriteQueue.h"
 
@@ -18,6 +19,8 @@
 
 namespace server {
 
+class CallLog;
+
 class DoorConnection : public Connection, public std::enable_shared_from_this<DoorConnection> {
 public:
     using Socket = asio::local::stream_protocol::socket;
@@ -28,11 +31,13 @@ public:
     // closing rather than that the call is over.
     static constexpr const char* BOARD_SHUTDOWN_REASON = "board shutdown";
 
-    explicit DoorConnection(Socket socket);
+    // Refusals are logged through `log`.
+    DoorConnection(Socket socket, CallLog& log);
 
     // Reads the door's hello within `wait`, then calls `done`. A hello that is broken, late or
-    // missing is refused: the door is told why and the socket closed, with a log line.
-    void awaitHello(std::chrono::milliseconds wait, HelloDone done);
+    // missing is refused: the door is told why and the socket closed, with a log line. `place`
+    // is held until the connection is started on a channel or its socket is closed.
+    void awaitHello(std::chrono::milliseconds wait, DoorHelloGate::Place place, HelloDone done);
     const DoorHello& hello() const { return hello_; }
 
     void start(Events& events) override;
@@ -55,6 +60,8 @@ private:
     void end(const std::string& reason);
 
     Socket socket_;
+    CallLog& log_;
+    DoorHelloGate::Place place_;  // among the door connections without a channel
     asio::steady_timer helloTimer_;
     HelloDone helloDone_;
     DoorFrameReader frames_;

@@ -2,6 +2,7 @@
 // seated as direct calls under their door user-IDs.
 #include "platform/server/DoorListener.h"
 
+#include "platform/server/DescriptorLimit.h"
 #include "platform/server/DirectCall.h"
 #include "platform/server/DoorConnection.h"
 #include "platform/server/DoorIdentity.h"
@@ -60,7 +61,14 @@ bool removeStaleSocket(std::string& cause) {
 }  // namespace
 
 DoorListener::DoorListener(asio::io_context& io, Switchboard& board)
-    : board_(board), acceptor_(io), acceptRetry_(io) {
+    : board_(board),
+      acceptor_(io),
+      acceptRetry_(io),
+      withoutChannel_(DOOR_CONNECTIONS_WITHOUT_CHANNEL, [this] {
+          if (!paused_) return;
+          paused_ = false;
+          acceptNext();
+      }) {
     board_.whenStopping([this] { closeSocket(); });
 }
 
@@ -101,21 +109,40 @@ bool DoorListener::listen(std::string& cause) {
 }
 
 void DoorListener::acceptNext() {
-    acceptor_.async_accept([this](const boost::system::error_code& ec,
-                                  asio::local::stream_protocol::socket socket) {
-        if (board_.stopping() || ec == asio::error::operation_aborted) return;
-        if (ec) {
-            logEvent("door accept failed: " + ec.message());
-            acceptRetry_.expires_after(ACCEPT_RETRY);
-            acceptRetry_.async_wait([this](const boost::system::error_code& waitError) {
-                if (!waitError && !board_.stopping()) acceptNext();
-            });
-            return;
-        }
-        auto connection = std::make_shared<DoorConnection>(std::move(socket));
-        connection->awaitHello(HELLO_WAIT, [this](const auto& ready) { seatDoorCaller(ready); });
-        acceptNext();
-    });
+    if (board_.stopping() || !acceptor_.is_open()) return;
+    if (withoutChannel_.full()) {
+        pauseAccepting();
+        return;
+    }
+    acceptor_.async_accept(
+        [this](const boost::system::error_code& ec, asio::local::stream_protocol::socket socket) {
+            if (board_.stopping() || ec == asio::error::operation_aborted) return;
+            if (ec) {
+                logEvent("door accept failed: " + ec.message());
+                acceptRetry_.expires_after(ACCEPT_RETRY);
+                acceptRetry_.async_wait([this](const boost::system::error_code& waitError) {
+                    if (!waitError && !board_.stopping()) acceptNext();
+                });
+                return;
+            }
+            auto connection = std::make_shared<DoorConnection>(std::move(socket), board_.callLog());
+            connection->awaitHello(HELLO_WAIT, withoutChannel_.take(),
+                                   [this](const auto& ready) { seatDoorCaller(ready); });
+            acceptNext();
+        });
+}
+
+// Takes no more door connections until one of those without a channel has one or is gone; the
+// doors that call meanwhile wait in the socket's backlog. Logged once, then counted a minute at a
+// time through the call log while it goes on, so a flood of silent connections writes one line
+// a minute, not one each time.
+void DoorListener::pauseAccepting() {
+    paused_ = true;
+    board_.callLog().note("door", "door socket full",
+                          "door socket: at its limit of " + std::to_string(withoutChannel_.most()) +
+                              " connections without a channel (no hello yet); further doors "
+                              "wait until one is done",
+                          1);
 }
 
 void DoorListener::seatDoorCaller(const std::shared_ptr<DoorConnection>& connection) {

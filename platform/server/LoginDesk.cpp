@@ -43,6 +43,12 @@ bool LoginDesk::throttled(const std::string& address) {
     return !addressFailures_.allowed(address, now());
 }
 
+void LoginDesk::logRefused(const std::string& address, const std::string& what,
+                           const std::string& why) {
+    switchboard_.callLog().note(address, what + " refused (" + why + ")",
+                                what + " refused from " + address + ": " + why);
+}
+
 int LoginDesk::checkPassword(const std::string& address, const std::string& userId,
                              std::string password, CheckDone done) {
     const int64_t at = now();

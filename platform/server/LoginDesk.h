@@ -28,6 +28,9 @@ public:
 
     // True while the address is refused for its failed logins.
     bool throttled(const std::string& address);
+    // Logs "WHAT refused from ADDRESS: WHY" ("login", "throttled") through the board's call log,
+    // so an address refused again and again writes one line a minute.
+    void logRefused(const std::string& address, const std::string& what, const std::string& why);
 
     enum class Verdict : uint8_t {
         Right,      // the account's password: `account` holds the account

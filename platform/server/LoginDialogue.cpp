@@ -168,7 +168,7 @@ void LoginDialogue::verified(LoginDesk::Verdict verdict, const std::optional<Acc
 }
 
 void LoginDialogue::refuseThrottled() {
-    logEvent("login refused from " + context_.address() + ": throttled");
+    desk_.logRefused(context_.address(), "login", "throttled");
     if (context_.gone()) return;
     context_.hangUp("Too many failed logins from your address. Please try again later.\r",
                     "throttled");
@@ -238,7 +238,7 @@ void LoginDialogue::onNewPasswordAgain(std::string& text) {
 bool LoginDialogue::refuseSignup() {
     const std::string why = desk_.signupRefusal(context_.address());
     if (why.empty()) return false;
-    logEvent("signup refused from " + context_.address() + ": " + why.substr(0, why.size() - 1));
+    desk_.logRefused(context_.address(), "signup", why.substr(0, why.size() - 1));
     context_.show(why);
     promptUserId();
     return true;

@@ -13,7 +13,7 @@ bool SshLogin::signupEnabled() const {
 
 bool SshLogin::throttled(const std::string& address) {
     if (!switchboard_.desk().throttled(address)) return false;
-    logEvent("login refused from " + address + ": throttled");
+    switchboard_.desk().logRefused(address, "login", "throttled");
     return true;
 }
 
@@ -48,14 +48,14 @@ void SshLogin::checkPassword(const std::string& address, const std::string& user
         }
         const int wait = switchboard_.desk().checkPassword(
             address, userId, std::move(password),
-            [address, userId, done = std::move(done)](LoginDesk::Verdict verdict,
-                                                      const std::optional<Account>& account) {
+            [this, address, userId, done = std::move(done)](LoginDesk::Verdict verdict,
+                                                            const std::optional<Account>& account) {
                 switch (verdict) {
                 case LoginDesk::Verdict::Right:
                     done(PasswordVerdict::Right, account->userId);
                     return;
                 case LoginDesk::Verdict::Throttled:
-                    logEvent("login refused from " + address + ": throttled");
+                    switchboard_.desk().logRefused(address, "login", "throttled");
                     done(PasswordVerdict::Throttled, "");
                     return;
                 case LoginDesk::Verdict::Wrong:

@@ -36,6 +36,7 @@ Switchboard::Switchboard(asio::io_context& io, Clock& clock, const BoardConfig& 
       config_(config),
       accounts_(accounts),
       transport_(transport),
+      callLog_(clock),
       desk_(*this),
       connections_(config.maxConnectionsPerAddress),
       lineQueue_(std::max<Clock::Duration>(std::chrono::minutes(1),
@@ -97,7 +98,9 @@ void Switchboard::seat(std::shared_ptr<Connection> connection, std::optional<Dir
         takeLine(*yielding);
     }
     lineQueue_.seated(address);
-    logEvent("connect channel " + std::to_string(channel) + " from " + connection->peerLabel());
+    callLog_.note(
+        address, "connect",
+        "connect channel " + std::to_string(channel) + " from " + connection->peerLabel());
     auto session =
         std::make_shared<CallerSession>(*this, std::move(connection), channel, std::move(direct));
     lines_[static_cast<size_t>(channel)] = session;
@@ -107,7 +110,8 @@ void Switchboard::seat(std::shared_ptr<Connection> connection, std::optional<Dir
 // Tells a caller who cannot be served why, then hangs up. The text is plain ASCII, the same
 // for every transport.
 void Switchboard::refuse(Connection& connection, const char* text, const std::string& why) {
-    logEvent("refused " + connection.peerLabel() + ": " + why);
+    callLog_.note(connection.peerAddress(), "refused (" + why + ")",
+                  "refused " + connection.peerLabel() + ": " + why);
     connection.close(shareBytes(text), why);
 }
 
@@ -183,15 +187,19 @@ void Switchboard::sessionEnded(CallerSession& session, const std::string& reason
         auto held = std::move(*leaving);
         leaving_.erase(leaving);
         connections_.release(session.address());
-        logEvent("disconnect from channel " + std::to_string(channel) + " (" + reason + ")");
+        callLog_.note(session.address(), "disconnect (" + reason + ")",
+                      "disconnect from channel " + std::to_string(channel) + " (" + reason + ")");
         if (stopping_) finishStopWhenEmpty();
         return;
     }
     if (session.loggedOn()) host::hangup(channel);
     connections_.release(session.address());
-    std::string line = "disconnect channel " + std::to_string(channel);
-    if (session.loggedOn()) line += " user " + logSafe(session.userId());
-    logEvent(line + " (" + reason + ")");
+    const std::string line = "disconnect channel " + std::to_string(channel);
+    if (session.loggedOn()) {
+        logEvent(line + " user " + logSafe(session.userId()) + " (" + reason + ")");
+    } else {
+        callLog_.note(session.address(), "disconnect (" + reason + ")", line + " (" + reason + ")");
+    }
     lines_[static_cast<size_t>(channel)].reset();
     if (stopping_) finishStopWhenEmpty();
 }
@@ -267,6 +275,7 @@ void Switchboard::finishStop() {
     }
     leaving_.clear();
     host::shutdownHost();
+    callLog_.flush();
     logEvent("board stopped");
     io_.stop();
 }

@@ -7,6 +7,7 @@
 #include "platform/server/AccountStore.h"
 #include "platform/server/Asio.h"
 #include "platform/server/BoardConfig.h"
+#include "platform/server/CallLog.h"
 #include "platform/server/Clock.h"
 #include "platform/server/Connection.h"
 #include "platform/server/DirectCall.h"
@@ -85,6 +86,8 @@ public:
     LoginDesk& desk() { return desk_; }
     // Board text encoded once for all the callers it is shown to.
     EncodedTextCache& encodings() { return encodings_; }
+    // Where every transport logs connects, refusals and hang-ups before a logon.
+    CallLog& callLog() { return callLog_; }
 
 private:
     void refuse(Connection& connection, const char* text, const std::string& why);
@@ -103,6 +106,7 @@ private:
     const BoardConfig& config_;
     AccountStore& accounts_;
     HostTransport& transport_;
+    CallLog callLog_;
     LoginDesk desk_;
     EncodedTextCache encodings_;
     ConnectionCounter connections_;

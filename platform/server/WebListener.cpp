@@ -1,7 +1,6 @@
 // Accepting browsers on the web port, within the caps of open HTTP connections.
 #include "platform/server/WebListener.h"
 
-#include "platform/server/EventLog.h"
 #include "platform/server/Switchboard.h"
 
 namespace server {
@@ -30,7 +29,9 @@ void WebListener::admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpo
     const bool proxy = address == board_.config().webTrustedProxy;
     if (port_->open >= WebPort::MAX_HTTP_CONNECTIONS ||
         (!proxy && !port_->perAddress.tryAcquire(address))) {
-        logEvent("web refused " + TcpListener::endpointText(peer) + ": too many open connections");
+        board_.callLog().note(
+            address, "web refused (too many open connections)",
+            "web refused " + TcpListener::endpointText(peer) + ": too many open connections");
         boost::system::error_code ignored;
         socket.close(ignored);
         return;

@@ -5,10 +5,13 @@
 #include "BoardProcess.h"
 #include "DoorProcess.h"
 #include "TelnetTestClient.h"
+#include "platform/server/CallLog.h"
+#include "platform/server/DescriptorLimit.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace doortest {
 namespace {
@@ -29,6 +33,31 @@ using servertest::TelnetTestClient;
 constexpr const char* MODULE_PROMPT = "Quizmoot - your choice: ";
 constexpr const char* BOARD_PROMPT = "Your choice: ";
 constexpr const char* LOCAL_BOB_PASSWORD = "bob-password-1";
+
+// The descriptors a process holds open.
+int openDescriptors(pid_t pid) {
+    const std::filesystem::path folder = "/proc/" + std::to_string(pid) + "/fd";
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+    return count;
+}
+
+// Occurrences of `text` in `log`.
+int timesIn(const std::string& log, const std::string& text) {
+    int count = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+}
+
+// What the board sends on `fd` until it closes (read with a generous time-out as a safety net).
+std::string readToEnd(int fd) {
+    timeval safety{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &safety, sizeof safety);
+    std::string reply;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) reply.append(buffer, n);
+    return reply;
+}
 
 class Call : public testing::Test {
 protected:
@@ -49,6 +78,22 @@ protected:
     }
 
     std::string dropPath(const std::string& name) const { return files_.path(name).string(); }
+
+    // A connection to the door socket that sends nothing yet; -1 when the board took none.
+    // Without waiting, a connect finds the socket's backlog full instead of waiting for room.
+    int connectDoorSocket(bool wait = true) const {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | (wait ? 0 : SOCK_NONBLOCK), 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = board_.directory() + "/door.sock";
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            if (!wait) ::fcntl(fd, F_SETFL, 0);
+            return fd;
+        }
+        ::close(fd);
+        return -1;
+    }
 
     std::vector<std::string> doorWords(const std::string& dropFile, bool stdio) const {
         std::vector<std::string> words = {"door", board_.directory(), "--dropfile", dropFile};
@@ -322,27 +367,68 @@ TEST_F(Call, GroupIsTheCredential) {
 // A bad hello is refused and logged.
 TEST_F(Call, BadHelloRefused) {
     startBoard();
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = board_.directory() + "/door.sock";
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int fd = connectDoorSocket();
+    ASSERT_GE(fd, 0);
     const std::string hello = "QUIZMOOT-DOOR 1\nalias=mallory\n";
     std::string frame = "H";
     frame += static_cast<char>(0);
     frame += static_cast<char>(hello.size());
     frame += hello;
     ASSERT_EQ(::write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
-    std::string reply;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) reply.append(buffer, n);
+    const std::string reply = readToEnd(fd);
     ::close(fd);
     EXPECT_NE(reply.find("Sorry, Quizmoot cannot take this call."), std::string::npos) << reply;
     EXPECT_NE(reply.find("E" + std::string(1, '\0')), std::string::npos) << "an End frame";
     EXPECT_NE(reply.find("2hello: board is missing"), std::string::npos) << reply;
     EXPECT_TRUE(board_.waitForLog("refused door pid", 5s)) << board_.log();
     EXPECT_NE(board_.log().find("hello: board is missing"), std::string::npos);
+}
+
+// A connection that sends no hello is refused after the board's short wait.
+TEST_F(Call, NoHelloRefused) {
+    startBoard();
+    const int fd = connectDoorSocket();
+    ASSERT_GE(fd, 0);
+    const std::string reply = readToEnd(fd);
+    ::close(fd);
+    EXPECT_NE(reply.find("Sorry, Quizmoot cannot take this call."), std::string::npos) << reply;
+    EXPECT_NE(reply.find("2no hello from the door in time"), std::string::npos) << reply;
+    EXPECT_TRUE(board_.waitForLog("no hello from the door in time", 5s)) << board_.log();
+}
+
+// Connections that send no hello hold at most DOOR_CONNECTIONS_WITHOUT_CHANNEL descriptors of
+// the board, the further ones wait in the socket's backlog; telnet callers are served all the
+// while, the limit is logged once, not per connection, and a door that calls behind the silent
+// ones is served as they go.
+TEST_F(Call, SilentConnectionsCapped) {
+    constexpr int LIMIT = server::DOOR_CONNECTIONS_WITHOUT_CHANNEL;
+    constexpr int BEYOND = 32;
+    startBoard();
+    const int before = openDescriptors(board_.pid());
+    std::vector<int> silent;
+    for (int i = 0; i < LIMIT + BEYOND; ++i) {
+        const int fd = connectDoorSocket(false);
+        if (fd >= 0) silent.push_back(fd);
+    }
+    EXPECT_EQ(silent.size(), static_cast<size_t>(LIMIT + BEYOND)) << "the backlog holds them";
+    ASSERT_TRUE(board_.waitForLog("door socket: at its limit of " + std::to_string(LIMIT), 10s))
+        << board_.log();
+    constexpr int SLACK = 8;  // descriptors the board may open meanwhile for other work
+    EXPECT_LE(openDescriptors(board_.pid()), before + LIMIT + SLACK) << "the rest are not taken";
+
+    TelnetTestClient telnet(board_.port());
+    EXPECT_TRUE(telnet.waitFor("User-ID (or NEW): ")) << telnet.pendingText();
+    const std::string path = dropPath("late.sys");
+    writeDropFile(path, door32Lines(0, 0, "Dreamland", "late", 30, 1, 1));
+    auto late = DoorProcess::onTerminal(doorWords(path, true));
+    for (const int fd : silent) ::close(fd);
+    EXPECT_TRUE(late->waitFor(MODULE_PROMPT, 30s)) << late->pendingText() << late->errors();
+
+    const std::string log = board_.log();
+    EXPECT_GE(timesIn(log, "door socket: at its limit"), 1);
+    EXPECT_LE(timesIn(log, "door socket: at its limit"), 2)
+        << "logged once (twice across a minute)";
+    EXPECT_LE(timesIn(log, "refused door pid"), server::CallLog::SHOWN_PER_MINUTE * 2) << log;
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // back to the board menu, and a hostile caller that must not disturb anyone else.
 #include "BoardProcess.h"
 #include "TelnetTestClient.h"
+#include "platform/server/CallLog.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <numeric>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,32 @@ using namespace std::chrono_literals;
 constexpr const char* USER_ID_PROMPT = "User-ID (or NEW): ";
 constexpr const char* BOARD_PROMPT = "Your choice: ";
 constexpr const char* MODULE_PROMPT = "Quizmoot - your choice: ";
+
+// How often `log` tells of `kind` from `address`: one by one in lines holding `shown`, and in
+// the count lines of the minutes ("ADDRESS in the last minute, ...: KIND 7 times, ...").
+struct Told {
+    int shown = 0;
+    int counted = 0;
+};
+Told toldInLog(const std::string& log, const std::string& address, const std::string& kind,
+               const std::string& shown) {
+    Told told;
+    const std::string countLine = address + " in the last minute, not shown one by one";
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(countLine) == std::string::npos) {
+            told.shown += line.find(shown) != std::string::npos;
+            continue;
+        }
+        for (const std::string lead : {": ", ", "}) {
+            const size_t at = line.find(lead + kind + " ");
+            if (at == std::string::npos) continue;
+            const std::string times = line.substr(at + lead.size() + kind.size() + 1);
+            told.counted += times.rfind("once", 0) == 0 ? 1 : std::stoi(times);
+        }
+    }
+    return told;
+}
 
 class Board : public testing::Test {
 protected:
@@ -538,6 +566,26 @@ TEST_F(Board, LockOutLeavesNewcomerIn) {
     auto caller = call(newcomer);
     login(*caller, "Sysop", SYSOP_PASSWORD);
     EXPECT_TRUE(board_.waitForLog("the line went to a new caller", 5s)) << board_.log();
+}
+
+// Callers who connect and go again and again from one address are logged one by one only the
+// first few times a minute; the rest are counted, and the stop writes the count.
+TEST_F(Board, RepeatedCallsSummedUp) {
+    constexpr int CALLS = 12;
+    board_.setConfig("maxConnectionsPerAddress", std::to_string(CALLS));
+    board_.setConfig("loginChannelsPercent", "100");
+    startBoard();
+    std::vector<std::unique_ptr<TelnetTestClient>> callers;
+    for (int i = 0; i < CALLS; ++i) callers.push_back(call());
+    ASSERT_EQ(board_.stop(), 0) << board_.log();
+    const std::string log = board_.log();
+    const Told connects = toldInLog(log, "127.0.0.1", "connect", " connect channel ");
+    EXPECT_EQ(connects.shown + connects.counted, CALLS) << log;
+    EXPECT_LE(connects.shown, 2 * server::CallLog::SHOWN_PER_MINUTE) << "five a minute at most";
+    const Told ends =
+        toldInLog(log, "127.0.0.1", "disconnect (board shutdown)", "(board shutdown)");
+    EXPECT_EQ(ends.shown + ends.counted, CALLS) << log;
+    EXPECT_LE(ends.shown, 2 * server::CallLog::SHOWN_PER_MINUTE);
 }
 
 }  // namespace
