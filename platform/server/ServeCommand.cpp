@@ -15,6 +15,7 @@
 #include "platform/server/HostTransport.h"
 #include "platform/server/IoThreads.h"
 #include "platform/server/ProgramFolder.h"
+#include "platform/server/ServeConsole.h"
 #include "platform/server/SshHostKey.h"
 #include "platform/server/SshListener.h"
 #include "platform/server/Switchboard.h"
@@ -23,7 +24,9 @@
 
 #include <sodium.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -74,10 +77,32 @@ bool parseArguments(int argc, char** argv, ServeArguments& arguments) {
     return !arguments.directory.empty();
 }
 
-int failStart(const std::string& text) {
-    std::fprintf(stderr, "bbshost: %s\n", text.c_str());
+// True when standard error goes where the log goes (one terminal, one file, one journal
+// stream): a failure is then said once, as a log line.
+bool errorsGoToLog() {
+    struct stat out {};
+    struct stat errors {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &errors) == 0 &&
+           out.st_dev == errors.st_dev && out.st_ino == errors.st_ino;
+}
+
+// A failure that stops the board: logged, and said on standard error where that is elsewhere.
+void tellFailure(const std::string& text) {
     logEvent("fatal: " + text);
+    if (!errorsGoToLog()) std::fprintf(stderr, "bbshost: %s\n", text.c_str());
+}
+
+int failStart(const std::string& text) {
+    tellFailure(text);
     return 1;
+}
+
+// A port the board could not listen on: the start fails with the cause and, when the port
+// itself was refused, with the settings that give the board another one.
+int failListen(const std::string& cause, bool portRefused, PortKind kind,
+               const std::string& address) {
+    host::shutdownHost();
+    return failStart(portRefused ? cause + " " + otherPortHint(kind, address) : cause);
 }
 
 // dlopen searches the library path for a bare name; a module file is always the board's own.
@@ -120,8 +145,7 @@ struct StopWhenLeaving {
 // A fatal stop: logged, then the shutdown routines close the files, once. A second fatal
 // error during that shutdown only adds its line to the log.
 int fatalStop(const BoardFatal& fatal) {
-    logEvent(std::string("fatal: ") + fatal.what());
-    std::fprintf(stderr, "bbshost: fatal: %s\n", fatal.what());
+    tellFailure(fatal.what());
     try {
         host::shutdownHost();
     } catch (const BoardFatal& again) {
@@ -165,21 +189,27 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
         WebListener web(io, switchboard, ioThreads);
         if (config.webEnabled &&
             !web.listen(programFolder() + "/web", config.webListenAddress, config.webPort, cause)) {
-            host::shutdownHost();
-            return failStart(cause);
+            return failListen(cause, web.portRefused(), PortKind::Web, config.webListenAddress);
         }
         SshListener ssh(io, switchboard, ioThreads);
         if (config.sshEnabled &&
             !ssh.listen(config.sshListenAddress, config.sshPort, hostKey, cause)) {
-            host::shutdownHost();
-            return failStart(cause);
+            return failListen(cause, ssh.portRefused(), PortKind::Ssh, config.sshListenAddress);
         }
         TelnetListener telnet(io, switchboard, ioThreads);
         // The I/O threads end before anything they may still call on the loop's side goes.
         const StopWhenLeaving stopThreads{ioThreads};
         if (!telnet.listen(config.listenAddress, config.port, cause)) {
-            host::shutdownHost();
-            return failStart(cause);
+            return failListen(cause, telnet.portRefused(), PortKind::Telnet, config.listenAddress);
+        }
+        // A person at the console is told how to call the board and how to stop it; a service
+        // manager's log gets only the log lines.
+        if (::isatty(STDOUT_FILENO)) {
+            const BoardPorts ports{config.listenAddress,    telnet.port(),
+                                   config.sshListenAddress, ssh.port(),
+                                   config.webListenAddress, web.port()};
+            std::fputs(readyBanner(config.boardName, ports).c_str(), stdout);
+            std::fflush(stdout);
         }
         return switchboard.run();
     } catch (const BoardFatal& fatal) {
