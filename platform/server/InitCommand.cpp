@@ -11,6 +11,7 @@
 #include "platform/server/AccountStore.h"
 #include "platform/server/BoardConfig.h"
 #include "platform/server/CommandArgs.h"
+#include "platform/server/CommandMessage.h"
 #include "platform/server/Commands.h"
 #include "platform/server/FreshDrawChoice.h"
 #include "platform/server/PasswordInput.h"
@@ -114,7 +115,7 @@ bool obtainPassword(InitContext& context, std::string& cause) {
     }
     context.password = generatePassword(GENERATED_PASSWORD_LENGTH);
     context.passwordGenerated = true;
-    if (context.password.empty()) cause = "no password could be generated";
+    if (context.password.empty()) cause = "No password could be generated";
     return !context.password.empty();
 }
 
@@ -223,7 +224,7 @@ bool createSysopAccount(InitContext& context, std::string& cause) {
     if (!store.open(path.string(), cause, true)) return false;
     std::string hash = hashPassword(context.password);
     if (hash.empty()) {
-        cause = "the password could not be hashed (out of memory?)";
+        cause = "The password could not be hashed (out of memory?)";
         return false;
     }
     if (!store.create(context.sysopName, hash, context.sysopKeys, cause)) return false;
@@ -340,8 +341,8 @@ int runInitCommand(int argc, char** argv) {
     if (!parseCommandArgs(argc, argv, 1, {"--sysop", "--sysop-password"}, {"--then-serve"}, args,
                           why) ||
         (!args.help && args.positional.size() != 1)) {
-        if (why.empty()) why = args.positional.empty() ? "no DIR given" : "one DIR only";
-        std::fprintf(stderr, "bbshost init: %s\n", why.c_str());
+        if (why.empty()) why = args.positional.empty() ? "No DIR given" : "One DIR only";
+        tellError("bbshost init", why);
         printInitUsage(stderr, false);
         return 2;
     }
@@ -363,7 +364,7 @@ int runInitCommand(int argc, char** argv) {
     if (std::string rule; why.empty() && !validUserId(context.sysopName, rule))
         why = "--sysop: " + rule;
     if (!why.empty()) {
-        std::fprintf(stderr, "bbshost init: %s\n", why.c_str());
+        tellError("bbshost init", why);
         printInitUsage(stderr, false);
         return 2;
     }
@@ -371,7 +372,7 @@ int runInitCommand(int argc, char** argv) {
     for (Step step : STEPS) {
         std::string cause;
         if (!step(context, cause)) {
-            std::fprintf(stderr, "bbshost init: %s\n", cause.c_str());
+            tellError("bbshost init", cause);
             removeMade(context);
             wipe(context.password);
             return 1;

@@ -2,6 +2,7 @@
 // by bare names), then the configuration, the accounts, the host core and its modules, and the
 // board's event loop.
 #include "platform/server/ServeCommand.h"
+#include "platform/server/CommandMessage.h"
 
 #include "platform/host/HostCore.h"
 #include "platform/server/AccountStore.h"
@@ -88,8 +89,8 @@ bool errorsGoToLog() {
 
 // A failure that stops the board: logged, and said on standard error where that is elsewhere.
 void tellFailure(const std::string& text) {
-    logEvent("fatal: " + text);
-    if (!errorsGoToLog()) std::fprintf(stderr, "bbshost: %s\n", text.c_str());
+    logEvent("fatal: " + asSentence(text));
+    if (!errorsGoToLog()) tellError("bbshost", text);
 }
 
 int failStart(const std::string& text) {
@@ -116,7 +117,7 @@ bool loadModules(const BoardConfig& config, std::string& cause) {
         std::string why;
         const int loaded = host::loadModule(modulePath(module), why);
         if (loaded < 0) {
-            cause = "cannot load module " + module + ": " + why;
+            cause = "Cannot load module " + module + ": " + why;
             return false;
         }
     }
@@ -232,9 +233,9 @@ int runServeCommand(int argc, char** argv) {
         std::fprintf(stderr, "usage:\n%s", serveUsage());
         return 2;
     }
-    if (sodium_init() < 0) return failStart("libsodium cannot start");
+    if (sodium_init() < 0) return failStart("The libsodium library cannot start");
     if (chdir(arguments.directory.c_str()) != 0) {
-        return failStart("cannot enter data directory " + arguments.directory + ": " +
+        return failStart("Cannot enter data directory " + arguments.directory + ": " +
                          std::strerror(errno));
     }
     BoardConfig config;
@@ -247,16 +248,16 @@ int runServeCommand(int argc, char** argv) {
         return failStart(cause);
     }
     if (!arguments.listen.empty() && !applyListenOption(arguments.listen, config, cause)) {
-        std::fprintf(stderr, "bbshost: --listen %s: %s\n", arguments.listen.c_str(), cause.c_str());
+        tellError("bbshost", "--listen " + arguments.listen + ": " + cause);
         return 2;
     }
     if (!arguments.web.empty() && !applyWebOption(arguments.web, config, cause)) {
-        std::fprintf(stderr, "bbshost: --web %s: %s\n", arguments.web.c_str(), cause.c_str());
+        tellError("bbshost", "--web " + arguments.web + ": " + cause);
         return 2;
     }
     if (arguments.noWeb) config.webEnabled = false;
     if (!arguments.ssh.empty() && !applySshOption(arguments.ssh, config, cause)) {
-        std::fprintf(stderr, "bbshost: --ssh %s: %s\n", arguments.ssh.c_str(), cause.c_str());
+        tellError("bbshost", "--ssh " + arguments.ssh + ": " + cause);
         return 2;
     }
     if (arguments.noSsh) config.sshEnabled = false;
