@@ -2,12 +2,12 @@
 // by bare names), then the configuration, the accounts, the host core and its modules, and the
 // board's event loop.
 #include "platform/server/ServeCommand.h"
-#include "platform/server/CommandMessage.h"
 
 #include "platform/host/HostCore.h"
 #include "platform/server/AccountStore.h"
 #include "platform/server/AsioClock.h"
 #include "platform/server/BoardConfig.h"
+#include "platform/server/CommandMessage.h"
 #include "platform/server/DataDirectoryLock.h"
 #include "platform/server/DataDirectoryPrivacy.h"
 #include "platform/server/DescriptorLimit.h"
