@@ -107,7 +107,7 @@ bench: build
 	@ls $(BUILD)/bin/bench_* 2>/dev/null | sed 's/^/benchmark: /'
 
 run: build
-	@if [ ! -f $(VAR)/bbshost.toml ]; then $(BUILD)/bin/bbshost init $(VAR) < /dev/null || exit 1; fi
+	@if [ ! -f $(VAR)/bbshost.toml ]; then $(BUILD)/bin/bbshost init $(VAR) --then-serve < /dev/null || exit 1; fi
 	$(abspath $(BUILD))/bin/bbshost serve $(VAR) $(if $(PORT),--listen 127.0.0.1:$(PORT)) $(if $(SSH_PORT),--ssh 127.0.0.1:$(SSH_PORT)) $(if $(WEB_PORT),--web 127.0.0.1:$(WEB_PORT))
 
 clean:

@@ -29,21 +29,21 @@ std::string_view trimmed(std::string_view text) {
 
 bool validUserId(std::string_view id, std::string& why) {
     if (id.size() < USER_ID_MIN || id.size() > USER_ID_MAX) {
-        why = "a user-ID is 3 to 29 characters long";
+        why = "A user-ID is 3 to 29 characters long.";
         return false;
     }
     if (!std::all_of(id.begin(), id.end(),
                      [](char c) { return userIdCharacter(static_cast<unsigned char>(c)); })) {
-        why = "a user-ID holds letters, digits, '.', '_' and '-' only";
+        why = "A user-ID holds letters, digits, '.', '_' and '-' only.";
         return false;
     }
     if (!asciiLetterOrDigit(static_cast<unsigned char>(id.front()))) {
-        why = "a user-ID begins with a letter or a digit";
+        why = "A user-ID begins with a letter or a digit.";
         return false;
     }
     // NEW at the user-ID prompt starts a signup, so an account of that name could never log in.
     if (id.size() == 3 && strncasecmp(id.data(), "NEW", 3) == 0) {
-        why = "NEW is the word for signing up and cannot be a user-ID";
+        why = "NEW is the word for signing up and cannot be a user-ID.";
         return false;
     }
     return true;
@@ -51,12 +51,12 @@ bool validUserId(std::string_view id, std::string& why) {
 
 bool validPassword(std::string_view password, std::string& why) {
     if (password.size() < PASSWORD_MIN || password.size() > PASSWORD_MAX) {
-        why = "a password is 8 to 128 characters long";
+        why = "A password is 8 to 128 characters long.";
         return false;
     }
     for (unsigned char c : password) {
         if (c < 32 || c > 126) {
-            why = "a password holds printable characters only";
+            why = "A password holds printable characters only.";
             return false;
         }
     }
@@ -71,14 +71,14 @@ bool parseKeyList(std::string_view text, std::vector<std::string>& keys, std::st
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
         if (name.empty()) continue;
         if (name.size() > KEY_NAME_MAX) {
-            why = "key " + std::string(name) + ": a key name is at most 14 characters";
+            why = "Key " + std::string(name) + ": a key name is at most 14 characters.";
             return false;
         }
         std::string upper;
         for (unsigned char c : name) {
             if (c < 33 || c > 126) {
-                why = "key " + std::string(name) +
-                      ": a key name holds printable characters and no spaces";
+                why = "Key " + std::string(name) +
+                      ": a key name holds printable characters and no spaces.";
                 return false;
             }
             upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);

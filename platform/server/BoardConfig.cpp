@@ -112,14 +112,16 @@ const Setting SETTINGS[] = {
      "address is refused for throttleSeconds."},
     {"failedLoginsPerAccount", &BoardConfig::failedLoginsPerAccount, 1, 1000, nullptr,
      "Failed logins on one user-ID, from any address, within failedLoginWindowSeconds\n"
-     "before every password check of that user-ID waits slowLoginSeconds first, for\n"
-     "throttleSeconds. A right password still logs on after the wait."},
+     "before its password checks are slowed for throttleSeconds: they run one at a time,\n"
+     "each slowLoginSeconds after the one before. A right password still logs on after\n"
+     "its wait."},
     {"failedLoginWindowSeconds", &BoardConfig::failedLoginWindowSeconds, 1, 86400, nullptr,
      "The window, in seconds, over which failed logins are counted."},
     {"throttleSeconds", &BoardConfig::throttleSeconds, 1, 86400, nullptr,
      "How long, in seconds, a throttled address is refused (and a user-ID slowed)."},
     {"slowLoginSeconds", &BoardConfig::slowLoginSeconds, 1, 300, nullptr,
-     "How long, in seconds, each password check of a slowed user-ID waits."},
+     "How long, in seconds, each password check of a slowed user-ID waits after the one\n"
+     "before it."},
     {"maxPendingOutputBytes", &BoardConfig::maxPendingOutputBytes, 4096, 64 * 1024 * 1024, nullptr,
      "A caller whose unsent output grows past this many bytes is disconnected,\n"
      "so one slow line never holds up the others."},

@@ -30,28 +30,28 @@ bool parseCommandArgs(int argc, char** argv, int first, const std::set<std::stri
         }
         if (switches.count(name) != 0) {
             if (hasValue) {
-                why = "option " + name + " takes no value";
+                why = "Option " + name + " takes no value";
                 return false;
             }
             if (!args.flags.insert(name).second) {
-                why = "option " + name + " given twice";
+                why = "Option " + name + " given twice";
                 return false;
             }
             continue;
         }
         if (valued.count(name) == 0) {
-            why = "unknown option " + name;
+            why = "Unknown option " + name;
             return false;
         }
         if (!hasValue) {
             if (i + 1 >= argc) {
-                why = "option " + name + " needs a value";
+                why = "Option " + name + " needs a value";
                 return false;
             }
             value = argv[++i];
         }
         if (!args.options.emplace(name, value).second) {
-            why = "option " + name + " given twice";
+            why = "Option " + name + " given twice";
             return false;
         }
     }

@@ -32,7 +32,7 @@ void writeHolder(int fd) {
 }
 
 std::string inUseText(const std::string& directory, long holder) {
-    return "data directory " + directory + " is in use by another board" +
+    return "Data directory " + directory + " is in use by another board" +
            (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
            "; stop that one first";
 }
@@ -49,14 +49,14 @@ bool DataDirectoryLock::acquire(const std::string& directory, std::string& cause
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         cause =
-            "cannot lock data directory " + directory + ": " + path + ": " + std::strerror(errno);
+            "Cannot lock data directory " + directory + ": " + path + ": " + std::strerror(errno);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         cause = error == EWOULDBLOCK
                     ? inUseText(directory, holderOf(fd))
-                    : "cannot lock data directory " + directory + ": " + std::strerror(error);
+                    : "Cannot lock data directory " + directory + ": " + std::strerror(error);
         ::close(fd);
         return false;
     }

@@ -51,7 +51,7 @@ bool removeStaleSocket(std::string& cause) {
         return false;
     }
     if (socketAnswers(DOOR_SOCKET_NAME)) {
-        cause = "another board serves this data directory (its door socket answers)";
+        cause = "Another board serves this data directory (its door socket answers)";
         return false;
     }
     ::unlink(DOOR_SOCKET_NAME);

@@ -11,6 +11,7 @@
 #include "platform/server/AccountStore.h"
 #include "platform/server/BoardConfig.h"
 #include "platform/server/CommandArgs.h"
+#include "platform/server/CommandMessage.h"
 #include "platform/server/Commands.h"
 #include "platform/server/FreshDrawChoice.h"
 #include "platform/server/PasswordInput.h"
@@ -44,6 +45,7 @@ struct InitContext {
     std::vector<fs::path> made;  // files made so far, removed again on failure
     std::string accountsFile = BoardConfig().accountsFile;
     std::string hostKeyFingerprint;  // of the SSH host key, once made
+    bool thenServe = false;          // the board is started right after (make run)
 };
 
 using Step = bool (*)(InitContext&, std::string& cause);
@@ -113,7 +115,7 @@ bool obtainPassword(InitContext& context, std::string& cause) {
     }
     context.password = generatePassword(GENERATED_PASSWORD_LENGTH);
     context.passwordGenerated = true;
-    if (context.password.empty()) cause = "no password could be generated";
+    if (context.password.empty()) cause = "No password could be generated";
     return !context.password.empty();
 }
 
@@ -222,7 +224,7 @@ bool createSysopAccount(InitContext& context, std::string& cause) {
     if (!store.open(path.string(), cause, true)) return false;
     std::string hash = hashPassword(context.password);
     if (hash.empty()) {
-        cause = "the password could not be hashed (out of memory?)";
+        cause = "The password could not be hashed (out of memory?)";
         return false;
     }
     if (!store.create(context.sysopName, hash, context.sysopKeys, cause)) return false;
@@ -276,8 +278,15 @@ void removeMade(const InitContext& context) {
     if (context.madeDir) fs::remove(context.dir, ignored);
 }
 
-void showReady(const InitContext& context) {
-    const std::string dir = shellWord(context.dir.string());
+// How to start the board and where callers reach it, as made; when the board starts right
+// after, it says where it listens itself.
+void showStart(const InitContext& context, const std::string& dir) {
+    if (context.thenServe) {
+        std::printf("\nThe board is ready in %s and starts now.\n", context.dir.c_str());
+        std::printf("The SSH host key's fingerprint, for callers to check, is\n    %s\n",
+                    context.hostKeyFingerprint.c_str());
+        return;
+    }
     std::printf("\nThe board is ready in %s.\nStart it with:  %s\n", context.dir.c_str(),
                 programCommand("serve " + dir).c_str());
     std::printf(
@@ -286,6 +295,11 @@ void showReady(const InitContext& context) {
         "In a browser, open http://localhost:%d (who is on line: http://localhost:%d/board).\n",
         BoardConfig().port, BoardConfig().sshPort, context.hostKeyFingerprint.c_str(),
         BoardConfig().webPort, BoardConfig().webPort);
+}
+
+void showReady(const InitContext& context) {
+    const std::string dir = shellWord(context.dir.string());
+    showStart(context, dir);
     std::printf("Log in as %s", context.sysopName.c_str());
     if (context.passwordGenerated) {
         std::printf(" with the password\n\n    %s\n\n", context.password.c_str());
@@ -301,7 +315,7 @@ void showReady(const InitContext& context) {
 }  // namespace
 
 const char* initUsage() {
-    return "  bbshost init DIR [--sysop NAME] [--sysop-password PASSWORD]\n"
+    return "  bbshost init DIR [--sysop NAME] [--sysop-password PASSWORD] [--then-serve]\n"
            "                                           make a new board in DIR\n";
 }
 
@@ -312,7 +326,9 @@ const char* const INIT_DETAILS =
     "  account (default name Sysop) with the sysop key and every room key. The sysop\n"
     "  password is taken from --sysop-password, else the environment variable\n"
     "  BBSHOST_SYSOP_PASSWORD, else asked on the terminal; with no terminal one is\n"
-    "  generated and shown once.\n";
+    "  generated and shown once. --then-serve (as make run gives it): the board is\n"
+    "  started right after, so the closing words leave out how to start it and its\n"
+    "  ports, which the board names as it starts.\n";
 
 void printInitUsage(FILE* out, bool details) {
     std::fprintf(out, "usage:\n%s%s", initUsage(), details ? INIT_DETAILS : "");
@@ -322,10 +338,11 @@ void printInitUsage(FILE* out, bool details) {
 int runInitCommand(int argc, char** argv) {
     CommandArgs args;
     std::string why;
-    if (!parseCommandArgs(argc, argv, 1, {"--sysop", "--sysop-password"}, args, why) ||
+    if (!parseCommandArgs(argc, argv, 1, {"--sysop", "--sysop-password"}, {"--then-serve"}, args,
+                          why) ||
         (!args.help && args.positional.size() != 1)) {
-        if (why.empty()) why = args.positional.empty() ? "no DIR given" : "one DIR only";
-        std::fprintf(stderr, "bbshost init: %s\n", why.c_str());
+        if (why.empty()) why = args.positional.empty() ? "No DIR given" : "One DIR only";
+        tellError("bbshost init", why);
         printInitUsage(stderr, false);
         return 2;
     }
@@ -335,6 +352,7 @@ int runInitCommand(int argc, char** argv) {
     }
     InitContext context;
     context.programDir = programFolder();
+    context.thenServe = args.flags.contains("--then-serve");
     std::error_code ignored;
     context.dir = fs::absolute(args.positional[0], ignored).lexically_normal();
     if (auto name = args.options.find("--sysop"); name != args.options.end())
@@ -346,7 +364,7 @@ int runInitCommand(int argc, char** argv) {
     if (std::string rule; why.empty() && !validUserId(context.sysopName, rule))
         why = "--sysop: " + rule;
     if (!why.empty()) {
-        std::fprintf(stderr, "bbshost init: %s\n", why.c_str());
+        tellError("bbshost init", why);
         printInitUsage(stderr, false);
         return 2;
     }
@@ -354,7 +372,7 @@ int runInitCommand(int argc, char** argv) {
     for (Step step : STEPS) {
         std::string cause;
         if (!step(context, cause)) {
-            std::fprintf(stderr, "bbshost init: %s\n", cause.c_str());
+            tellError("bbshost init", cause);
             removeMade(context);
             wipe(context.password);
             return 1;

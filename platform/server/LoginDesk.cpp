@@ -31,7 +31,12 @@ LoginDesk::LoginDesk(Switchboard& switchboard)
                        switchboard.config().failedLoginWindowSeconds,
                        switchboard.config().throttleSeconds),
       signups_(switchboard.config().signupsPerAddressPerHour,
-               switchboard.config().signupsPerMinute) {}
+               switchboard.config().signupsPerMinute),
+      slowedChecks_(switchboard.clock(),
+                    std::chrono::seconds(switchboard.config().slowLoginSeconds),
+                    [this](const std::string& address) {
+                        return addressFailures_.failuresWithin(address, now()) == 0;
+                    }) {}
 
 LoginDesk::~LoginDesk() = default;
 
@@ -53,22 +58,22 @@ int LoginDesk::checkPassword(const std::string& address, const std::string& user
                              std::string password, CheckDone done) {
     const int64_t at = now();
     const std::string account = folded(userId);
-    const bool slowed = !accountFailures_.allowed(account, at);
+    const bool slowed = !accountFailures_.allowed(account, at) || slowedChecks_.holds(account);
     accountFailures_.failed(account, at);
     Check check{address, userId, std::move(password), std::move(done)};
     if (!slowed) {
         admit(std::move(check));
         return 0;
     }
-    const int wait = switchboard_.config().slowLoginSeconds;
+    check.done = [this, account, done = std::move(check.done)](
+                     Verdict verdict, const std::optional<Account>& found) {
+        done(verdict, found);
+        slowedChecks_.finished(account);
+    };
+    const int wait = slowedChecks_.enqueue(
+        account, address, [this, check = std::move(check)]() mutable { admit(std::move(check)); });
     logEvent("login of user " + logSafe(userId) + " from " + address + " slowed by " +
              std::to_string(wait) + " s: many failed logins");
-    const uint64_t id = nextWait_++;
-    waits_[id] = switchboard_.clock().after(std::chrono::seconds(wait),
-                                            [this, id, check = std::move(check)]() mutable {
-                                                admit(std::move(check));
-                                                waits_.erase(id);
-                                            });
     return wait;
 }
 

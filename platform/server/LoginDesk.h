@@ -5,14 +5,12 @@
 #pragma once
 
 #include "platform/server/AccountStore.h"
-#include "platform/server/Clock.h"
 #include "platform/server/LoginThrottle.h"
+#include "platform/server/SlowedChecks.h"
 
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -45,9 +43,11 @@ public:
     // those to end (so parallel connections cannot run past the limit, while parallel right
     // logins are only served in turn). A failed check counts against the address whether or not
     // anyone still waits for the answer; a right one takes back the failures of the address and
-    // the user-ID. The user-ID's failures count from the start of each check. Returns the
-    // seconds the check waits before it runs: 0, or slowLoginSeconds while the user-ID is slowed
-    // after many failures from any address.
+    // the user-ID. The user-ID's failures count from the start of each check. While the user-ID
+    // is slowed after many failures from any address, and until the checks that lined up then
+    // have had their turn, its checks run one at a time, each slowLoginSeconds after the one
+    // before ended (SlowedChecks). Returns the seconds the check is expected to wait before it
+    // runs: 0, or slowLoginSeconds for itself and for each slowed check before it.
     int checkPassword(const std::string& address, const std::string& userId, std::string password,
                       CheckDone done);
     // The account of `userId` (case folded), if there is one.
@@ -91,9 +91,8 @@ private:
     LoginThrottle addressFailures_;
     LoginThrottle accountFailures_;  // by user-ID in lower case, whatever the address
     SignupLimit signups_;
-    uint64_t nextWait_ = 0;
-    std::map<uint64_t, std::unique_ptr<Clock::Alarm>> waits_;  // slowed checks not yet begun
-    std::unordered_map<std::string, AddressChecks> checks_;    // by address, while any runs
+    SlowedChecks slowedChecks_;  // the checks of slowed user-IDs, one at a time each
+    std::unordered_map<std::string, AddressChecks> checks_;  // by address, while any runs
 };
 
 }  // namespace server

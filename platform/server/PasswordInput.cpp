@@ -60,12 +60,12 @@ bool askNewPassword(const std::string& forWhom, std::string& password, std::stri
     const std::string prompt =
         "Password for " + forWhom + (emptyMeansGenerate ? " (Enter: make one up): " : ": ");
     if (!readHiddenLine(prompt, password)) {
-        why = "no password given";
+        why = "No password given";
         return false;
     }
     if (password.empty() && emptyMeansGenerate) return true;
     if (!readHiddenLine("The same password again: ", again)) {
-        why = "no password given";
+        why = "No password given";
         wipe(password);
         wipe(again);
         return false;
@@ -73,7 +73,7 @@ bool askNewPassword(const std::string& forWhom, std::string& password, std::stri
     bool same = password == again;
     wipe(again);
     if (!same) {
-        why = "the two passwords differ";
+        why = "The two passwords differ";
         wipe(password);
         return false;
     }
@@ -86,7 +86,7 @@ bool askNewPassword(const std::string& forWhom, std::string& password, std::stri
 
 bool readPasswordLine(std::string& password, std::string& why) {
     if (!std::getline(std::cin, password)) {
-        why = "no password on standard input";
+        why = "No password on standard input";
         return false;
     }
     if (!password.empty() && password.back() == '\r') password.pop_back();

@@ -7,6 +7,7 @@
 #include "platform/server/AccountStore.h"
 #include "platform/server/AsioClock.h"
 #include "platform/server/BoardConfig.h"
+#include "platform/server/CommandMessage.h"
 #include "platform/server/DataDirectoryLock.h"
 #include "platform/server/DataDirectoryPrivacy.h"
 #include "platform/server/DescriptorLimit.h"
@@ -15,6 +16,7 @@
 #include "platform/server/HostTransport.h"
 #include "platform/server/IoThreads.h"
 #include "platform/server/ProgramFolder.h"
+#include "platform/server/ServeConsole.h"
 #include "platform/server/SshHostKey.h"
 #include "platform/server/SshListener.h"
 #include "platform/server/Switchboard.h"
@@ -23,7 +25,9 @@
 
 #include <sodium.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -74,10 +78,32 @@ bool parseArguments(int argc, char** argv, ServeArguments& arguments) {
     return !arguments.directory.empty();
 }
 
+// True when standard error goes where the log goes (one terminal, one file, one journal
+// stream): a failure is then said once, as a log line.
+bool errorsGoToLog() {
+    struct stat out {};
+    struct stat errors {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &errors) == 0 &&
+           out.st_dev == errors.st_dev && out.st_ino == errors.st_ino;
+}
+
+// A failure that stops the board: logged, and said on standard error where that is elsewhere.
+void tellFailure(const std::string& text) {
+    logEvent("fatal: " + asSentence(text));
+    if (!errorsGoToLog()) tellError("bbshost", text);
+}
+
 int failStart(const std::string& text) {
-    std::fprintf(stderr, "bbshost: %s\n", text.c_str());
-    logEvent("fatal: " + text);
+    tellFailure(text);
     return 1;
+}
+
+// A port the board could not listen on: the start fails with the cause and, when the port
+// itself was refused, with the settings that give the board another one.
+int failListen(const std::string& cause, bool portRefused, PortKind kind,
+               const std::string& address) {
+    host::shutdownHost();
+    return failStart(portRefused ? cause + " " + otherPortHint(kind, address) : cause);
 }
 
 // dlopen searches the library path for a bare name; a module file is always the board's own.
@@ -91,7 +117,7 @@ bool loadModules(const BoardConfig& config, std::string& cause) {
         std::string why;
         const int loaded = host::loadModule(modulePath(module), why);
         if (loaded < 0) {
-            cause = "cannot load module " + module + ": " + why;
+            cause = "Cannot load module " + module + ": " + why;
             return false;
         }
     }
@@ -120,8 +146,7 @@ struct StopWhenLeaving {
 // A fatal stop: logged, then the shutdown routines close the files, once. A second fatal
 // error during that shutdown only adds its line to the log.
 int fatalStop(const BoardFatal& fatal) {
-    logEvent(std::string("fatal: ") + fatal.what());
-    std::fprintf(stderr, "bbshost: fatal: %s\n", fatal.what());
+    tellFailure(fatal.what());
     try {
         host::shutdownHost();
     } catch (const BoardFatal& again) {
@@ -165,21 +190,27 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
         WebListener web(io, switchboard, ioThreads);
         if (config.webEnabled &&
             !web.listen(programFolder() + "/web", config.webListenAddress, config.webPort, cause)) {
-            host::shutdownHost();
-            return failStart(cause);
+            return failListen(cause, web.portRefused(), PortKind::Web, config.webListenAddress);
         }
         SshListener ssh(io, switchboard, ioThreads);
         if (config.sshEnabled &&
             !ssh.listen(config.sshListenAddress, config.sshPort, hostKey, cause)) {
-            host::shutdownHost();
-            return failStart(cause);
+            return failListen(cause, ssh.portRefused(), PortKind::Ssh, config.sshListenAddress);
         }
         TelnetListener telnet(io, switchboard, ioThreads);
         // The I/O threads end before anything they may still call on the loop's side goes.
         const StopWhenLeaving stopThreads{ioThreads};
         if (!telnet.listen(config.listenAddress, config.port, cause)) {
-            host::shutdownHost();
-            return failStart(cause);
+            return failListen(cause, telnet.portRefused(), PortKind::Telnet, config.listenAddress);
+        }
+        // A person at the console is told how to call the board and how to stop it; a service
+        // manager's log gets only the log lines.
+        if (::isatty(STDOUT_FILENO)) {
+            const BoardPorts ports{config.listenAddress,    telnet.port(),
+                                   config.sshListenAddress, ssh.port(),
+                                   config.webListenAddress, web.port()};
+            std::fputs(readyBanner(config.boardName, ports).c_str(), stdout);
+            std::fflush(stdout);
         }
         return switchboard.run();
     } catch (const BoardFatal& fatal) {
@@ -202,9 +233,9 @@ int runServeCommand(int argc, char** argv) {
         std::fprintf(stderr, "usage:\n%s", serveUsage());
         return 2;
     }
-    if (sodium_init() < 0) return failStart("libsodium cannot start");
+    if (sodium_init() < 0) return failStart("The libsodium library cannot start");
     if (chdir(arguments.directory.c_str()) != 0) {
-        return failStart("cannot enter data directory " + arguments.directory + ": " +
+        return failStart("Cannot enter data directory " + arguments.directory + ": " +
                          std::strerror(errno));
     }
     BoardConfig config;
@@ -217,16 +248,16 @@ int runServeCommand(int argc, char** argv) {
         return failStart(cause);
     }
     if (!arguments.listen.empty() && !applyListenOption(arguments.listen, config, cause)) {
-        std::fprintf(stderr, "bbshost: --listen %s: %s\n", arguments.listen.c_str(), cause.c_str());
+        tellError("bbshost", "--listen " + arguments.listen + ": " + cause);
         return 2;
     }
     if (!arguments.web.empty() && !applyWebOption(arguments.web, config, cause)) {
-        std::fprintf(stderr, "bbshost: --web %s: %s\n", arguments.web.c_str(), cause.c_str());
+        tellError("bbshost", "--web " + arguments.web + ": " + cause);
         return 2;
     }
     if (arguments.noWeb) config.webEnabled = false;
     if (!arguments.ssh.empty() && !applySshOption(arguments.ssh, config, cause)) {
-        std::fprintf(stderr, "bbshost: --ssh %s: %s\n", arguments.ssh.c_str(), cause.c_str());
+        tellError("bbshost", "--ssh " + arguments.ssh + ": " + cause);
         return 2;
     }
     if (arguments.noSsh) config.sshEnabled = false;

@@ -1,5 +1,6 @@
 // `bbshost ssh-fingerprint DIR`: shows the board's SSH host key, its SHA256 fingerprint and the
 // public key, so that a sysop can publish them and callers can check the first connection.
+#include "platform/server/CommandMessage.h"
 #include "platform/server/Commands.h"
 #include "platform/server/SshHostKey.h"
 
@@ -26,15 +27,15 @@ int runSshFingerprintCommand(int argc, char** argv) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         std::fprintf(stderr,
-                     "bbshost ssh-fingerprint: %s: no host key yet (bbshost init makes one, and "
-                     "so does bbshost serve with SSH on)\n",
+                     "bbshost ssh-fingerprint: %s: No host key yet (bbshost init makes one, and "
+                     "so does bbshost serve with SSH on).\n",
                      path.c_str());
         return 1;
     }
     SshHostKey key;
     std::string cause;
     if (!key.load(path, cause)) {
-        std::fprintf(stderr, "bbshost ssh-fingerprint: %s\n", cause.c_str());
+        tellError("bbshost ssh-fingerprint", cause);
         return 1;
     }
     std::printf("%s (ED25519)\n%s\n", key.fingerprint().c_str(), key.publicKeyText().c_str());

@@ -131,13 +131,13 @@ bool SshHostKey::load(const std::string& path, std::string& cause) {
 bool SshHostKey::create(const std::string& path, std::string& cause) {
     ssh_key key = nullptr;
     if (ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &key) != SSH_OK || key == nullptr) {
-        cause = "no Ed25519 key could be made";
+        cause = "No Ed25519 key could be made";
         return false;
     }
     char* exported = nullptr;
     if (ssh_pki_export_privkey_base64(key, nullptr, nullptr, nullptr, &exported) != SSH_OK) {
         ssh_key_free(key);
-        cause = "the new host key could not be written out";
+        cause = "The new host key could not be written out";
         return false;
     }
     std::string text = exported;

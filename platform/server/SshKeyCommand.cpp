@@ -1,6 +1,7 @@
 // `bbshost user sshkey add|remove|list DIR USER-ID ...`: the SSH public keys that log a caller
 // in without a password, kept in the board's account database. Keys are read with libssh.
 #include "platform/server/AccountStore.h"
+#include "platform/server/CommandMessage.h"
 #include "platform/server/Commands.h"
 
 #include <cstdio>
@@ -25,7 +26,7 @@ struct KeyVerb {
 };
 
 int fail(const std::string& why) {
-    std::fprintf(stderr, "bbshost user sshkey: %s\n", why.c_str());
+    tellError("bbshost user sshkey", why);
     return FAILED;
 }
 
@@ -36,7 +37,7 @@ bool readKeyInput(const std::vector<std::string>& rest, std::string& text, std::
     if (!fromInput) {
         file.open(rest[0], std::ios::binary);
         if (!file) {
-            why = rest[0] + ": cannot be read";
+            why = rest[0] + ": Cannot be read";
             return false;
         }
     }
@@ -45,7 +46,7 @@ bool readKeyInput(const std::vector<std::string>& rest, std::string& text, std::
     read << in.rdbuf();
     text = read.str();
     if (text.size() > MAX_KEY_INPUT) {
-        why = "that is far too much text for public keys";
+        why = "That is far too much text for public keys";
         return false;
     }
     return true;
@@ -62,18 +63,18 @@ bool parseKeyLines(const std::string& text, std::vector<SshPublicKey>& keys, std
         if (first == std::string::npos || line[first] == '#') continue;
         SshPublicKey key;
         if (!parseAuthorizedKey(line, key, why)) {
-            why = "line " + std::to_string(number) + ": " + why;
+            why = "Line " + std::to_string(number) + ": " + why;
             return false;
         }
         keys.push_back(std::move(key));
     }
-    if (keys.empty()) why = "no public key given (a line such as \"ssh-ed25519 AAAA... you@home\")";
+    if (keys.empty()) why = "No public key given (a line such as \"ssh-ed25519 AAAA... you@home\")";
     return !keys.empty();
 }
 
 int addKeys(AccountStore& store, const std::string& userId, const std::vector<std::string>& rest) {
     std::optional<Account> account = store.find(userId);
-    if (!account) return fail("no account with the user-ID " + userId);
+    if (!account) return fail("No account with the user-ID " + userId);
     std::string text;
     std::string why;
     std::vector<SshPublicKey> keys;
@@ -89,7 +90,7 @@ int addKeys(AccountStore& store, const std::string& userId, const std::vector<st
 int removeKey(AccountStore& store, const std::string& userId,
               const std::vector<std::string>& rest) {
     std::optional<Account> account = store.find(userId);
-    if (!account) return fail("no account with the user-ID " + userId);
+    if (!account) return fail("No account with the user-ID " + userId);
     const std::string& fingerprint = rest[0];
     for (const AuthorizedKey& held : store.sshKeys(account->userId)) {
         if (keyFingerprint(held.key) != fingerprint) continue;
@@ -104,7 +105,7 @@ int removeKey(AccountStore& store, const std::string& userId,
 
 int listKeys(AccountStore& store, const std::string& userId, const std::vector<std::string>&) {
     std::optional<Account> account = store.find(userId);
-    if (!account) return fail("no account with the user-ID " + userId);
+    if (!account) return fail("No account with the user-ID " + userId);
     const std::vector<AuthorizedKey> keys = store.sshKeys(account->userId);
     for (const AuthorizedKey& held : keys) {
         std::printf("%-50s  %-16s  %s  %s\n", keyFingerprint(held.key).c_str(),
@@ -123,7 +124,8 @@ const KeyVerb VERBS[] = {
 };
 
 int usageError(const std::string& why) {
-    std::fprintf(stderr, "bbshost user sshkey: %s\nusage:\n%s", why.c_str(), sshKeyUsage());
+    tellError("bbshost user sshkey", why);
+    std::fprintf(stderr, "usage:\n%s", sshKeyUsage());
     return BAD_ARGUMENTS;
 }
 

@@ -24,6 +24,9 @@ public:
     // False with the reason in `cause`. Logs "SSH listening on ADDR:PORT".
     bool listen(const std::string& address, int port, const SshHostKey& hostKey,
                 std::string& cause);
+    // The port bound once listening; 0 before. Whether the last listen failed on the port itself.
+    int port() const { return tcp_.boundPort(); }
+    bool portRefused() const { return tcp_.portRefused(); }
 
 private:
     SshLogin login_;

@@ -39,7 +39,7 @@ bool TcpListener::listen(const std::string& address, int port, std::string& caus
     boost::system::error_code ec;
     const asio::ip::address ip = asio::ip::make_address(address, ec);
     if (ec) {
-        cause = "not a numeric address: " + address;
+        cause = "Not a numeric address: " + address + ".";
         return false;
     }
     const asio::ip::tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
@@ -47,14 +47,21 @@ bool TcpListener::listen(const std::string& address, int port, std::string& caus
     if (!ec) acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
     if (!ec) acceptor_.bind(endpoint, ec);
     if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    portRefused_ = static_cast<bool>(ec);
     if (ec) {
-        cause = "cannot listen " + std::string(what_.empty() ? "" : "for the ") + what_ + "on " +
-                endpointText(endpoint) + ": " + ec.message();
+        cause = "Cannot listen " + (what_.empty() ? "" : "for " + what_) + "on " +
+                endpointText(endpoint) + ": " + ec.message() + ".";
         return false;
     }
     logEvent(what_ + "listening on " + endpointText(acceptor_.local_endpoint()));
     acceptNext();
     return true;
+}
+
+int TcpListener::boundPort() const {
+    boost::system::error_code ec;
+    const asio::ip::tcp::endpoint bound = acceptor_.local_endpoint(ec);
+    return ec ? 0 : bound.port();
 }
 
 // Sockets are accepted on the listener's own loop and only then moved to their place: an accept

@@ -24,6 +24,10 @@ public:
 
     // Binds to a numeric address and starts accepting. False with the reason in `cause`.
     bool listen(const std::string& address, int port, std::string& cause);
+    // The port bound once listening (the one the system chose for port 0); 0 before.
+    int boundPort() const;
+    // True when the last listen failed on the port itself (taken, or not allowed).
+    bool portRefused() const { return portRefused_; }
 
     // "127.0.0.1:2323", "[::1]:2323".
     static std::string endpointText(const asio::ip::tcp::endpoint& endpoint);
@@ -39,6 +43,7 @@ private:
     Place place_;
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer acceptRetry_;  // pause after an accept failure
+    bool portRefused_ = false;
 };
 
 }  // namespace server

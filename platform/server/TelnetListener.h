@@ -19,6 +19,9 @@ public:
     bool listen(const std::string& address, int port, std::string& cause) {
         return port_.listen(address, port, cause);
     }
+    // The port bound once listening; 0 before. Whether the last listen failed on the port itself.
+    int port() const { return port_.boundPort(); }
+    bool portRefused() const { return port_.portRefused(); }
 
 private:
     TcpListener port_;

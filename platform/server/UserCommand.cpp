@@ -12,6 +12,7 @@
 #include "platform/server/AccountStore.h"
 #include "platform/server/BoardConfig.h"
 #include "platform/server/CommandArgs.h"
+#include "platform/server/CommandMessage.h"
 #include "platform/server/Commands.h"
 #include "platform/server/PasswordInput.h"
 
@@ -67,7 +68,7 @@ struct UserVerb {
 };
 
 int fail(const std::string& why) {
-    std::fprintf(stderr, "bbshost user: %s\n", why.c_str());
+    tellError("bbshost user", why);
     return FAILED;
 }
 
@@ -90,13 +91,13 @@ int addUser(AccountStore& store, const CommandArgs& args) {
         given != args.options.end() && !parseKeyList(given->second, keys, why))
         return fail(why);
     if (!validUserId(userId, why)) return fail(userId + ": " + why);
-    if (store.find(userId)) return fail(userId + ": that user-ID is taken");
+    if (store.find(userId)) return fail(userId + ": That user-ID is taken");
     std::string password;
     if (!newPassword(args, userId, password, why)) return fail(why);
     std::string hash = hashPassword(password);
     wipe(password);
     if (hash.empty() || !store.create(userId, hash, keys, why))
-        return fail(hash.empty() ? "cannot hash the password" : why);
+        return fail(hash.empty() ? "The password could not be hashed" : why);
     std::printf("Account %s added%s%s\n", userId.c_str(), keys.empty() ? "" : " with keys ",
                 joinKeyList(keys).c_str());
     return DONE;
@@ -104,14 +105,14 @@ int addUser(AccountStore& store, const CommandArgs& args) {
 
 int changePassword(AccountStore& store, const CommandArgs& args) {
     std::optional<Account> account = store.find(args.positional[1]);
-    if (!account) return fail("no account with the user-ID " + args.positional[1]);
+    if (!account) return fail("No account with the user-ID " + args.positional[1]);
     std::string password;
     std::string why;
     if (!newPassword(args, account->userId, password, why)) return fail(why);
     std::string hash = hashPassword(password);
     wipe(password);
     if (hash.empty() || !store.setPassword(account->userId, hash, why))
-        return fail(hash.empty() ? "cannot hash the password" : why);
+        return fail(hash.empty() ? "The password could not be hashed" : why);
     std::printf("Password of %s changed\n", account->userId.c_str());
     return DONE;
 }
@@ -122,7 +123,7 @@ bool changedKeys(const std::vector<std::string>& words, std::vector<std::string>
     bool edits = !words[0].empty() && (words[0].front() == '+' || words[0].front() == '-');
     if (!edits) {
         if (words.size() > 1) {
-            why = "give the keys as one comma-separated word, or as +KEY and -KEY words";
+            why = "Give the keys as one comma-separated word, or as +KEY and -KEY words";
             return false;
         }
         return parseKeyList(words[0], keys, why);
@@ -130,7 +131,7 @@ bool changedKeys(const std::vector<std::string>& words, std::vector<std::string>
     for (const std::string& word : words) {
         std::vector<std::string> named;
         if (word.empty() || (word.front() != '+' && word.front() != '-')) {
-            why = "\"" + word + "\": mix no key list with +KEY and -KEY words";
+            why = "\"" + word + "\": Mix no key list with +KEY and -KEY words";
             return false;
         }
         if (!parseKeyList(word.substr(1), named, why)) return false;
@@ -144,7 +145,7 @@ bool changedKeys(const std::vector<std::string>& words, std::vector<std::string>
 
 int setKeys(AccountStore& store, const CommandArgs& args) {
     std::optional<Account> account = store.find(args.positional[1]);
-    if (!account) return fail("no account with the user-ID " + args.positional[1]);
+    if (!account) return fail("No account with the user-ID " + args.positional[1]);
     std::vector<std::string> words(args.positional.begin() + 2, args.positional.end());
     std::vector<std::string> keys = account->keys;
     std::string why;
@@ -197,7 +198,8 @@ const UserVerb* findVerb(const std::string& name) {
 }
 
 int usageError(const std::string& why) {
-    std::fprintf(stderr, "bbshost user: %s\nusage:\n%s", why.c_str(), userUsage());
+    tellError("bbshost user", why);
+    std::fprintf(stderr, "usage:\n%s", userUsage());
     return BAD_ARGUMENTS;
 }
 

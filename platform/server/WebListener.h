@@ -23,6 +23,9 @@ public:
     // starts accepting.
     bool listen(const std::string& webFolder, const std::string& address, int port,
                 std::string& cause);
+    // The port bound once listening; 0 before. Whether the last listen failed on the port itself.
+    int port() const { return listener_.boundPort(); }
+    bool portRefused() const { return listener_.portRefused(); }
 
 private:
     void admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer);

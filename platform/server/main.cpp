@@ -1,5 +1,6 @@
 // bbshost: the board's command line. Dispatches to serve, init, user, door, ssh-fingerprint,
 // questions and scores.
+#include "platform/server/CommandMessage.h"
 #include "platform/server/Commands.h"
 #include "platform/server/DoorCommand.h"
 #include "platform/server/ServeCommand.h"
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -55,7 +57,8 @@ int main(int argc, char** argv) {
         if (first == command.name) return command.run(argc - 1, argv + 1);
     }
     if (first.starts_with("-")) {
-        std::fprintf(stderr, "bbshost: unknown option %s\n\n", argv[1]);
+        server::tellError("bbshost", std::string("Unknown option ") + argv[1]);
+        std::fputc('\n', stderr);
         printHelp(stderr);
         return 2;
     }

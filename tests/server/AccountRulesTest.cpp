@@ -3,9 +3,17 @@
 
 #include <sodium.h>
 
+#include <cctype>
+
 #include "platform/server/AccountStore.h"
 
 namespace {
+
+// A refusal is shown to a person as it is: a sentence.
+bool readsAsSentence(const std::string& why) {
+    return !why.empty() && std::isupper(static_cast<unsigned char>(why.front())) &&
+           why.back() == '.';
+}
 
 TEST(Rules, UserIds) {
     struct Case {
@@ -38,7 +46,7 @@ TEST(Rules, UserIds) {
     for (const Case& c : cases) {
         std::string why;
         EXPECT_EQ(server::validUserId(c.id, why), c.valid) << '"' << c.id << '"';
-        EXPECT_EQ(why.empty(), c.valid) << "a refusal says why: " << c.id;
+        EXPECT_EQ(readsAsSentence(why), !c.valid) << "a refusal says why: " << c.id << ": " << why;
     }
 }
 
@@ -60,6 +68,7 @@ TEST(Rules, Passwords) {
     for (const Case& c : cases) {
         std::string why;
         EXPECT_EQ(server::validPassword(c.password, why), c.valid) << c.password;
+        EXPECT_EQ(readsAsSentence(why), !c.valid) << c.password << ": " << why;
     }
 }
 
@@ -83,6 +92,7 @@ TEST(Rules, KeyLists) {
         std::vector<std::string> keys = {"UNCHANGED"};
         std::string why;
         EXPECT_EQ(server::parseKeyList(c.text, keys, why), c.valid) << c.text;
+        EXPECT_EQ(readsAsSentence(why), !c.valid) << c.text << ": " << why;
         if (c.valid) {
             EXPECT_EQ(keys, c.keys) << c.text;
         }

@@ -330,6 +330,8 @@ TEST_F(Call, SameAliasTwiceAndLimits) {
 // not; letting the group pass draws no warning, since every file stays the owner's alone.
 TEST_F(Call, GroupIsTheCredential) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the door as other users";
+    constexpr uid_t NOBODY = 65534;
+    if (std::string why; bbshostFor({NOBODY, NOBODY}, why).empty()) GTEST_SKIP() << why;
     const std::filesystem::path directory = board_.directory();
     for (const std::filesystem::path& folder : {directory.parent_path(), directory}) {
         std::filesystem::permissions(folder, std::filesystem::perms::group_exec,
@@ -347,7 +349,6 @@ TEST_F(Call, GroupIsTheCredential) {
     EXPECT_EQ(board_.log().find("other users of this machine"), std::string::npos) << board_.log();
 
     const gid_t boardGroup = ::getegid();
-    constexpr uid_t NOBODY = 65534;
     auto member =
         DoorProcess::onTerminal(doorWords(path, true), DoorProcess::RunAs{NOBODY, boardGroup});
     EXPECT_TRUE(member->waitFor(MODULE_PROMPT)) << member->pendingText() << member->errors();

@@ -166,8 +166,13 @@ TEST_F(Command, NoTimeLeftReturnsAtOnce) {
 }
 
 // The socket's permissions are the door's credential: a user outside the board's user and group
-// is refused by the system. Root passes every permission, so the door runs as nobody here.
+// is refused by the system. Root passes every permission, so the door runs as nobody here (from
+// a copy of the program that nobody can reach, wherever the build lies).
 TEST_F(Command, ForbiddenSocketRefused) {
+    const bool root = ::geteuid() == 0;
+    std::string why;
+    const std::string program = root ? bbshostFor({65534, 65534}, why) : BBSHOST_PATH;
+    if (program.empty()) GTEST_SKIP() << why;
     std::filesystem::create_directory(directory());
     leaveStaleSocket(directory());
     const std::string socketPath = directory() + "/door.sock";
@@ -176,15 +181,13 @@ TEST_F(Command, ForbiddenSocketRefused) {
     ASSERT_EQ(::chmod(directory().c_str(), 0755), 0);
     writeDropFile(dropPath(), door32Lines(0, 0, "Dreamland", "bob", 30, 1, 2));
     ASSERT_EQ(::chmod(dropPath().c_str(), 0644), 0);
-    const bool root = ::geteuid() == 0;
     if (!root) {
         ASSERT_EQ(::chmod(socketPath.c_str(), 0), 0);
     }
     const std::string command =
-        std::string(root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
-        BBSHOST_PATH + " door " + directory() + " --dropfile " + dropPath() +
-        " --stdio </dev/null 2>" + folder_.path("err").string() + " >" +
-        folder_.path("out").string();
+        std::string(root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") + program +
+        " door " + directory() + " --dropfile " + dropPath() + " --stdio </dev/null 2>" +
+        folder_.path("err").string() + " >" + folder_.path("out").string();
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 5);

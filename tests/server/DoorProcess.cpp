@@ -21,12 +21,18 @@
 namespace doortest {
 namespace {
 
-std::vector<char*> argumentsOf(const std::vector<std::string>& words) {
-    static const std::string binary = BBSHOST_PATH;
-    std::vector<char*> arguments{const_cast<char*>(binary.c_str())};
+// The words as execv's arguments; `program` must outlive them.
+std::vector<char*> argumentsOf(const std::string& program, const std::vector<std::string>& words) {
+    std::vector<char*> arguments{const_cast<char*>(program.c_str())};
     for (const std::string& word : words) arguments.push_back(const_cast<char*>(word.c_str()));
     arguments.push_back(nullptr);
     return arguments;
+}
+
+// The calling (child) process takes on the user and group of `as`, with no other groups.
+bool becomeUser(const DoorProcess::RunAs& as) {
+    return setgroups(0, nullptr) == 0 && setresgid(as.gid, as.gid, as.gid) == 0 &&
+           setresuid(as.uid, as.uid, as.uid) == 0;
 }
 
 void sendErrorsTo(const std::string& path) {
@@ -37,6 +43,60 @@ void sendErrorsTo(const std::string& path) {
 
 std::string newErrorsPath() {
     return testsupport::makeTempFolder("qz-door-errors") + "/stderr";
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Empty when `as` can run `program --help`; else what went wrong, with what it said.
+std::string runFails(const std::string& program, const DoorProcess::RunAs& as) {
+    const std::string errors = newErrorsPath();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int nothing = ::open("/dev/null", O_RDWR);
+        dup2(nothing, 0);
+        dup2(nothing, 1);
+        sendErrorsTo(errors);
+        if (!becomeUser(as)) _exit(126);
+        execl(program.c_str(), program.c_str(), "--help", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string said = readAll(errors);
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(errors).parent_path(), ignored);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+    return "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+           (said.empty() ? "" : ": " + said);
+}
+
+// The files of the build that `bbshost door` needs beside it.
+constexpr const char* PROGRAM_FILES[] = {"bbshost", "libbbshost.so"};
+
+// A new temporary folder that every user may enter and read, holding a copy of them; made once
+// for the test program, as doors started from the copy may still run.
+const std::filesystem::path& stagedProgramFolder() {
+    namespace fs = std::filesystem;
+    static const testsupport::TempFolder staged("qz-door-program");
+    static const bool copied = [] {
+        const fs::perms open = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;
+        const fs::path built = fs::path(BBSHOST_PATH).parent_path();
+        for (const char* name : PROGRAM_FILES) {
+            fs::copy_file(built / name, staged.path(name));
+            fs::permissions(staged.path(name), open);
+        }
+        fs::permissions(staged.root(), open);
+        return true;
+    }();
+    (void)copied;
+    return staged.root();
 }
 
 }  // namespace
@@ -51,17 +111,16 @@ std::unique_ptr<DoorProcess> DoorProcess::onTerminal(const std::vector<std::stri
                                                      std::optional<RunAs> as) {
     std::unique_ptr<DoorProcess> door(new DoorProcess);
     door->errorsPath_ = newErrorsPath();
-    const std::vector<char*> arguments = argumentsOf(words);
+    std::string why;
+    const std::string program = as ? bbshostFor(*as, why) : std::string(BBSHOST_PATH);
+    const std::vector<char*> arguments = argumentsOf(program, words);
     winsize size{};
     size.ws_col = 80;
     size.ws_row = 24;
     door->pid_ = forkpty(&door->callerFd_, nullptr, nullptr, &size);
     if (door->pid_ == 0) {
         sendErrorsTo(door->errorsPath_);
-        if (as && (setgroups(0, nullptr) != 0 || setresgid(as->gid, as->gid, as->gid) != 0 ||
-                   setresuid(as->uid, as->uid, as->uid) != 0)) {
-            _exit(126);
-        }
+        if (as && !becomeUser(*as)) _exit(126);
         execv(arguments[0], arguments.data());
         _exit(127);
     }
@@ -72,7 +131,8 @@ std::unique_ptr<DoorProcess> DoorProcess::onSocket(const std::vector<std::string
                                                    SocketLine line) {
     std::unique_ptr<DoorProcess> door(new DoorProcess);
     door->errorsPath_ = newErrorsPath();
-    const std::vector<char*> arguments = argumentsOf(words);
+    static const std::string program = BBSHOST_PATH;
+    const std::vector<char*> arguments = argumentsOf(program, words);
     door->pid_ = fork();
     if (door->pid_ == 0) {
         const int nothing = ::open("/dev/null", O_RDWR);
@@ -167,10 +227,17 @@ std::optional<int> DoorProcess::waitForExit(std::chrono::milliseconds timeout) {
 }
 
 std::string DoorProcess::errors() const {
-    std::ifstream in(errorsPath_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return readAll(errorsPath_);
+}
+
+std::string bbshostFor(DoorProcess::RunAs as, std::string& why) {
+    const std::string program = (stagedProgramFolder() / "bbshost").string();
+    const std::string failure = runFails(program, as);
+    if (failure.empty()) return program;
+    why = "user " + std::to_string(as.uid) + " cannot run " + program + " (" + failure +
+          "): the temporary folder " + std::filesystem::temp_directory_path().string() +
+          " must be open to other users (TMPDIR)";
+    return "";
 }
 
 void writeDropFile(const std::string& path, const std::vector<std::string>& lines) {

@@ -34,7 +34,8 @@ public:
         gid_t gid;
     };
 
-    // `bbshost WORDS...` on a new pseudo-terminal of 80 by 24, as this process's user or `as`.
+    // `bbshost WORDS...` on a new pseudo-terminal of 80 by 24, as this process's user or `as`
+    // (then the copy bbshostFor(as) makes, which the test has checked).
     static std::unique_ptr<DoorProcess> onTerminal(const std::vector<std::string>& words,
                                                    std::optional<RunAs> as = std::nullopt);
     // `bbshost WORDS...` with standard input and output on /dev/null and `line.doorEnd` open.
@@ -80,6 +81,12 @@ private:
     std::optional<int> exitStatus_;
     bool lineClosed_ = false;
 };
+
+// bbshost and the library it loads, copied once into a temporary folder that every user may
+// enter, so that the door runs as another user wherever the build lies (a checkout in root's
+// home or in any folder closed to others). The copy's path, or empty with the reason in `why`
+// when `as` cannot run it on this machine (a temporary folder closed to others, say).
+std::string bbshostFor(DoorProcess::RunAs as, std::string& why);
 
 // Writes `lines` as a drop file (CR LF line ends) at `path`.
 void writeDropFile(const std::string& path, const std::vector<std::string>& lines);

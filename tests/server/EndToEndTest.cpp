@@ -461,7 +461,7 @@ TEST_F(Board, BadModuleStopsStart) {
     board_.setConfig("modules", "[\"NOSUCH.so\"]");
     EXPECT_FALSE(board_.start());
     EXPECT_EQ(board_.startExitStatus(), 1);
-    EXPECT_NE(board_.log().find("cannot load module NOSUCH.so"), std::string::npos) << board_.log();
+    EXPECT_NE(board_.log().find("Cannot load module NOSUCH.so"), std::string::npos) << board_.log();
 }
 
 // The charset follows the terminal type and the caller's choice.

@@ -290,22 +290,31 @@ TEST(Init, OldFolderKeepsMode) {
               fs::perms::none);
 }
 
+// Each says what is wrong in a sentence, then the usage.
 TEST(Init, BadArgumentsAreUsageErrors) {
     accountstest::TempDir temp;
     const std::string dir = temp.path("b").string();
-    const std::vector<std::vector<std::string>> cases = {
-        {"init"},
-        {"init", dir, "extra"},
-        {"init", dir, "--colour", "red"},
-        {"init", dir, "--sysop"},
-        {"init", dir, "--sysop", "no", "--sysop-password", PASSWORD},
-        {"init", dir, "--sysop", "has space", "--sysop-password", PASSWORD},
-        {"init", dir, "--sysop-password", ""},
+    struct Case {
+        std::vector<std::string> words;
+        std::string said;  // the first line on standard error, after "bbshost init: "
     };
-    for (const auto& words : cases) {
-        CommandResult result = runBbshost(words);
-        EXPECT_EQ(result.status, 2) << words.size() << " " << result.err;
-        EXPECT_NE(result.err.find("usage:\n  bbshost init DIR"), std::string::npos) << result.err;
+    const Case cases[] = {
+        {{"init"}, "No DIR given."},
+        {{"init", dir, "extra"}, "One DIR only."},
+        {{"init", dir, "--colour", "red"}, "Unknown option --colour."},
+        {{"init", dir, "--sysop"}, "Option --sysop needs a value."},
+        {{"init", dir, "--sysop", "no", "--sysop-password", PASSWORD},
+         "--sysop: A user-ID is 3 to 29 characters long."},
+        {{"init", dir, "--sysop", "has space", "--sysop-password", PASSWORD},
+         "--sysop: A user-ID holds letters, digits, '.', '_' and '-' only."},
+        {{"init", dir, "--sysop-password", ""}, "--sysop-password is empty."},
+    };
+    for (const Case& c : cases) {
+        CommandResult result = runBbshost(c.words);
+        EXPECT_EQ(result.status, 2) << c.said << " " << result.err;
+        EXPECT_TRUE(
+            result.err.starts_with("bbshost init: " + c.said + "\nusage:\n  bbshost init DIR"))
+            << result.err;
         EXPECT_FALSE(fs::exists(dir)) << "a usage error makes nothing";
     }
     CommandResult help = runBbshost({"init", "--help"});
@@ -319,7 +328,7 @@ TEST(Init, ShortPasswordMakesNothing) {
     const fs::path board = temp.path("b");
     CommandResult result = runBbshost({"init", board.string(), "--sysop-password", "short"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("8 to 128"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err, "bbshost init: A password is 8 to 128 characters long.\n");
     EXPECT_FALSE(fs::exists(board));
 }
 

@@ -122,6 +122,53 @@ TEST_F(Slowed, ManyAddressesSlowUserId) {
     EXPECT_NE(screenText(after->take()).find("Wrong user-ID or password."), std::string::npos);
 }
 
+// Once slowed, the user-ID's checks run one at a time, each after the delay, however many
+// addresses ask at once. The newest check from an address without failures goes next (the
+// sysop's, then a first guess from a new address), the guesses of addresses with failures
+// after them in their order; the slowing ends when the line has run out.
+TEST_F(Slowed, ChecksRunOneAtATime) {
+    for (int i = 1; i <= 3; ++i)
+        tryFrom("10.0.0." + std::to_string(i), "guess-" + std::to_string(i));
+    std::vector<std::shared_ptr<TestConnection>> callers = {
+        tryFrom("10.0.0.1", "again-1"),
+        tryFrom("10.0.0.2", "again-2"),
+        tryFrom("10.0.2.1", "first-guess"),
+        tryFrom("10.0.1.1", SYSOP_PASSWORD),
+    };
+    std::vector<std::string> screens(callers.size());
+    const int told[] = {10, 20, 20, 20};
+    for (size_t i = 0; i < callers.size(); ++i) {
+        screens[i] = screenText(callers[i]->take());
+        EXPECT_NE(screens[i].find("the check takes " + std::to_string(told[i]) + " seconds."),
+                  std::string::npos)
+            << i << ": " << screens[i];
+    }
+    struct Step {
+        int second;
+        std::vector<bool> answered;  // the three guesses answered, the sysop at the menu
+    };
+    const Step steps[] = {
+        {10, {true, false, false, false}},
+        {20, {true, false, false, true}},
+        {30, {true, false, true, true}},
+        {40, {true, true, true, true}},
+    };
+    for (const Step& step : steps) {
+        rig_.advance(10s);
+        for (size_t i = 0; i < callers.size(); ++i) {
+            screens[i] += screenText(callers[i]->take());
+            const bool answered =
+                i + 1 < callers.size()
+                    ? screens[i].find("Wrong user-ID or password.") != std::string::npos
+                    : screens[i].ends_with(RIG_MENU_PROMPT);
+            EXPECT_EQ(answered, step.answered[i]) << step.second << " s, caller " << i;
+        }
+    }
+    auto after = tryFrom("10.0.0.4", "guess-4");
+    EXPECT_NE(screenText(after->take()).find("Wrong user-ID or password."), std::string::npos)
+        << "answered at once";
+}
+
 // Signups are limited per address per hour and for the whole board per minute.
 TEST(Limits, SignupsCapped) {
     SessionRig rig([](server::BoardConfig& config) {

@@ -49,7 +49,7 @@ TEST_F(User, AddWithKeysAndPassword) {
     EXPECT_TRUE(server::verifyPassword(zoe->passwordHash, "zoe-password"));
     CommandResult again = user({"add", dir(), "ZOE", "--password", "other-password"});
     EXPECT_EQ(again.status, 1);
-    EXPECT_NE(again.err.find("taken"), std::string::npos) << again.err;
+    EXPECT_EQ(again.err, "bbshost user: ZOE: That user-ID is taken.\n");
 }
 
 // Add and passwd read the password from a pipe.
@@ -225,8 +225,8 @@ TEST_F(User, UnfitSshKeysRefused) {
         {accountstest::readFile(temp.path("good")), "private key"},
         {"ssh-ed25519 AAAAnotbase64!!\n", "damaged"},
         {"ssh-rsa " + blob + "\n", "damaged"},
-        {"# only a comment\n\n", "no public key"},
-        {goodLine + "ssh-ed25519\n", "line 2"},
+        {"# only a comment\n\n", "No public key"},
+        {goodLine + "ssh-ed25519\n", "Line 2"},
     };
     for (const Case& test : cases) {
         CommandResult result = user({"sshkey", "add", dir(), "Kim"}, test.input);
@@ -235,7 +235,7 @@ TEST_F(User, UnfitSshKeysRefused) {
     }
     CommandResult unknown = user({"sshkey", "add", dir(), "Nobody", good.string()});
     EXPECT_EQ(unknown.status, 1);
-    EXPECT_NE(unknown.err.find("no account"), std::string::npos) << unknown.err;
+    EXPECT_EQ(unknown.err, "bbshost user sshkey: No account with the user-ID Nobody.\n");
     CommandResult listed = user({"sshkey", "list", dir(), "Kim"});
     EXPECT_NE(listed.out.find("0 SSH keys"), std::string::npos) << listed.out;
 
