@@ -5,22 +5,25 @@ Connections from many loopback addresses (127.0.0.2, 127.0.0.3, ...) each start 
 /api/board and then trickle its header a few bytes at a time, never ending it, and call again at
 once whenever the board closes them. After a warm-up a caller from 127.0.0.1 asks for
 /api/board again and again, as the board page does, and counts the answers it gets. Reports
-what the attack held and how many of the real requests were answered, and how fast. Loopback
-only; bounded in connections and time. Run on demand, for example:
+what the attack held and how many of the real requests were answered, and how fast (the board's
+log tells the connections it refused from those it dropped). Loopback only; bounded in
+connections and time. Run on demand, for example:
 
     build/bin/bbshost serve DIR --listen 127.0.0.1:0 --web 127.0.0.1:8424 --no-ssh &
     bench/server/slowloris.py --port 8424
 """
 import argparse
 import asyncio
+import multiprocessing
 import resource
+import socket
 import statistics
 import time
 
 REQUEST_START = b"GET /api/board HTTP/1.1\r\nHost: 127.0.0.1\r\n"
 TRICKLE = b"X-Slow: a\r\n"  # sent a byte at a time, never followed by the empty line
 REAL_REQUEST = b"GET /api/board HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"
-TURNED_AWAY = 0.1  # a connection closed this soon after it opened was refused, not dropped
+SOON = 0.1  # seconds: a connection closed this soon after it opened was hardly held
 
 
 class Attack:
@@ -31,8 +34,8 @@ class Attack:
         self.open = 0  # connections open now
         self.most_open = 0
         self.calls = 0
-        self.turned_away = 0  # closed by the board at once
-        self.dropped = 0  # held a while, then closed by the board
+        self.closed_soon = 0  # closed by the board within SOON (refused, or dropped at once)
+        self.closed_later = 0  # held longer, then closed by the board
         self.stopping = False
 
     async def slot(self, address):
@@ -62,51 +65,72 @@ class Attack:
                 self.open -= 1
             if self.stopping:
                 break
-            if opened is None or time.monotonic() - opened < TURNED_AWAY:
-                self.turned_away += 1
+            if opened is None or time.monotonic() - opened < SOON:
+                self.closed_soon += 1
                 await asyncio.sleep(0.05)  # calls again at once, but not in a busy loop
             else:
-                self.dropped += 1
+                self.closed_later += 1
 
 
-async def real_request(port, patience):
+def real_request(port, patience):
     """Seconds to a complete 200 answer, or None when the board gave none."""
     started = time.monotonic()
+    answer = b""
     try:
-        reader, writer = await asyncio.wait_for(
-            asyncio.open_connection("127.0.0.1", port, local_addr=("127.0.0.1", 0)), patience)
-        writer.write(REAL_REQUEST)
-        answer = await asyncio.wait_for(reader.read(), patience)  # until the board closes
-        writer.close()
-    except (OSError, asyncio.TimeoutError):
+        with socket.create_connection(("127.0.0.1", port), timeout=patience,
+                                      source_address=("127.0.0.1", 0)) as s:
+            s.sendall(REAL_REQUEST)
+            while chunk := s.recv(65536):  # until the board closes
+                answer += chunk
+    except OSError:
         return None
     if not answer.startswith(b"HTTP/1.1 200 ") or b'"board"' not in answer:
         return None
     return time.monotonic() - started
 
 
-async def run(o):
+async def attack_until_told(o, pipe):
     attack = Attack(o.port, o.hosts, o.per_host, o.pause)
     slots = [asyncio.create_task(attack.slot(a)) for a in attack.slots]
-    await asyncio.sleep(o.warm_up)
-    open_at_start = attack.open
-    answered = []
-    for _ in range(o.requests):
-        seconds = await real_request(o.port, o.patience)
-        if seconds is not None:
-            answered.append(seconds)
-        await asyncio.sleep(o.interval)
-    open_at_end = attack.open
+    loop = asyncio.get_running_loop()
+    for _ in ("begin", "end"):
+        await loop.run_in_executor(None, pipe.recv)
+        pipe.send(attack.open)
     attack.stopping = True
     await asyncio.wait(slots, timeout=o.pause + 3)
     for task in slots:
         task.cancel()
+    pipe.send((len(attack.slots), attack.calls, attack.closed_soon, attack.closed_later,
+               attack.most_open))
 
-    print(f"attack: {len(attack.slots)} trickling slots from {o.hosts} addresses, "
-          f"{attack.calls} calls, {attack.turned_away} turned away at once, "
-          f"{attack.dropped} dropped after a while")
+
+def attacker(o, pipe):
+    """The attack in a process of its own, so it does not slow the real requests' client."""
+    asyncio.run(attack_until_told(o, pipe))
+
+
+def run(o):
+    pipe, child_end = multiprocessing.Pipe()
+    child = multiprocessing.Process(target=attacker, args=(o, child_end), daemon=True)
+    child.start()
+    time.sleep(o.warm_up)
+    pipe.send("begin")
+    open_at_start = pipe.recv()
+    answered = []
+    for _ in range(o.requests):
+        seconds = real_request(o.port, o.patience)
+        if seconds is not None:
+            answered.append(seconds)
+        time.sleep(o.interval)
+    pipe.send("end")
+    open_at_end = pipe.recv()
+    slots, calls, closed_soon, closed_later, most_open = pipe.recv()
+    child.join(5)
+
+    print(f"attack: {slots} trickling slots from {o.hosts} addresses, {calls} calls; closed by "
+          f"the board {closed_soon} within {SOON} s, {closed_later} later")
     print(f"attack connections open: {open_at_start} when the real requests began, "
-          f"{open_at_end} when they ended, {attack.most_open} at most")
+          f"{open_at_end} when they ended, {most_open} at most")
     print(f"real GET /api/board from 127.0.0.1: {len(answered)} of {o.requests} answered")
     if answered:
         ms = sorted(1000 * s for s in answered)
@@ -131,7 +155,7 @@ def main():
     needed = o.hosts * o.per_host + 64
     if soft < needed:
         resource.setrlimit(resource.RLIMIT_NOFILE, (min(needed, hard), hard))
-    return asyncio.run(run(o))
+    return run(o)
 
 
 if __name__ == "__main__":

@@ -185,11 +185,13 @@ TEST_F(Safety, NonReaderCutOff) {
     expectTelnetServed(*telnet, "a web caller who stopped reading");
 }
 
-// Slow requests and too many open connections are dropped.
+// Slow requests are dropped: at the cap of open connections the one that has waited longest
+// for its request gives way to a new one, and a request not complete at its deadline ends.
 TEST_F(Safety, SlowAndCrowdedDropped) {
     startBoard();
     auto telnet = telnetSysop();
-    // Sixteen connections that send nothing are held; the seventeenth is closed at once.
+    // Sixteen connections that send nothing are held; a seventeenth from the same address is
+    // answered in place of the first.
     boost::asio::io_context io;
     std::vector<boost::asio::ip::tcp::socket> held;
     for (int i = 0; i < 16; ++i) {
@@ -197,8 +199,13 @@ TEST_F(Safety, SlowAndCrowdedDropped) {
         held.back().connect({boost::asio::ip::make_address("127.0.0.1"),
                              static_cast<unsigned short>(board.webPort())});
     }
-    EXPECT_TRUE(webtest::closedAfter(board.webPort(), "", 2s));
-    EXPECT_TRUE(board.waitForLog("too many open connections", 2s)) << board.log();
+    const std::string boardRequest =
+        "GET /api/board HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    EXPECT_EQ(statusLine(get(boardRequest)), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(webtest::closedWithin(held.front(), 5s)) << "the longest waiting gave way";
+    EXPECT_TRUE(board.waitForLog("web dropped 127.0.0.1:", 2s)) << board.log();
+    EXPECT_EQ(statusLine(webtest::httpExchangeOn(held[1], boardRequest, 5s)), "HTTP/1.1 200 OK")
+        << "the second is still held";
     expectTelnetServed(*telnet, "too many open connections");
     held.clear();
     // A request line, then nothing: dropped at the header deadline (10 s).
