@@ -54,6 +54,9 @@ WebHttpSession::WebHttpSession(std::shared_ptr<WebPort> port, asio::ip::tcp::soc
       label_(std::move(label)),
       id_(id) {
     port_->sessions[id_] = this;
+    boost::system::error_code ec;
+    const asio::ip::tcp::endpoint local = stream_.socket().local_endpoint(ec);
+    if (!ec) reached_ = local.address().to_string();
 }
 
 WebHttpSession::~WebHttpSession() {
@@ -88,7 +91,7 @@ void WebHttpSession::received(const boost::system::error_code& ec) {
         return answer(webRefusal(http::status::bad_request, "The request cannot be read."), false);
     }
     WebRequest request = parser_->release();
-    WebDecision decision = routeWebRequest(request, port_->site);
+    WebDecision decision = routeWebRequest(request, port_->site, reached_);
     if (decision.openTerminal) return openTerminal(std::move(request));
     const bool keepAlive = decision.response.keep_alive();
     answer(std::move(decision.response), keepAlive);

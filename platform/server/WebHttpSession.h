@@ -76,6 +76,7 @@ private:
     std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> parser_;
     WebResponse response_;   // the answer being written
     std::string peer_;       // numeric address of the TCP peer
+    std::string reached_;    // numeric address the peer connected to ("" if unknown)
     std::string label_;      // address and port, for the log
     WebHttpCaps::Id id_;     // in port_->caps and port_->sessions
     bool handedOn_ = false;  // the socket belongs to a WebConnection now

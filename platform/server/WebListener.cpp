@@ -18,7 +18,13 @@ bool WebListener::listen(const std::string& webFolder, const std::string& addres
                          std::string& cause) {
     if (!port_->assets.load(webFolder, cause)) return false;
     port_->site.assets = &port_->assets;
-    port_->site.allowedOrigins = board_.config().webAllowedOrigins;
+    const BoardConfig& config = board_.config();
+    port_->site.allowedOrigins = config.webAllowedOrigins;
+    port_->site.hostNames = config.webHostNames;
+    for (const std::string& origin : config.webAllowedOrigins) {
+        const std::string_view authority = std::string_view(origin).substr(origin.find("://") + 3);
+        port_->site.hostNames.emplace_back(authorityName(authority));
+    }
     WebBoardStatus* status = &port_->status;
     port_->site.boardJson = [status] { return status->json(); };
     return listener_.listen(address, port, cause);
