@@ -33,7 +33,6 @@ void require(bool condition) {
     if (!condition) std::abort();
 }
 
-// The routes over stand-in page files in a folder of their own, made once.
 constexpr const char* REACHED = "127.0.0.1";  // the address the requests come to
 
 // True when the request has no Transfer-Encoding but one field that says "chunked".
@@ -47,6 +46,7 @@ bool framedPlainly(const server::WebRequest& request) {
     return strcasecmp(value.c_str(), "chunked") == 0;
 }
 
+// The routes over stand-in page files in a folder of their own, made once.
 const server::WebSite& site() {
     static server::WebAssets assets;
     static server::WebSite site;
