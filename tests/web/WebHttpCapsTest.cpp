@@ -40,7 +40,7 @@ TEST_F(Caps, RoomAdmitsWithoutDropping) {
 
 // At an address's cap its own longest waiting connection goes, though another address has
 // waited longer; one being answered stays; with every one answered the newcomer is refused.
-TEST_F(Caps, AddressAtCapDropsItsLongestWaiting) {
+TEST_F(Caps, AddressCapDropsItsOldest) {
     open(B);  // waits longer than any of A's
     const WebHttpCaps::Id older = open(A);
     const WebHttpCaps::Id younger = open(A);
@@ -67,7 +67,7 @@ TEST_F(Caps, AddressAtCapDropsItsLongestWaiting) {
 
 // At the cap in all the longest waiting connection anywhere goes; waiting again after an
 // answer starts the wait anew.
-TEST_F(Caps, AllAtCapDropsLongestWaitingAnywhere) {
+TEST_F(Caps, TotalCapDropsOldest) {
     const WebHttpCaps::Id first = open(A);
     const WebHttpCaps::Id second = open(B);
     const WebHttpCaps::Id third = open(C);
