@@ -216,7 +216,7 @@ TEST_F(Safety, SlowAndCrowdedDropped) {
     EXPECT_TRUE(board.waitForLog("web dropped 127.0.0.1:", 2s)) << board.log();
     EXPECT_EQ(statusLine(webtest::httpExchangeOn(held[1], boardRequest, 5s)), "HTTP/1.1 200 OK")
         << "the second is still held";
-    expectTelnetServed(*telnet, "too many open connections");
+    expectTelnetServed(*telnet, "a connection that gave way");
     held.clear();
     // A request line, then nothing: dropped at the header deadline (10 s).
     EXPECT_TRUE(webtest::closedAfter(board.webPort(), "GET / HTTP/1.1\r\nHost: x\r\n", 15s));
