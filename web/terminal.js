@@ -2,7 +2,8 @@
 // session of the board over a WebSocket at /ws. Keys go to the board as UTF-8 bytes, the
 // board's output (UTF-8 with ANSI colours) is written to the terminal, and every change of the
 // window's size is told to the board as "resize COLUMNS ROWS". A closed connection says so on
-// a line of its own and offers a button to call again.
+// a line of its own and in a bar below the terminal, which offers a button to call again; the
+// terminal gives the bar its bottom rows, so its own last lines stay in view.
 (function () {
   'use strict';
 
@@ -48,11 +49,13 @@
   function showLost(text) {
     lostLine.textContent = text;
     lost.hidden = false;
+    fitWindow();
     terminal.write('\r\n\x1b[0;1;31m*** ' + text + '\x1b[0m\r\n');
   }
 
   function connect() {
     lost.hidden = true;
+    fitWindow();
     const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
     socket = new WebSocket(scheme + location.host + '/ws');
     socket.binaryType = 'arraybuffer';

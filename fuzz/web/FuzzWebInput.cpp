@@ -2,7 +2,8 @@
 // picks the path: an HTTP request (read by Beast's parser with the listener's bounds, then
 // decided by the routes), or a run of WebSocket messages (the page's notes and typed bytes,
 // into a caller's terminal as the web connection passes them). Checks that only the fixed
-// routes answer 200, that the terminal opens only for an allowed origin at /ws, that every
+// routes answer 200, and only for a known host name and a request framed without a transfer
+// coding but chunked, that the terminal opens only for an allowed origin at /ws, that every
 // answer carries its security headers, and that every line reaching the board is short and
 // printable.
 #include "platform/server/CallerTerminal.h"
@@ -15,6 +16,7 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include <stdlib.h>
+#include <strings.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +31,19 @@ namespace http = boost::beast::http;
 
 void require(bool condition) {
     if (!condition) std::abort();
+}
+
+constexpr const char* REACHED = "127.0.0.1";  // the address the requests come to
+
+// True when the request has no Transfer-Encoding but one field that says "chunked".
+bool framedPlainly(const server::WebRequest& request) {
+    const auto [first, last] = request.equal_range(http::field::transfer_encoding);
+    if (first == last) return true;
+    if (std::next(first) != last) return false;
+    std::string value(first->value());
+    value.erase(0, value.find_first_not_of(" \t"));
+    value.erase(value.find_last_not_of(" \t") + 1);
+    return strcasecmp(value.c_str(), "chunked") == 0;
 }
 
 // The routes over stand-in page files in a folder of their own, made once.
@@ -47,6 +62,7 @@ const server::WebSite& site() {
         site.assets = &assets;
         site.boardJson = [] { return std::string("{}"); };
         site.allowedOrigins = {"https://quiz.example.org"};
+        site.hostNames = {"quiz.example.org"};
     }
     return site;
 }
@@ -60,9 +76,13 @@ void fuzzRequest(std::string_view bytes) {
     parser.put(boost::asio::buffer(bytes.data(), bytes.size()), ec);
     if (ec || !parser.is_done()) return;
     const server::WebRequest request = parser.release();
-    const server::WebDecision decision = server::routeWebRequest(request, site());
+    const server::WebDecision decision = server::routeWebRequest(request, site(), REACHED);
     const std::string_view target = request.target();
     const std::string_view path = target.substr(0, target.find('?'));
+    if (decision.openTerminal || decision.response.result() == http::status::ok) {
+        require(server::hostKnown(request[http::field::host], site(), REACHED));
+        require(framedPlainly(request));
+    }
     if (decision.openTerminal) {
         require(request.method() == http::verb::get && path == "/ws");
         require(boost::beast::websocket::is_upgrade(request));

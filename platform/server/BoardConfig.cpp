@@ -69,6 +69,18 @@ bool originText(const std::string& value, std::string& why) {
     return false;
 }
 
+// A name the board is reached by, as a Host header gives it without its port: a DNS name or a
+// numeric address (an IPv6 one without brackets).
+bool hostNameText(const std::string& value, std::string& why) {
+    const bool dnsName = value.size() <= 253 && value.find_first_not_of(
+                                                    "abcdefghijklmnopqrstuvwxyz"
+                                                    "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                    "0123456789.-_") == std::string::npos;
+    if (dnsName || numericAddress(value)) return true;
+    why = "must list host names such as \"quiz.example.org\" (no scheme, no port)";
+    return false;
+}
+
 bool fileNameText(const std::string& value, std::string& why) {
     if (value.find('\0') == std::string::npos) return true;
     why = "must not hold a NUL character";
@@ -162,6 +174,11 @@ const Setting SETTINGS[] = {
     {"webAllowedOrigins", &BoardConfig::webAllowedOrigins, 0, 16, originText,
      "Web pages that may open the terminal besides the board's own, as origins:\n"
      "[\"https://board.example.org\"] when a reverse proxy serves the board there."},
+    {"webHostNames", &BoardConfig::webHostNames, 0, 16, hostNameText,
+     "The names the board is reached by in a browser, besides localhost and the address\n"
+     "it was reached at (the hosts of webAllowedOrigins count too): a request for any\n"
+     "other name (Host) is refused, so a page on a name that merely points at the board\n"
+     "cannot use it. [\"quiz.example.org\"] for a board on the network under that name."},
     {"webHideUserIds", &BoardConfig::webHideUserIds, 0, 1, nullptr,
      "Whether the board page leaves out the user-IDs of callers and best players."},
     {"webTrustedProxy", &BoardConfig::webTrustedProxy, 0, 45, optionalAddressText,

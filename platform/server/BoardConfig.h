@@ -45,6 +45,8 @@ struct BoardConfig {
     int webPort = 8023;                          // its TCP port, 1..65535
     std::vector<std::string> webAllowedOrigins;  // origins besides the board's own that may open
                                                  // the terminal ("https://board.example.org")
+    std::vector<std::string> webHostNames;       // names the web listener answers for besides
+                                                 // localhost and the address it was reached at
     bool webHideUserIds = false;  // the board page lists callers and best players without names
     std::string webTrustedProxy;  // "" or the numeric address of a reverse proxy whose
                                   // X-Forwarded-For names the caller

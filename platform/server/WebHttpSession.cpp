@@ -46,22 +46,33 @@ bool quietEnd(const boost::system::error_code& ec) {
 }  // namespace
 
 WebHttpSession::WebHttpSession(std::shared_ptr<WebPort> port, asio::ip::tcp::socket socket,
-                               std::string peer, std::string label, bool countedByAddress)
+                               std::string peer, std::string label, WebHttpCaps::Id id)
     : port_(std::move(port)),
       stream_(std::move(socket)),
       buffer_(2 * HEADER_LIMIT),
       peer_(std::move(peer)),
       label_(std::move(label)),
-      countedByAddress_(countedByAddress) {
-    ++port_->open;
+      id_(id) {
+    port_->sessions[id_] = this;
+    boost::system::error_code ec;
+    const asio::ip::tcp::endpoint local = stream_.socket().local_endpoint(ec);
+    if (!ec) reached_ = local.address().to_string();
 }
 
 WebHttpSession::~WebHttpSession() {
-    --port_->open;
-    if (countedByAddress_) port_->perAddress.release(peer_);
+    port_->sessions.erase(id_);
+    port_->caps.leave(id_);
+}
+
+void WebHttpSession::drop() {
+    port_->board.callLog().note(
+        peer_, "web dropped (slowest request at the caps)",
+        "web dropped " + label_ + ": its request was the slowest when the caps were reached");
+    shut();
 }
 
 void WebHttpSession::readNext() {
+    port_->caps.waiting(id_);
     parser_.emplace();
     parser_->header_limit(HEADER_LIMIT);
     parser_->body_limit(0);
@@ -73,6 +84,7 @@ void WebHttpSession::readNext() {
 }
 
 void WebHttpSession::received(const boost::system::error_code& ec) {
+    port_->caps.answering(id_);
     if (ec) {
         if (quietEnd(ec)) return shut();
         for (const ReadRefusal& refusal : READ_REFUSALS) {
@@ -81,7 +93,7 @@ void WebHttpSession::received(const boost::system::error_code& ec) {
         return answer(webRefusal(http::status::bad_request, "The request cannot be read."), false);
     }
     WebRequest request = parser_->release();
-    WebDecision decision = routeWebRequest(request, port_->site);
+    WebDecision decision = routeWebRequest(request, port_->site, reached_);
     if (decision.openTerminal) return openTerminal(std::move(request));
     const bool keepAlive = decision.response.keep_alive();
     answer(std::move(decision.response), keepAlive);

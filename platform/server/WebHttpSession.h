@@ -1,12 +1,13 @@
 // One browser's HTTP connection: requests read with small bounds and a deadline, answered from
 // the routes, kept alive between requests; a terminal upgrade hands the socket on to a
-// WebConnection. Requests that cannot be read get their refusal and the connection closes.
+// WebConnection. Requests that cannot be read get their refusal and the connection closes; one
+// that is still incomplete when a new connection finds the caps reached may be dropped for it.
 #pragma once
 
 #include "platform/server/Asio.h"
-#include "platform/server/LoginThrottle.h"
 #include "platform/server/WebAssets.h"
 #include "platform/server/WebBoardStatus.h"
+#include "platform/server/WebHttpCaps.h"
 #include "platform/server/WebRoutes.h"
 
 #include <boost/beast/core/flat_buffer.hpp>
@@ -17,17 +18,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace server {
 
 class IoThread;
 class IoThreads;
 class Switchboard;
+class WebHttpSession;
 
 // What the HTTP connections of the web port share: the routes and their files, the board to
-// seat callers on, and the count of connections that are not (yet) callers, at most so many at
-// once from one address and in all, so sockets held open cannot use up the descriptors. Held
-// by the listener and every connection, so it outlives whichever goes last.
+// seat callers on, and the connections that are not (yet) callers, at most so many at once
+// from one address and in all, so sockets held open cannot use up the descriptors. Held by the
+// listener and every connection, so it outlives whichever goes last.
 struct WebPort {
     static constexpr int MAX_HTTP_PER_ADDRESS = 16;
     static constexpr int MAX_HTTP_CONNECTIONS = 512;
@@ -40,8 +43,8 @@ struct WebPort {
     WebBoardStatus status{board};
     WebAssets assets;
     WebSite site;
-    ConnectionCounter perAddress{MAX_HTTP_PER_ADDRESS};
-    int open = 0;  // HTTP connections open now
+    WebHttpCaps caps{MAX_HTTP_PER_ADDRESS, MAX_HTTP_CONNECTIONS};
+    std::unordered_map<WebHttpCaps::Id, WebHttpSession*> sessions;  // the open ones, by id
 };
 
 class WebHttpSession : public std::enable_shared_from_this<WebHttpSession> {
@@ -50,13 +53,14 @@ public:
     static constexpr auto HEADER_TIMEOUT = std::chrono::seconds(10);  // for a whole request
     static constexpr auto WRITE_TIMEOUT = std::chrono::seconds(30);   // for a whole answer
 
-    // Counted in `port` from now until it is destroyed, and under its peer's address when
-    // `countedByAddress` (the caller has acquired it there); a trusted proxy is not.
+    // Admitted to `port`'s caps as `id` by the caller; known there until it is destroyed.
     WebHttpSession(std::shared_ptr<WebPort> port, asio::ip::tcp::socket socket, std::string peer,
-                   std::string label, bool countedByAddress);
+                   std::string label, WebHttpCaps::Id id);
     ~WebHttpSession();
 
     void start() { readNext(); }
+    // Closes the connection, whose incomplete request gave way to a new connection.
+    void drop();
 
 private:
     void readNext();
@@ -72,8 +76,9 @@ private:
     std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> parser_;
     WebResponse response_;   // the answer being written
     std::string peer_;       // numeric address of the TCP peer
+    std::string reached_;    // numeric address the peer connected to ("" if unknown)
     std::string label_;      // address and port, for the log
-    bool countedByAddress_;  // released from port_->perAddress at the end
+    WebHttpCaps::Id id_;     // in port_->caps and port_->sessions
     bool handedOn_ = false;  // the socket belongs to a WebConnection now
 };
 

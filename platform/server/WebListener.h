@@ -18,9 +18,10 @@ class WebListener {
 public:
     WebListener(asio::io_context& io, Switchboard& board, IoThreads& ioThreads);
 
-    // Reads the page files from `webFolder` and binds to a numeric address. False with the
-    // reason in `cause`. On success logs "web listening on ADDR:PORT" with the port bound, and
-    // starts accepting.
+    // Reads the page files from `webFolder` and binds to a numeric address; requests are
+    // answered for the host names of webHostNames and of webAllowedOrigins' origins besides
+    // localhost and the address reached. False with the reason in `cause`. On success logs
+    // "web listening on ADDR:PORT" with the port bound, and starts accepting.
     bool listen(const std::string& webFolder, const std::string& address, int port,
                 std::string& cause);
     // The port bound once listening; 0 before. Whether the last listen failed on the port itself.

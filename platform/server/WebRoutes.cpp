@@ -1,16 +1,21 @@
 // The web routes: a table of fixed paths and what each serves, the refusals with their status
 // and a line of text, and the headers of every answer (content security policy, no sniffing,
 // caching by kind: the versioned scripts for a year, the pages and the board's JSON not at all).
+// A request is answered only for the board's own host names, so that a page on a name that
+// merely points at the board (DNS rebinding) cannot read from it or open its terminal.
 #include "platform/server/WebRoutes.h"
 
 #include "platform/server/BoardConfig.h"
 #include "platform/server/WebAssets.h"
 
+#include <boost/asio/ip/address.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include <strings.h>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 
 namespace server {
 namespace {
@@ -29,6 +34,17 @@ constexpr const char* CACHE_PAGE = "no-cache";
 constexpr const char* CACHE_NONE = "no-store";
 constexpr const char* TEXT_TYPE = "text/plain; charset=utf-8";
 constexpr const char* JSON_TYPE = "application/json; charset=utf-8";
+
+bool equalFolded(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
 
 void setCommonHeaders(WebResponse& response) {
     response.set(http::field::server, "bbshost");
@@ -72,17 +88,6 @@ WebDecision openTerminal(const WebRequest& request, const WebSite& site) {
     return WebDecision{true, {}};
 }
 
-bool equalFolded(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::string_view trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 WebResponse webRefusal(http::status status, std::string_view text, unsigned version) {
@@ -99,7 +104,33 @@ WebResponse webRefusal(http::status status, std::string_view text, unsigned vers
 
 namespace {
 
-WebDecision decide(const WebRequest& request, const WebSite& site) {
+// True without a Transfer-Encoding or with one that says "chunked" alone, which the parser has
+// undone. Any other coding would frame the body in a way the board does not read.
+bool transferCodingKnown(const WebRequest& request) {
+    const auto [first, last] = request.equal_range(http::field::transfer_encoding);
+    return first == last ||
+           (std::next(first) == last && equalFolded(trimmed(first->value()), "chunked"));
+}
+
+// A numeric address, an IPv4 one also when written as IPv6 ("::ffff:127.0.0.1"); none for a
+// name.
+std::optional<boost::asio::ip::address> plainAddress(std::string_view text) {
+    boost::system::error_code ec;
+    const boost::asio::ip::address address = boost::asio::ip::make_address(text, ec);
+    if (ec) return std::nullopt;
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6());
+    return address;
+}
+
+WebDecision decide(const WebRequest& request, const WebSite& site,
+                   const std::string& reachedAddress) {
+    if (!transferCodingKnown(request))
+        return refuse(request, http::status::not_implemented,
+                      "The board takes no transfer coding but chunked.");
+    if (!hostKnown(request[http::field::host], site, reachedAddress))
+        return refuse(request, http::status::misdirected_request,
+                      "The board does not answer for this host name.");
     if (request.method() != http::verb::get && request.method() != http::verb::head) {
         WebDecision decision = refuse(request, http::status::method_not_allowed,
                                       "The board answers GET and HEAD only.");
@@ -119,8 +150,9 @@ WebDecision decide(const WebRequest& request, const WebSite& site) {
 
 }  // namespace
 
-WebDecision routeWebRequest(const WebRequest& request, const WebSite& site) {
-    WebDecision decision = decide(request, site);
+WebDecision routeWebRequest(const WebRequest& request, const WebSite& site,
+                            const std::string& reachedAddress) {
+    WebDecision decision = decide(request, site, reachedAddress);
     if (request.method() == http::verb::head) {
         // The answer to HEAD is the answer to GET without its body, its length still told.
         const size_t length = decision.response.body().size();
@@ -128,6 +160,39 @@ WebDecision routeWebRequest(const WebRequest& request, const WebSite& site) {
         decision.response.content_length(length);
     }
     return decision;
+}
+
+bool hostKnown(std::string_view host, const WebSite& site, const std::string& reachedAddress) {
+    const std::string_view name = authorityName(host);
+    if (name.empty()) return false;
+    if (equalFolded(name, "localhost")) return true;
+    for (const std::string& known : site.hostNames) {
+        if (equalFolded(name, known)) return true;
+    }
+    const auto named = plainAddress(name);
+    return named && named == plainAddress(reachedAddress);
+}
+
+std::string_view authorityName(std::string_view authority) {
+    std::string_view name = authority;
+    std::string_view port;
+    if (authority.starts_with('[')) {
+        const size_t close = authority.find(']');
+        if (close == std::string_view::npos) return {};
+        name = authority.substr(1, close - 1);
+        port = authority.substr(close + 1);
+        if (!port.empty() && !port.starts_with(':')) return {};
+    } else if (const size_t colon = authority.find(':'); colon != std::string_view::npos) {
+        name = authority.substr(0, colon);
+        port = authority.substr(colon);
+    }
+    if (!port.empty()) {
+        port.remove_prefix(1);
+        if (port.empty() || port.size() > 5 ||
+            port.find_first_not_of("0123456789") != std::string_view::npos)
+            return {};
+    }
+    return name;
 }
 
 bool originAllowed(std::string_view origin, std::string_view host,

@@ -1,6 +1,7 @@
 // What the web listener answers, apart from any socket: the fixed routes (the two pages, their
-// scripts and styles, the board's JSON, the terminal's WebSocket at /ws), the checks of method,
-// path and origin, and the headers that every answer carries. A request in, an answer out.
+// scripts and styles, the board's JSON, the terminal's WebSocket at /ws), the checks of
+// framing, host name, method, path and origin, and the headers that every answer carries. A
+// request in, an answer out.
 #pragma once
 
 #include <boost/beast/http.hpp>
@@ -21,6 +22,8 @@ struct WebSite {
     const WebAssets* assets = nullptr;
     std::function<std::string()> boardJson;   // the body of /api/board, as of now
     std::vector<std::string> allowedOrigins;  // origins besides the board's own (webAllowedOrigins)
+    std::vector<std::string> hostNames;  // names answered for besides localhost and the address
+                                         // reached (webHostNames, the allowed origins' hosts)
 };
 
 struct WebDecision {
@@ -28,9 +31,22 @@ struct WebDecision {
     WebResponse response;       // otherwise the answer to send
 };
 
-// Decides a request that was read whole. Only GET and HEAD, only the fixed paths (a query
-// string is ignored); the path is never looked up in the file system.
-WebDecision routeWebRequest(const WebRequest& request, const WebSite& site);
+// Decides a request that was read whole on a connection to the numeric address
+// `reachedAddress`. Only a request without a transfer coding but chunked, for a known host
+// name (hostKnown), GET and HEAD, only the fixed paths (a query string is ignored); the path
+// is never looked up in the file system.
+WebDecision routeWebRequest(const WebRequest& request, const WebSite& site,
+                            const std::string& reachedAddress);
+
+// True when the Host header `host` names the board: "localhost", one of the site's host
+// names, or the numeric address the connection reached (`reachedAddress`), with or without a
+// port; letter case does not matter. Anything else, a name that only points at the board
+// included, is unknown.
+bool hostKnown(std::string_view host, const WebSite& site, const std::string& reachedAddress);
+
+// The name in an authority ("NAME", "NAME:PORT", "[V6]", "[V6]:PORT"), IPv6 without its
+// brackets; empty when `authority` is none of these.
+std::string_view authorityName(std::string_view authority);
 
 // An answer with a short plain-text body, the common headers and "Connection: close": for
 // refusals, also of requests that could not be read at all (`version` 11 then).

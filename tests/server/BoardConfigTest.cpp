@@ -118,6 +118,10 @@ TEST(Config, FaultyFilesRefused) {
          {"webAllowedOrigins", "no path"}},
         {"webAllowedOrigins = [\"ftp://board.example.org\"]\n", {"webAllowedOrigins", "scheme"}},
         {"webAllowedOrigins = [\"https://\"]\n", {"webAllowedOrigins", "host"}},
+        {"webHostNames = [\"https://quiz.example.org\"]\n", {"webHostNames", "no scheme"}},
+        {"webHostNames = [\"quiz.example.org:8023\"]\n", {"webHostNames", "no port"}},
+        {"webHostNames = [\"[::1]\"]\n", {"webHostNames", "host names"}},
+        {"webHostNames = \"quiz.example.org\"\n", {"webHostNames", "list of texts"}},
     };
     for (const BadFile& bad : cases) {
         BoardConfig config;
@@ -138,6 +142,7 @@ TEST(Config, WebOffInOldFile) {
     EXPECT_EQ(config.webListenAddress, "127.0.0.1");
     EXPECT_EQ(config.webPort, 8023);
     EXPECT_TRUE(config.webAllowedOrigins.empty());
+    EXPECT_TRUE(config.webHostNames.empty());
     EXPECT_FALSE(config.webHideUserIds);
     EXPECT_EQ(config.webTrustedProxy, "");
 }
@@ -151,7 +156,7 @@ TEST(Config, WebOnInWrittenFile) {
     EXPECT_TRUE(config.webEnabled);
     EXPECT_EQ(config.webPort, 8023);
     for (const char* key : {"webEnabled", "webListenAddress", "webPort", "webAllowedOrigins",
-                            "webHideUserIds", "webTrustedProxy"})
+                            "webHostNames", "webHideUserIds", "webTrustedProxy"})
         EXPECT_NE(text.find(std::string("\n") + key + " = "), std::string::npos) << key;
 }
 
@@ -161,7 +166,8 @@ TEST(Config, WebSettingsAreTaken) {
     ASSERT_TRUE(server::parseBoardConfig(
         "webEnabled = true\nwebListenAddress = \"::\"\nwebPort = 443\nwebHideUserIds = true\n"
         "webAllowedOrigins = [\"https://quiz.example.org\", \"http://10.0.0.5:8080\"]\n"
-        "webTrustedProxy = \"127.0.0.1\"\n",
+        "webTrustedProxy = \"127.0.0.1\"\n"
+        "webHostNames = [\"quiz.example.org\", \"192.0.2.10\", \"2001:db8::5\"]\n",
         "x.toml", config, cause))
         << cause;
     EXPECT_TRUE(config.webEnabled);
@@ -171,6 +177,8 @@ TEST(Config, WebSettingsAreTaken) {
     EXPECT_EQ(config.webAllowedOrigins,
               (std::vector<std::string>{"https://quiz.example.org", "http://10.0.0.5:8080"}));
     EXPECT_EQ(config.webTrustedProxy, "127.0.0.1");
+    EXPECT_EQ(config.webHostNames,
+              (std::vector<std::string>{"quiz.example.org", "192.0.2.10", "2001:db8::5"}));
 }
 
 TEST(Config, MissingFileIsNamed) {

@@ -1,11 +1,14 @@
 // The web routes without sockets: each request of a table gets its status, type and caching;
-// only the fixed paths are served, never a file named by the URL; the terminal opens only from
-// an allowed origin; the caller's address is taken from a proxy's header only when configured.
+// only the fixed paths are served, never a file named by the URL; only for the board's own
+// host names and without a transfer coding it does not read; the terminal opens only from an
+// allowed origin; the caller's address is taken from a proxy's header only when configured.
 #include <gtest/gtest.h>
 
 #include "platform/server/WebAssets.h"
 #include "platform/server/WebRoutes.h"
 #include "tests/web/WebFolder.h"
+
+#include <vector>
 
 namespace {
 
@@ -34,8 +37,11 @@ protected:
         site.assets = &assets;
         site.boardJson = [] { return std::string("{\"board\":\"Test\"}"); };
         site.allowedOrigins = {"https://quiz.example.org"};
+        site.hostNames = {"board.example.net"};
     }
-    server::WebDecision decide(const WebRequest& r) { return server::routeWebRequest(r, site); }
+    server::WebDecision decide(const WebRequest& r) {
+        return server::routeWebRequest(r, site, "127.0.0.1");
+    }
 
     webtest::WebFolder folder;
     server::WebAssets assets;
@@ -143,6 +149,99 @@ TEST_F(Routes, AllowedOriginOnly) {
         EXPECT_EQ(d.openTerminal, c.opens);
         if (!c.opens) {
             EXPECT_EQ(d.response.result_int(), 403u);
+        }
+    }
+}
+
+// Only a Host the board knows is answered: localhost, a listed name, or the address the
+// connection reached, with or without a port.
+TEST_F(Routes, KnownHostsOnly) {
+    const struct {
+        const char* host;  // "" sends none
+        const char* reached;
+        bool answered;
+    } cases[] = {
+        {"localhost:8023", "127.0.0.1", true},
+        {"LocalHost", "127.0.0.1", true},
+        {"127.0.0.1:8023", "127.0.0.1", true},
+        {"127.0.0.1", "127.0.0.1", true},
+        {"board.example.net:8023", "192.0.2.10", true},
+        {"BOARD.example.NET", "192.0.2.10", true},
+        {"192.0.2.10:8023", "192.0.2.10", true},
+        {"192.0.2.10:8023", "::ffff:192.0.2.10", true},
+        {"[::1]:8023", "::1", true},
+        {"[::1]", "::1", true},
+        {"127.0.0.2:8023", "127.0.0.1", false},
+        {"[::1]:8023", "127.0.0.1", false},
+        {"192.0.2.11:8023", "192.0.2.10", false},
+        {"evil.example:8023", "127.0.0.1", false},
+        {"evil.example", "127.0.0.1", false},
+        {"localhost.evil.example", "127.0.0.1", false},
+        {"board.example.net.evil.example", "127.0.0.1", false},
+        {"quiz.example.org", "127.0.0.1", false},  // an allowed origin, but not listed here
+        {"", "127.0.0.1", false},
+        {"localhost:", "127.0.0.1", false},
+        {"localhost:80a", "127.0.0.1", false},
+        {"localhost:8023:1", "127.0.0.1", false},
+        {"localhost:123456", "127.0.0.1", false},
+        {"[::1", "::1", false},
+        {"[::1]x", "::1", false},
+        {":8023", "127.0.0.1", false},
+        {"user@localhost", "127.0.0.1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " at " + c.reached);
+        WebRequest r = request(http::verb::get, "/api/board");
+        if (*c.host) {
+            r.set(http::field::host, c.host);
+        } else {
+            r.erase(http::field::host);
+        }
+        EXPECT_EQ(server::hostKnown(r[http::field::host], site, c.reached), c.answered);
+        const server::WebDecision d = server::routeWebRequest(r, site, c.reached);
+        EXPECT_EQ(d.response.result_int(), c.answered ? 200u : 421u);
+        EXPECT_EQ(d.response.body() == "{\"board\":\"Test\"}", c.answered);
+    }
+    // A page on a name that points at the board cannot open its terminal, though its Origin
+    // matches its Host.
+    WebRequest upgrade = request(http::verb::get, "/ws", "http://evil.example:8023", true);
+    upgrade.set(http::field::host, "evil.example:8023");
+    const server::WebDecision d = server::routeWebRequest(upgrade, site, "127.0.0.1");
+    EXPECT_FALSE(d.openTerminal);
+    EXPECT_EQ(d.response.result_int(), 421u);
+}
+
+// A request is served without a transfer coding or with chunked alone (the parser undoes
+// that); any other is refused, so no body is ever framed in a way the board does not read.
+TEST_F(Routes, OnlyChunkedTransferCoding) {
+    const struct {
+        std::vector<const char*> fields;  // Transfer-Encoding fields, in order
+        unsigned status;
+    } cases[] = {
+        {{}, 200},
+        {{"chunked"}, 200},
+        {{"Chunked"}, 200},
+        {{"gzip"}, 501},
+        {{"identity"}, 501},
+        {{"gzip, chunked"}, 501},
+        {{"chunked, chunked"}, 501},
+        {{"chunked", "gzip"}, 501},
+        {{"gzip", "chunked"}, 501},
+        {{""}, 501},
+        {{"chunked;x=1"}, 501},
+    };
+    for (const auto& c : cases) {
+        WebRequest r = request(http::verb::get, "/api/board");
+        std::string shown;
+        for (const char* field : c.fields) {
+            r.insert(http::field::transfer_encoding, field);
+            shown += std::string("[") + field + "]";
+        }
+        SCOPED_TRACE(shown);
+        const server::WebDecision d = decide(r);
+        EXPECT_EQ(d.response.result_int(), c.status);
+        if (c.status != 200) {
+            EXPECT_FALSE(d.response.keep_alive());
         }
     }
 }

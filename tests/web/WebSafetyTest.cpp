@@ -1,7 +1,7 @@
 // The web port of the real bbshost under bad input: each kind gets its refusal (an HTTP status,
 // a WebSocket close code, a closed connection) while a telnet caller logged on beside it is
-// served all along; and web callers count against the same channels and per-address caps as
-// telnet callers.
+// served all along; only the board's own host names are answered; and web callers count
+// against the same channels and per-address caps as telnet callers.
 #include <gtest/gtest.h>
 
 #include "tests/server/BoardProcess.h"
@@ -103,6 +103,16 @@ TEST_F(Safety, BadRequestsRefused) {
          "HTTP/1.1 403 Forbidden", ""},
         {"the terminal without an upgrade", "GET /ws HTTP/1.1\r\n" + host + "\r\n",
          "HTTP/1.1 426 Upgrade Required", "Upgrade: websocket"},
+        {"an unknown transfer coding",
+         "GET /api/board HTTP/1.1\r\n" + host + "Transfer-Encoding: gzip\r\n\r\n",
+         "HTTP/1.1 501 Not Implemented", ""},
+        {"chunked after another coding",
+         "GET /api/board HTTP/1.1\r\n" + host + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
+         "HTTP/1.1 501 Not Implemented", ""},
+        {"a host name the board does not know",
+         "GET /api/board HTTP/1.1\r\nHost: evil.example\r\n\r\n",
+         "HTTP/1.1 421 Misdirected Request", ""},
+        {"no host name", "GET /api/board HTTP/1.1\r\n\r\n", "HTTP/1.1 421 Misdirected Request", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,11 +195,13 @@ TEST_F(Safety, NonReaderCutOff) {
     expectTelnetServed(*telnet, "a web caller who stopped reading");
 }
 
-// Slow requests and too many open connections are dropped.
+// Slow requests are dropped: at the cap of open connections the one that has waited longest
+// for its request gives way to a new one, and a request not complete at its deadline ends.
 TEST_F(Safety, SlowAndCrowdedDropped) {
     startBoard();
     auto telnet = telnetSysop();
-    // Sixteen connections that send nothing are held; the seventeenth is closed at once.
+    // Sixteen connections that send nothing are held; a seventeenth from the same address is
+    // answered in place of the first.
     boost::asio::io_context io;
     std::vector<boost::asio::ip::tcp::socket> held;
     for (int i = 0; i < 16; ++i) {
@@ -197,13 +209,50 @@ TEST_F(Safety, SlowAndCrowdedDropped) {
         held.back().connect({boost::asio::ip::make_address("127.0.0.1"),
                              static_cast<unsigned short>(board.webPort())});
     }
-    EXPECT_TRUE(webtest::closedAfter(board.webPort(), "", 2s));
-    EXPECT_TRUE(board.waitForLog("too many open connections", 2s)) << board.log();
-    expectTelnetServed(*telnet, "too many open connections");
+    const std::string boardRequest =
+        "GET /api/board HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    EXPECT_EQ(statusLine(get(boardRequest)), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(webtest::closedWithin(held.front(), 5s)) << "the longest waiting gave way";
+    EXPECT_TRUE(board.waitForLog("web dropped 127.0.0.1:", 2s)) << board.log();
+    EXPECT_EQ(statusLine(webtest::httpExchangeOn(held[1], boardRequest, 5s)), "HTTP/1.1 200 OK")
+        << "the second is still held";
+    expectTelnetServed(*telnet, "a connection that gave way");
     held.clear();
     // A request line, then nothing: dropped at the header deadline (10 s).
     EXPECT_TRUE(webtest::closedAfter(board.webPort(), "GET / HTTP/1.1\r\nHost: x\r\n", 15s));
     expectTelnetServed(*telnet, "a slow request");
+}
+
+// The board answers for its own names and those of its settings, and for no other: not even
+// the terminal of a page whose Origin matches its Host.
+TEST_F(Safety, OnlyKnownHostNames) {
+    board.setConfig("webHostNames", "[\"quiz.example.org\"]");
+    board.setConfig("webAllowedOrigins", "[\"https://proxy.example.net\"]");
+    startBoard();
+    const std::string port = std::to_string(board.webPort());
+    const struct {
+        std::string host;
+        const char* status;
+    } cases[] = {
+        {"127.0.0.1:" + port, "HTTP/1.1 200 OK"},
+        {"localhost:" + port, "HTTP/1.1 200 OK"},
+        {"quiz.example.org", "HTTP/1.1 200 OK"},
+        {"proxy.example.net", "HTTP/1.1 200 OK"},
+        {"evil.example:" + port, "HTTP/1.1 421 Misdirected Request"},
+        {"127.0.0.2:" + port, "HTTP/1.1 421 Misdirected Request"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        const std::string answer =
+            get("GET /api/board HTTP/1.1\r\nHost: " + c.host + "\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(statusLine(answer), c.status) << answer;
+    }
+    const std::string rebound = "evil.example:" + port;
+    const std::string answer =
+        get("GET /ws HTTP/1.1\r\nHost: " + rebound + "\r\nOrigin: http://" + rebound +
+            "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    EXPECT_EQ(statusLine(answer), "HTTP/1.1 421 Misdirected Request") << answer;
 }
 
 // Web callers share the channels and the caps per address with telnet.

@@ -22,12 +22,32 @@ tcp::endpoint loopback(int port) {
     return {asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)};
 }
 
+// The socket's event loop, ready to run again.
+asio::io_context& ioOf(tcp::socket& socket) {
+    auto& io = static_cast<asio::io_context&>(socket.get_executor().context());
+    io.restart();
+    return io;
+}
+
 }  // namespace
 
 std::string httpExchange(int port, std::string_view request, std::chrono::milliseconds timeout) {
     asio::io_context io;
     tcp::socket socket(io);
     socket.connect(loopback(port));
+    return httpExchangeOn(socket, request, timeout);
+}
+
+bool closedAfter(int port, std::string_view bytes, std::chrono::milliseconds timeout) {
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect(loopback(port));
+    if (!bytes.empty()) asio::write(socket, asio::buffer(bytes.data(), bytes.size()));
+    return closedWithin(socket, timeout);
+}
+
+std::string httpExchangeOn(tcp::socket& socket, std::string_view request,
+                           std::chrono::milliseconds timeout) {
     asio::write(socket, asio::buffer(request.data(), request.size()));
     std::string answer;
     std::array<char, 4096> chunk{};
@@ -38,29 +58,24 @@ std::string httpExchange(int port, std::string_view request, std::chrono::millis
         });
     };
     readMore();
-    io.run_for(timeout);
+    ioOf(socket).run_for(timeout);
     return answer;
 }
 
-bool closedAfter(int port, std::string_view bytes, std::chrono::milliseconds timeout) {
-    asio::io_context io;
-    tcp::socket socket(io);
-    socket.connect(loopback(port));
-    if (!bytes.empty()) asio::write(socket, asio::buffer(bytes.data(), bytes.size()));
+bool closedWithin(tcp::socket& socket, std::chrono::milliseconds timeout) {
     bool closed = false;
     std::array<char, 4096> chunk{};
     std::function<void()> readMore = [&] {
         socket.async_read_some(asio::buffer(chunk), [&](beast::error_code ec, std::size_t) {
             if (ec) {
                 closed = true;
-                io.stop();
             } else {
                 readMore();
             }
         });
     };
     readMore();
-    io.run_for(timeout);
+    ioOf(socket).run_for(timeout);
     return closed;
 }
 

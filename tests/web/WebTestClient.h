@@ -4,6 +4,7 @@
 #pragma once
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
@@ -23,6 +24,11 @@ std::string httpExchange(int port, std::string_view request,
 
 // True when the board closes a connection that sends only `bytes`, within `timeout`.
 bool closedAfter(int port, std::string_view bytes, std::chrono::milliseconds timeout);
+
+// The same two on a connection already open (its io_context running nothing else).
+std::string httpExchangeOn(boost::asio::ip::tcp::socket& socket, std::string_view request,
+                           std::chrono::milliseconds timeout = WAIT);
+bool closedWithin(boost::asio::ip::tcp::socket& socket, std::chrono::milliseconds timeout);
 
 class WebSocketClient {
 public:

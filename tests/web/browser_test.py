@@ -2,7 +2,8 @@
 """The board in a real browser: headless Chromium, driven by Selenium, opens the real bbshost's
 terminal page, signs up with NEW, enters the game, joins a room, answers a question; a telnet
 caller in the same room reads the web caller's talk; the board page lists a caller who logs
-in within its refresh time; a connection the board ends shows its line and a Reconnect button.
+in within its refresh time; a connection the board ends shows its line and a Reconnect button
+below the terminal's last lines.
 Screenshots go to the folder given by --shots.
 
 Runs on Debian's python3 with python3-selenium, chromium and chromium-driver (make deps).
@@ -165,6 +166,20 @@ return name ? getComputedStyle(name).color : null;
 """
 
 
+# Whether the terminal's row holding arguments[0] is in view, inside the terminal's area and
+# above the lost-connection box; null when no row shown holds it (xterm.js draws only the rows
+# in view).
+ROW_IN_VIEW_SCRIPT = """
+const row = Array.from(document.querySelectorAll('.xterm-rows > div'))
+  .find(r => r.textContent.includes(arguments[0]));
+if (!row) return null;
+const line = row.getBoundingClientRect();
+const area = document.getElementById('terminal').getBoundingClientRect();
+const box = document.getElementById('lost').getBoundingClientRect();
+return line.top >= area.top && line.bottom <= area.bottom && line.bottom <= box.top;
+"""
+
+
 class WebTerminal:
     """The terminal page in one browser tab: what xterm.js shows, and keys typed into it."""
 
@@ -313,11 +328,22 @@ class BrowserTest(unittest.TestCase):
         page = self.sign_up_in_browser()
         lost = self.driver.find_element(By.ID, "lost")
         self.assertFalse(lost.is_displayed())
+        # The board's help until the screen is full, so that the board's last lines are the
+        # terminal's bottom rows, where the box shows.
+        rows = self.driver.execute_script("return window.boardTerminal.rows")
+        for _ in range(rows):
+            if self.driver.execute_script(
+                    "return window.boardTerminal.buffer.active.baseY") > 0:
+                break
+            page.line("?", "Your choice: ")
         page.type("G\n")
         page.wait_for("Goodbye, " + WEB_USER)
         page.wait_for("*** The board has hung up")
         wait_until(lost.is_displayed, "the lost-connection box")
         self.assertIn("Reconnect", lost.text)
+        for line in ("Goodbye, " + WEB_USER, "*** The board has hung up"):
+            wait_until(lambda: self.driver.execute_script(ROW_IN_VIEW_SCRIPT, line),
+                       "%r in view above the box" % line)
         self.shot("web-lost.png")
         self.board.wait_for_log(r"disconnect channel \d user " + WEB_USER + r" \(logoff\)")
 
@@ -325,6 +351,8 @@ class BrowserTest(unittest.TestCase):
         self.driver.find_element(By.ID, "reconnect").click()
         page.wait_for("User-ID (or NEW): ", after=start)
         wait_until(lambda: not lost.is_displayed(), "the box to go")
+        wait_until(lambda: self.driver.execute_script("return window.boardTerminal.rows") == rows,
+                   "the terminal to take the whole window again")
         page.line(WEB_USER, "Password: ")
         page.line(WEB_PASSWORD, "Your choice: ")
         logon = r"logon channel \d user " + WEB_USER
