@@ -90,8 +90,8 @@ private:
     Context& context_;
     LoginDesk& desk_;
     Step step_ = Step::UserId;
-    int failures_ = 0;  // failed logins on this connection
     bool userIdGiven_ = false;
+    int failures_ = 0;      // failed logins on this connection
     std::string userId_;    // the user-ID being logged in or signed up
     std::string password_;  // signup: the first typing, until the second; wiped after use
 };

@@ -36,7 +36,7 @@ TEST(LineQueue, TurnedAwayInOrder) {
 
 // A call that ends before its caller logs on leaves the address calling while it calls again
 // within the lapse; the lapse without calls ends that, and so does a call that ends logged on.
-TEST(LineQueue, UnfinishedCallsMarkTheAddress) {
+TEST(LineQueue, UnfinishedKeepsCalling) {
     LineQueue queue(LIVE);
     EXPECT_FALSE(queue.isCalling("10.0.0.1", T0));
     queue.callEnded("10.0.0.1", false, T0);
@@ -50,7 +50,7 @@ TEST(LineQueue, UnfinishedCallsMarkTheAddress) {
     EXPECT_EQ(queue.calling(T0 + 251s + LIVE), 0u);
 }
 
-TEST(LineQueue, LogonEndsUnfinishedCalls) {
+TEST(LineQueue, LogonEndsUnfinished) {
     LineQueue queue(LIVE);
     queue.callEnded("10.0.0.2", false, T0);
     queue.callEnded("10.0.0.2", true, T0 + 1s);
@@ -65,7 +65,7 @@ TEST(LineQueue, LogonEndsUnfinishedCalls) {
 
 // Addresses turned away and addresses whose calls ended unfinished count once each, as long as
 // they call.
-TEST(LineQueue, CallingCountsEachAddressOnce) {
+TEST(LineQueue, CountsEachAddressOnce) {
     LineQueue queue(LIVE);
     queue.turnedAway("10.0.0.1", T0);
     queue.callEnded("10.0.0.1", false, T0);

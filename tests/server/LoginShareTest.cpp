@@ -177,7 +177,7 @@ TEST_F(Share, CrowdLetsNewAddressIn) {
 // In a crowd the line taken is that of the caller who has waited longest without giving a
 // user-ID: one who typed a user-ID or NEW keeps the line, one who typed a blank line or whose
 // connection is not ready to greet yet (an SSH caller before authenticating) gives it up.
-TEST(ShareCrowd, TakesLongestWithoutUserId) {
+TEST(Crowd, TakesLongestWithoutUserId) {
     struct Case {
         const char* first;  // what the caller who waited longest did
         bool keepsLine;

@@ -552,7 +552,7 @@ TEST_F(Ssh, SharedAddressCap) {
 // user-ID prompt does: it fills the share, and once as many addresses call for a line as the
 // share holds, a new address takes the line of the one who has waited longest without a
 // user-ID, over telnet or SSH alike.
-TEST_F(Ssh, BeforeAuthenticationInLoginShare) {
+TEST_F(Ssh, PreAuthInLoginShare) {
     board_.setConfig("channels", "2");  // one line for callers not logged on
     startBoard();
     const auto from = [](const char* address) {
