@@ -282,7 +282,10 @@ def run_churn(o):
         if attempt % 2 == 0:
             tries["SSH"].append(ssh_login(o.ssh_churn, o.user, o.ssh_key))
         else:
-            at_prompt, at_menu, t = telnet_login(o.port, o.user, o.password)
+            try:
+                at_prompt, at_menu, t = telnet_login(o.port, o.user, o.password)
+            except (OSError, EOFError):
+                at_menu, t = None, None
             if t:
                 t.write(b"G\r\n")
                 t.close()
