@@ -199,12 +199,12 @@ def newcomer(port, user, password, give_up, think):
 
 
 def ssh_login(ssh_port, user, key):
-    """One SSH call with the key: seconds to the board menu, or None."""
+    """One SSH call with the key: (seconds to the board menu or None, what ssh said)."""
     started = time.monotonic()
     command = ["ssh", "-tt", "-p", str(ssh_port), "-i", key, "-o", "IdentitiesOnly=yes",
                "-o", "BatchMode=yes", *SSH_OPTIONS, f"{user}@127.0.0.1"]
     ssh = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                           stderr=subprocess.DEVNULL)
+                           stderr=subprocess.PIPE)
     at_menu = None
     try:
         if read_until(ssh.stdout.fileno(), MENU, bytearray(), 30):
@@ -216,12 +216,13 @@ def ssh_login(ssh_port, user, key):
         ssh.kill()
         ssh.wait()
     finally:
-        for stream in (ssh.stdin, ssh.stdout):
+        said = ssh.stderr.read().decode(errors="replace").strip()
+        for stream in (ssh.stdin, ssh.stdout, ssh.stderr):
             try:
                 stream.close()
             except OSError:
                 pass
-    return at_menu
+    return at_menu, said
 
 
 class Watcher:
@@ -275,25 +276,47 @@ def run_hold(o, attack):
     return 0
 
 
+def ssh_try(o):
+    """One SSH caller's try: seconds to the board menu, or None (and why, printed)."""
+    at_menu, said = ssh_login(o.ssh_churn, o.user, o.ssh_key)
+    if at_menu is None:
+        print(f"an SSH caller did not get in: {said or '(ssh said nothing)'}")
+    return at_menu
+
+
+def telnet_try(o):
+    """One telnet caller's try, logged off after: (seconds to the user-ID prompt, seconds to
+    the board menu), None for what it did not reach (and why, printed)."""
+    try:
+        at_prompt, at_menu, t = telnet_login(o.port, o.user, o.password)
+    except (OSError, EOFError) as failure:
+        print(f"a telnet caller's call broke off: {failure!r}")
+        return None, None
+    if t is None:
+        print("a telnet caller did not get in" + (" past the prompt" if at_prompt else ""))
+        return at_prompt, None
+    t.write(b"G\r\n")
+    t.close()
+    return at_prompt, at_menu
+
+
 def run_churn(o):
-    tries = {"SSH": [], "telnet": []}
+    tries = {"SSH": [], "telnet": []}  # seconds to the board menu, None when not in
+    prompts = []
     for attempt in range(o.attempts):
         time.sleep(0.5)
         if attempt % 2 == 0:
-            tries["SSH"].append(ssh_login(o.ssh_churn, o.user, o.ssh_key))
+            tries["SSH"].append(ssh_try(o))
         else:
-            try:
-                at_prompt, at_menu, t = telnet_login(o.port, o.user, o.password)
-            except (OSError, EOFError):
-                at_menu, t = None, None
-            if t:
-                t.write(b"G\r\n")
-                t.close()
+            at_prompt, at_menu = telnet_try(o)
+            prompts += [at_prompt] if at_prompt is not None else []
             tries["telnet"].append(at_menu)
     for kind, times in tries.items():
         ins = [t for t in times if t is not None]
-        slowest = f", slowest {max(ins):.2f} s" if ins else ""
+        slowest = f", slowest at the board menu after {max(ins):.2f} s" if ins else ""
         print(f"{kind} callers: {len(ins)} of {len(times)} in on the first try{slowest}")
+    if prompts:
+        print(f"telnet callers: slowest at the user-ID prompt after {max(prompts):.2f} s")
     return 0 if all(t is not None for times in tries.values() for t in times) else 1
 
 

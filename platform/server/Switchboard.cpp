@@ -221,9 +221,9 @@ void Switchboard::sessionEnded(CallerSession& session, const std::string& reason
         if (stopping_) finishStopWhenEmpty();
         return;
     }
+    lineQueue_.callEnded(session.address(), session.loggedOn(), clock_.now());
     if (session.loggedOn()) host::hangup(channel);
     connections_.release(session.address());
-    lineQueue_.callEnded(session.address(), session.loggedOn(), clock_.now());
     std::string line = "disconnect channel " + std::to_string(channel);
     if (session.loggedOn()) line += " user " + logSafe(session.userId());
     logEvent(line + " (" + reason + ")");
