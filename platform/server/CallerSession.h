@@ -53,6 +53,9 @@ public:
     bool closing() const { return closing_; }
     // A password of the login dialogue is being checked or hashed.
     bool loginWorking() const { return login_.working(); }
+    // The caller has got past the user-ID prompt on this call (see LoginDialogue); false while
+    // the connection is not ready to greet (an SSH caller before authenticating).
+    bool userIdGiven() const { return login_.userIdGiven(); }
     bool ended() const { return ended_; }
     // When the caller connected, by the board's clock.
     Clock::TimePoint connectedAt() const { return connectedAt_; }

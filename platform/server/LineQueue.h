@@ -1,12 +1,14 @@
-// The addresses waiting for a line to log in on, in the order they were first turned away: when
-// a line falls free by the busy login time, it goes to the address that has waited longest, not
-// to whoever calls again fastest. No connection is held while waiting; a place lapses when its
-// address stops calling. Bounded in memory however many addresses call.
+// The addresses calling for a line to log in on, remembered without holding a connection: the
+// order in which they were first turned away (when a line falls free by the busy login time, it
+// goes to the address that has waited longest, not to whoever calls again fastest), and those
+// whose latest call ended before its caller logged on. An address is known as calling until it
+// has not called for a while. Bounded in memory however many addresses call.
 #pragma once
 
 #include "platform/server/Clock.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -14,12 +16,12 @@ namespace server {
 
 class LineQueue {
 public:
-    static constexpr std::size_t MAX_PLACES = 4096;
+    static constexpr std::size_t MAX_ADDRESSES = 4096;  // addresses remembered at once
 
-    // A place lapses when its address has not called for `live`.
+    // An address is forgotten when it has not called for `live`.
     explicit LineQueue(Clock::Duration live) : live_(live) {}
 
-    // The address calls at `now`: its place, if it has one, is kept.
+    // The address calls at `now`: it is remembered for `live` more.
     void called(const std::string& address, Clock::TimePoint now);
     // The address was turned away at `now`: it gets the last place unless it has one.
     void turnedAway(const std::string& address, Clock::TimePoint now);
@@ -27,19 +29,30 @@ public:
     // without a place is next only while nobody waits).
     bool nextInLine(const std::string& address, Clock::TimePoint now);
     // The address got a line: its place is given up.
-    void seated(const std::string& address) { places_.erase(address); }
+    void seated(const std::string& address);
 
-    std::size_t waiting() const { return places_.size(); }
+    // A call from the address ended at `now` before its caller logged on (it hung up, its time
+    // ran out or its line went to another caller), or after (`loggedOn`), which clears that.
+    void callEnded(const std::string& address, bool loggedOn, Clock::TimePoint now);
+    // True when the address is calling for a line: turned away and not seated since, or its
+    // latest call ended before a logon, and it has not stopped calling.
+    bool isCalling(const std::string& address, Clock::TimePoint now) const;
+    // How many addresses are calling for a line.
+    std::size_t calling(Clock::TimePoint now);
 
 private:
-    struct Place {
-        Clock::TimePoint since;     // first turned away
-        Clock::TimePoint lastCall;  // its latest call
+    struct Caller {
+        std::optional<Clock::TimePoint> waitingSince;  // first turned away; none once seated
+        bool unfinished = false;                       // the latest call ended before a logon
+        Clock::TimePoint lastCall;                     // its latest call
     };
+    using Callers = std::unordered_map<std::string, Caller>;
+    Caller* note(const std::string& address, Clock::TimePoint now);
+    void forgetIfEmpty(Callers::iterator found);
     void forgetLapsed(Clock::TimePoint now);
 
     Clock::Duration live_;
-    std::unordered_map<std::string, Place> places_;
+    Callers callers_;
 };
 
 }  // namespace server

@@ -45,6 +45,7 @@ const LoginDialogue::StepEntry LoginDialogue::STEPS[] = {
 void LoginDialogue::begin(const std::string& boardName, const TransportLogin& transport) {
     std::string greeting = "\r\x1b[1;36m" + boardName + "\x1b[0m\r";
     const bool asks = transport.kind == TransportLogin::Kind::None;
+    userIdGiven_ = !asks;
     if (asks && desk_.signupEnabled()) greeting += "New here? Type NEW to sign up.\r";
     context_.show(greeting + "\r");
     switch (transport.kind) {
@@ -118,6 +119,7 @@ void LoginDialogue::onUserId(std::string& text) {
         promptUserId();
         return;
     }
+    userIdGiven_ = true;
     if (strcasecmp(text.c_str(), "NEW") == 0) {
         beginSignup();
         return;

@@ -50,6 +50,9 @@ public:
     void line(std::string text);
     // A password is being checked or hashed on a worker thread; its result is still to come.
     bool working() const { return step_ == Step::Verifying || step_ == Step::Creating; }
+    // The caller has got past the first prompt on this call: typed a user-ID or NEW, or was
+    // let in or sent to the signup by the transport.
+    bool userIdGiven() const { return userIdGiven_; }
 
 private:
     enum class Step : uint8_t {
@@ -87,6 +90,7 @@ private:
     Context& context_;
     LoginDesk& desk_;
     Step step_ = Step::UserId;
+    bool userIdGiven_ = false;
     int failures_ = 0;      // failed logins on this connection
     std::string userId_;    // the user-ID being logged in or signed up
     std::string password_;  // signup: the first typing, until the second; wiped after use

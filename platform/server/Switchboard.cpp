@@ -127,42 +127,76 @@ int Switchboard::callersNotLoggedOn() const {
     return count;
 }
 
-// The line a newcomer from `newcomer` may have when the board has none for it: that of a caller
-// not logged on, first the longest waiting one of the address that holds the most such lines,
-// as long as that address would still hold more than the newcomer's; else, when the newcomer's
-// address is next in the line queue, the line of the one who has waited longest, once
-// busyLoginSeconds have passed since it connected. Null when no line may be taken.
-CallerSession* Switchboard::lineToTake(const std::string& newcomer) {
+namespace {
+
+// The lines of callers not logged on that a newcomer might take, found in one pass.
+struct LoginLines {
+    int newcomerHolds = 0;
+    CallerSession* busiest = nullptr;          // the longest waiting of the address holding most
+    CallerSession* longest = nullptr;          // the longest waiting of all
+    CallerSession* longestAtPrompt = nullptr;  // the longest waiting without a user-ID given
+};
+
+LoginLines findLoginLines(const std::vector<std::shared_ptr<CallerSession>>& lines,
+                          const std::string& newcomer) {
     std::unordered_map<std::string, int> held;
-    for (const auto& session : lines_) {
+    for (const auto& session : lines) {
         if (session && !session->loggedOn() && !session->closing()) ++held[session->address()];
     }
-    const int newcomerHolds = held.count(newcomer) ? held.at(newcomer) : 0;
-    CallerSession* fairest = nullptr;  // the longest waiting of the address holding the most
-    CallerSession* longest = nullptr;  // the longest waiting of all
-    for (const auto& session : lines_) {
+    LoginLines found;
+    found.newcomerHolds = held.count(newcomer) ? held.at(newcomer) : 0;
+    const auto longer = [](CallerSession* best, const CallerSession& session) {
+        return !best || session.connectedAt() < best->connectedAt();
+    };
+    for (const auto& session : lines) {
         if (!session || session->loggedOn() || session->closing() || session->loginWorking()) {
             continue;  // on, on the way out, or about to be on
         }
-        if (!longest || session->connectedAt() < longest->connectedAt()) longest = session.get();
+        if (longer(found.longest, *session)) found.longest = session.get();
+        if (!session->userIdGiven() && longer(found.longestAtPrompt, *session)) {
+            found.longestAtPrompt = session.get();
+        }
         const int holds = held.at(session->address());
-        const int best = fairest ? held.at(fairest->address()) : 0;
-        if (holds >= newcomerHolds + 2 &&
-            (holds > best || (holds == best && session->connectedAt() < fairest->connectedAt()))) {
-            fairest = session.get();
+        const int best = found.busiest ? held.at(found.busiest->address()) : 0;
+        if (holds >= found.newcomerHolds + 2 &&
+            (holds > best || (holds == best && longer(found.busiest, *session)))) {
+            found.busiest = session.get();
         }
     }
-    if (fairest) return fairest;
+    return found;
+}
+
+}  // namespace
+
+// The line a newcomer from `newcomer` may have when the board has none for it: that of a caller
+// not logged on, first the longest waiting one of the address that holds the most such lines,
+// as long as that address would still hold more than the newcomer's. Then, while at least as
+// many addresses call for a line as the share holds (turned away, or their calls ending before
+// a logon), a newcomer from an address that holds no such line and is not among them takes the
+// line of the caller who has waited longest without giving a user-ID: addresses that call again
+// and again keep no new caller out, and take no line from each other either. Else, when the
+// newcomer's address is next in the line queue, the line of the one who has waited longest,
+// once busyLoginSeconds have passed since it connected. Null when no line may be taken.
+CallerSession* Switchboard::lineToTake(const std::string& newcomer) {
+    const LoginLines lines = findLoginLines(lines_, newcomer);
+    if (lines.busiest) return lines.busiest;
+    const Clock::TimePoint now = clock_.now();
+    if (lines.longestAtPrompt && lines.newcomerHolds == 0 && !lineQueue_.isCalling(newcomer, now) &&
+        lineQueue_.calling(now) >= static_cast<size_t>(loginLineLimit())) {
+        return lines.longestAtPrompt;
+    }
     const auto busyLogin = std::chrono::seconds(config_.busyLoginSeconds);
-    if (!longest || clock_.now() - longest->connectedAt() < busyLogin) return nullptr;
-    return lineQueue_.nextInLine(newcomer, clock_.now()) ? longest : nullptr;
+    if (!lines.longest || now - lines.longest->connectedAt() < busyLogin) return nullptr;
+    return lineQueue_.nextInLine(newcomer, now) ? lines.longest : nullptr;
 }
 
 // The caller gives up its channel at once (it holds nothing in the host core) and is let go;
-// the session lives on apart until its connection has ended.
+// the session lives on apart until its connection has ended. Its call ends unfinished now, so
+// that its address, calling again before that end is reported, takes nobody's line.
 void Switchboard::takeLine(CallerSession& session) {
     auto held = std::move(lines_[static_cast<size_t>(session.channel())]);
     leaving_.push_back(held);
+    lineQueue_.callEnded(session.address(), false, clock_.now());
     held->close(LINE_TAKEN, "login time up: the line went to a new caller");
 }
 
@@ -192,6 +226,7 @@ void Switchboard::sessionEnded(CallerSession& session, const std::string& reason
         if (stopping_) finishStopWhenEmpty();
         return;
     }
+    lineQueue_.callEnded(session.address(), session.loggedOn(), clock_.now());
     if (session.loggedOn()) host::hangup(channel);
     connections_.release(session.address());
     const std::string line = "disconnect channel " + std::to_string(channel);

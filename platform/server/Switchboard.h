@@ -110,7 +110,7 @@ private:
     LoginDesk desk_;
     EncodedTextCache encodings_;
     ConnectionCounter connections_;
-    LineQueue lineQueue_;  // addresses turned away for want of a line to log in on
+    LineQueue lineQueue_;                      // addresses calling for a line to log in on
     std::unique_ptr<Clock::Alarm> hostAlarm_;  // the host core's earliest timer
     Clock::TimePoint hostDeadline_;
     std::unique_ptr<Clock::Alarm> stopAlarm_;  // the end of a stop whose callers do not go

@@ -548,6 +548,43 @@ TEST_F(Ssh, SharedAddressCap) {
         << third->pendingText();
 }
 
+// An SSH caller before authentication holds a line for logging in, as a telnet caller at the
+// user-ID prompt does: it fills the share, and once as many addresses call for a line as the
+// share holds, a new address takes the line of the one who has waited longest without a
+// user-ID, over telnet or SSH alike.
+TEST_F(Ssh, PreAuthInLoginShare) {
+    board_.setConfig("channels", "2");  // one line for callers not logged on
+    startBoard();
+    const auto from = [](const char* address) {
+        TelnetTestClient::Options options;
+        options.sourceAddress = address;
+        return options;
+    };
+    SshTestClient::Options waitingOptions;
+    waitingOptions.user = "Sysop";
+    waitingOptions.methods = "password";
+    waitingOptions.more = {"-b", "127.0.0.2"};
+    auto waiting = ssh(waitingOptions);  // never types its password
+    ASSERT_TRUE(waiting->waitFor("password: ")) << waiting->pendingText();
+    TelnetTestClient turnedAway(board_.port(), from("127.0.0.3"));
+    EXPECT_TRUE(turnedAway.waitFor("All lines for logging in are busy"))
+        << turnedAway.pendingText();
+
+    TelnetTestClient newcomer(board_.port(), from("127.0.0.4"));
+    EXPECT_TRUE(newcomer.waitFor(USER_ID_PROMPT)) << newcomer.pendingText();
+    waiting->sendLine("");  // the ssh client learns it when it next looks at the connection
+    EXPECT_EQ(waiting->waitForExit(), 255);
+    EXPECT_NE(waiting->pendingText().find("The time to log in is up. Goodbye!"), std::string::npos)
+        << waiting->pendingText();
+
+    SshTestClient::Options signupOptions;
+    signupOptions.more = {"-b", "127.0.0.5"};
+    auto signup = ssh(signupOptions);
+    EXPECT_TRUE(signup->waitFor("Choose a user-ID")) << signup->pendingText();
+    EXPECT_TRUE(newcomer.waitFor("The time to log in is up. Goodbye!")) << newcomer.pendingText();
+    EXPECT_TRUE(board_.waitForLog("the line went to a new caller", 5s)) << board_.log();
+}
+
 // Clients that never finish their login are dropped at the login time.
 TEST_F(Ssh, LoginTimeout) {
     board_.setConfig("loginSeconds", "5");
