@@ -12,12 +12,13 @@ namespace server {
 // that every line is busy.
 inline constexpr int RESERVED_DESCRIPTORS = 128;
 
-// Every caller, whatever the transport, holds one descriptor.
-int descriptorsNeeded(int channels, int ioThreads);
+// A telnet or web caller holds one descriptor, an SSH caller two (its socket's and libssh's own
+// duplicate): with `ssh` served, every channel may be an SSH caller's.
+int descriptorsNeeded(int channels, int ioThreads, bool ssh);
 
 // Raises the soft limit of open files toward the hard one as far as `needed` asks. False with
 // `cause` (for the sysop: the setting to lower or the limit to raise) when the hard limit is
 // lower than `needed`.
-bool fitDescriptorLimit(int channels, int ioThreads, std::string& cause);
+bool fitDescriptorLimit(int channels, int ioThreads, bool ssh, std::string& cause);
 
 }  // namespace server
