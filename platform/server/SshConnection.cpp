@@ -1,8 +1,8 @@
 // The SSH connection: libssh in non-blocking mode on a duplicate of the socket's descriptor, its
-// own to read, write and close. Each turn ("pump") lets libssh read what the socket holds, answers the messages it parsed,
-// reports to the session, hands queued output to the channel as far as the client's window and
-// the socket allow, and then waits for the socket with Asio. Session calls only queue and post
-// a turn, so no report ever comes from inside one.
+// own to read, write and close. Each turn ("pump") lets libssh read what the socket holds,
+// answers the messages it parsed, reports to the session, hands queued output to the channel as
+// far as the client's window and the socket allow, and then waits for the socket with Asio.
+// Session calls only queue and post a turn, so no report ever comes from inside one.
 //
 // Authentication and channel requests are read as libssh messages rather than through its
 // server callbacks: a password answer must wait for the board's worker threads, and only a
