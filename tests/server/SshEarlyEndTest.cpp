@@ -1,4 +1,4 @@
-// An SSH connection that ends before its keys are exchanged (garbage for a version, a client
+// An SSH connection that ends before its keys are exchanged (a version line refused, a client
 // gone mid-handshake, a key exchange refused), where libssh closes its descriptor by itself in
 // the middle of a turn. On the board the kernel may give that number to the next socket
 // accepted on another thread before the turn is over; here the reuse is made certain: this test
@@ -144,7 +144,7 @@ TEST(SshEarlyEnd, LeavesTheNumberLibsshLetGo) {
     ASSERT_TRUE(boardSettings());
     const std::string version = "SSH-2.0-OpenSSH_9.2\r\n";
     const EarlyEnd cases[] = {
-        {"garbage for a version", std::string(64, '\n') + version, false},
+        {"a version line refused", std::string(64, '\n') + version, false},
         {"a client gone mid-handshake", version, true},
         {"a key exchange refused", "", false},
     };
@@ -208,12 +208,13 @@ TEST(SshEarlyEnd, LeavesTheNumberLibsshLetGo) {
         EXPECT_TRUE(sameSocket(trap.placedAt, other.st_dev, other.st_ino))
             << "the bystander keeps its number";
         char byte = 0;
-        EXPECT_EQ(recv(bystander[1], &byte, 1, MSG_DONTWAIT), -1)
-            << "the bystander's sending was not shut down";
-        EXPECT_EQ(errno, EAGAIN);
+        const ssize_t heard = recv(bystander[1], &byte, 1, MSG_DONTWAIT);
+        const int heardError = errno;
+        EXPECT_EQ(heard, -1) << "the bystander's sending was not shut down";
+        EXPECT_EQ(heardError, EAGAIN);
         EXPECT_EQ(send(bystander[1], "x", 1, MSG_NOSIGNAL), 1);
         EXPECT_EQ(recv(trap.placedAt, &byte, 1, MSG_DONTWAIT), 1)
-            << "nothing the bystander was sent was read";
+            << "the bystander's number still reads the bystander's own socket";
 
         if (trap.placedAt >= 0) close(trap.placedAt);
         close(bystander[0]);
