@@ -140,7 +140,7 @@ struct EarlyEnd {
     bool hangsUp;       // the client ends its sending after the bytes
 };
 
-TEST(SshEarlyEnd, LeavesTheNumberLibsshLetGo) {
+TEST(SshEarlyEnd, LeavesReusedNumber) {
     ASSERT_TRUE(boardSettings());
     const std::string version = "SSH-2.0-OpenSSH_9.2\r\n";
     const EarlyEnd cases[] = {
