@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes a board for bbsload: a fresh data directory with room for many callers from loopback
 # and CALLERS accounts (PREFIX0001.., one password), made with `bbshost user add` in parallel.
-# More than about 1,000 channels need a higher limit of open files (ulimit -n) for the board.
+# More than about 1,000 channels need a higher limit of open files (ulimit -n) for the board,
+# twice as high with SSH on (an SSH caller holds two descriptors).
 # A password check counts against the address's failed logins while it runs, so the cap is
 # raised for the logins bbsload makes at once. Then, for example:
 #   build/bin/bbshost serve DIR --listen 127.0.0.1:2424 --web 127.0.0.1:8424 --ssh 127.0.0.1:2425 &

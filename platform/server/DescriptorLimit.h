@@ -16,13 +16,14 @@ inline constexpr int RESERVED_DESCRIPTORS = 128;
 // and closing): the door listener takes no more from the door socket while this many are open.
 inline constexpr int DOOR_CONNECTIONS_WITHOUT_CHANNEL = 64;
 
-// Every caller, whatever the transport, holds one descriptor; door connections without a
-// channel have their own share.
-int descriptorsNeeded(int channels, int ioThreads);
+// A telnet or web caller holds one descriptor, an SSH caller two (its socket's and libssh's own
+// duplicate): with `ssh` served, every channel may be an SSH caller's. Door connections
+// without a channel have their own share.
+int descriptorsNeeded(int channels, int ioThreads, bool ssh);
 
 // Raises the soft limit of open files toward the hard one as far as `needed` asks. False with
 // `cause` (for the sysop: the setting to lower or the limit to raise) when the hard limit is
 // lower than `needed`.
-bool fitDescriptorLimit(int channels, int ioThreads, std::string& cause);
+bool fitDescriptorLimit(int channels, int ioThreads, bool ssh, std::string& cause);
 
 }  // namespace server

@@ -162,7 +162,7 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
     const int ioThreadsWanted =
         ioThreadCount(config.ioThreads, std::thread::hardware_concurrency());
     std::string descriptorCause;
-    if (!fitDescriptorLimit(config.channels, ioThreadsWanted, descriptorCause)) {
+    if (!fitDescriptorLimit(config.channels, ioThreadsWanted, config.sshEnabled, descriptorCause)) {
         return failStart(descriptorCause);
     }
     asio::io_context io(1);

@@ -1,8 +1,8 @@
-// The SSH connection: libssh in non-blocking mode on a duplicate of the socket's descriptor.
-// Each turn ("pump") lets libssh read what the socket holds, answers the messages it parsed,
-// reports to the session, hands queued output to the channel as far as the client's window and
-// the socket allow, and then waits for the socket with Asio. Session calls only queue and post
-// a turn, so no report ever comes from inside one.
+// The SSH connection: libssh in non-blocking mode on a duplicate of the socket's descriptor, its
+// own to read, write and close. Each turn ("pump") lets libssh read what the socket holds,
+// answers the messages it parsed, reports to the session, hands queued output to the channel as
+// far as the client's window and the socket allow, and then waits for the socket with Asio.
+// Session calls only queue and post a turn, so no report ever comes from inside one.
 //
 // Authentication and channel requests are read as libssh messages rather than through its
 // server callbacks: a password answer must wait for the board's worker threads, and only a
@@ -20,6 +20,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace server {
 namespace {
@@ -113,20 +115,24 @@ SshConnection::SshConnection(asio::ip::tcp::socket socket, const asio::ip::tcp::
     : socket_(std::move(socket)),
       bind_(std::move(bind)),
       gate_(gate),
-      protocol_(peer.protocol()),
       address_(peer.address().to_string()),
       label_(TcpListener::endpointText(peer) + " over SSH") {
     terminal_.utf8 = true;
-    // libssh and Asio share the socket's one descriptor, so that a caller costs one: libssh
-    // reads, writes and closes it, Asio only waits on it and lets it go before libssh closes it.
-    const int descriptor = socket_.native_handle();
+    // libssh closes its descriptor by itself in whichever call finds the session failed (a
+    // refused key exchange, garbage for a version, the client's disconnect or hang-up, a failed
+    // write), and the number may go to another caller's socket at once. So it gets a duplicate
+    // of its own, and the socket's descriptor stays Asio's alone, to wait on, linger and close.
+    const int descriptor = ::fcntl(socket_.native_handle(), F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) {
+        setupError_ = std::string("ssh: no descriptor for the session: ") + std::strerror(errno);
+        return;
+    }
     session_ = ssh_new();
     if (session_ == nullptr || ssh_bind_accept_fd(bind_.get(), session_, descriptor) != SSH_OK) {
         setupError_ = "ssh: " + sessionError(session_);
-        sharedDescriptor_ = session_ != nullptr && ssh_get_fd(session_) == descriptor;
+        if (session_ == nullptr || ssh_get_fd(session_) != descriptor) ::close(descriptor);
         return;
     }
-    sharedDescriptor_ = true;
     ssh_set_blocking(session_, 0);
     ssh_set_auth_methods(session_, SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_PUBLICKEY |
                                        SSH_AUTH_METHOD_INTERACTIVE);
@@ -137,8 +143,6 @@ SshConnection::SshConnection(asio::ip::tcp::socket socket, const asio::ip::tcp::
 }
 
 SshConnection::~SshConnection() {
-    boost::system::error_code ignored;
-    if (sharedDescriptor_) socket_.release(ignored);  // libssh closes it
     if (heldMessage_) ssh_message_free(heldMessage_);
     if (event_ && session_) ssh_event_remove_session(event_, session_);
     if (event_) ssh_event_free(event_);
@@ -603,8 +607,9 @@ void SshConnection::abort(const std::string& reason) {
     end(closing_ || !endReason_.empty() ? endReason_ : reason, "");
 }
 
-// Lets libssh and the socket go. The report follows from the event loop, and only once no
-// password check is out for this connection.
+// Lets libssh and the socket go: libssh closes its own descriptor (it may have done so already),
+// the socket's lingers. The report follows from the event loop, and only once no password check
+// is out for this connection.
 void SshConnection::end(const std::string& reason, const std::string& goodbye) {
     if (ended_) return;
     ended_ = true;
@@ -612,7 +617,6 @@ void SshConnection::end(const std::string& reason, const std::string& goodbye) {
     if (endReason_.empty() || !reason.empty()) endReason_ = reason;
     outbox_.clear();
     pendingBytes_ = 0;
-    takeOwnDescriptor();
     if (session_ != nullptr && setupError_.empty()) {
         if (!goodbye.empty()) ssh_session_set_disconnect_message(session_, goodbye.c_str());
         if (peerGone_ || phase_ == Phase::Closing) {
@@ -650,17 +654,6 @@ void SshConnection::reportEnd() {
     if (endReported_ || events_ == nullptr) return;
     endReported_ = true;
     events_->connectionEnded(endReason_);
-}
-
-// Before libssh closes the shared descriptor, Asio takes a duplicate of its own for the
-// linger that follows.
-void SshConnection::takeOwnDescriptor() {
-    if (!sharedDescriptor_) return;
-    sharedDescriptor_ = false;
-    boost::system::error_code ec;
-    const int own = ::fcntl(socket_.native_handle(), F_DUPFD_CLOEXEC, 0);
-    socket_.release(ec);
-    if (own >= 0) socket_.assign(protocol_, own, ec);
 }
 
 // Closing a socket with unread input makes the kernel reset the connection, which can wipe

@@ -95,7 +95,6 @@ private:
     void end(const std::string& reason, const std::string& goodbye);
     void settleWrites();
     void reportEnd();
-    void takeOwnDescriptor();
     void lingerAndClose();
 
     static void channelEof(ssh_session_struct* session, ssh_channel_struct* channel, void* self);
@@ -110,7 +109,6 @@ private:
     ssh_channel_callbacks_struct channelCallbacks_{};
     ssh_message_struct* heldMessage_ = nullptr;  // an authentication waiting for the board
     std::string kbdintUserId_;  // keyboard-interactive: the user-ID the prompt was sent for
-    asio::ip::tcp protocol_;    // of the socket, for the descriptor Asio takes at the end
     std::string address_;       // numeric, for the per-address limits
     std::string label_;         // address and port, for the log
     Events* events_ = nullptr;  // null until start(): a refused connection reports nothing
@@ -136,7 +134,6 @@ private:
     bool pumpPosted_ = false;
     bool readWaiting_ = false;
     bool writeWaiting_ = false;
-    bool sharedDescriptor_ = false;  // libssh has the socket's descriptor, Asio waits on it
     std::string endReason_;
 };
 
