@@ -457,9 +457,10 @@ void SshConnection::handleChannelRequest(ssh_message message) {
 
 // The caller's bytes, at most INPUT_PER_TURN a turn as telnet reads them, so that what one
 // turn makes the board answer stays bounded; the rest waits in libssh, within the channel's
-// window, for the next turn.
+// window, for the next turn, and so does everything while the session is behind (InputFlow):
+// the window, which libssh opens again only as the channel is read, then stops the client.
 void SshConnection::readInput() {
-    if (!takesInput()) return;
+    if (!takesInput() || !input_.mayRead()) return;
     char buffer[INPUT_PER_TURN];
     const int got = ssh_channel_read_nonblocking(channel_, buffer, sizeof buffer, 0);
     if (got > 0) inbox_.append(buffer, static_cast<size_t>(got));
@@ -495,8 +496,13 @@ void SshConnection::report() {
     if (readyReported_ && !inbox_.empty()) {
         std::string typed;
         typed.swap(inbox_);
+        input_.reported(typed.size());
         events_->connectionInput(typed);
     }
+}
+
+void SshConnection::inputTaken(std::size_t bytes) {
+    if (input_.taken(bytes)) schedulePump();
 }
 
 void SshConnection::send(SharedBytes bytes) {

@@ -6,6 +6,7 @@
 
 #include "platform/server/Asio.h"
 #include "platform/server/Connection.h"
+#include "platform/server/InputFlow.h"
 #include "platform/server/SshGate.h"
 
 #include <libssh/callbacks.h>
@@ -46,6 +47,7 @@ public:
     std::size_t pendingBytes() const override { return pendingBytes_; }
     void close(SharedBytes goodbye, const std::string& reason) override;
     void abort(const std::string& reason) override;
+    void inputTaken(std::size_t bytes) override;
     const TerminalInfo& terminal() const override { return terminal_; }
     const std::string& peerAddress() const override { return address_; }
     std::string peerLabel() const override { return label_; }
@@ -119,6 +121,7 @@ private:
     TransportLogin login_;
     std::string setupError_;  // why libssh could not take the socket; the end follows at start
     std::string inbox_;       // the caller's bytes not yet reported
+    InputFlow input_;         // the caller's bytes reported and not yet taken
     std::deque<SharedBytes> outbox_;            // bytes not yet handed to libssh, in order
     std::size_t outboxOffset_ = 0;              // bytes of outbox_.front() already handed over
     std::atomic<std::size_t> pendingBytes_{0};  // bytes in outbox_ not yet handed over (any

@@ -228,6 +228,7 @@ std::vector<int> burstLinesOf(const std::string& speaker, const std::string& tex
 TEST_F(Board, TalkBurstOnceInOrder) {
     constexpr int LINES = 300;
     board_.setConfig("ioThreads", "2");
+    board_.setConfig("inputLinesPerSecond", "0");  // the burst is served at once, not paced
     startBoard();
     auto alice = playerInRoom("alice");
     auto sysop = sysopInRoom();
@@ -320,6 +321,7 @@ TEST_F(Board, HostileDisturbsNobody) {
 // Caller who does not read is cut off at the output bound.
 TEST_F(Board, NonReaderCutOff) {
     board_.setConfig("maxPendingOutputBytes", "8192");
+    board_.setConfig("inputLinesPerSecond", "0");  // the requests are served as they come
     startBoard();
     TelnetTestClient::Options slow;
     slow.receiveBuffer = 4096;

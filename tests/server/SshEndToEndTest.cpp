@@ -591,7 +591,9 @@ TEST_F(Ssh, LoginTimeout) {
 
 // An SSH caller who does not read is cut off at the output bound; one who reads is not.
 TEST_F(Ssh, SlowReaderCutOff) {
-    startBoard();  // maxPendingOutputBytes at its default, 262144
+    // The requests are served as they come; maxPendingOutputBytes is at its default, 262144.
+    board_.setConfig("inputLinesPerSecond", "0");
+    startBoard();
     auto viaTelnet = telnetSysop();
     // Every "?" brings the help and the menu, some 600 bytes.
     struct Case {

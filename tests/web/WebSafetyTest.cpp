@@ -169,6 +169,7 @@ TEST_F(Safety, BigMessagesClose1009) {
 // A caller who stops reading is cut off at the output limit.
 TEST_F(Safety, NonReaderCutOff) {
     board.setConfig("maxPendingOutputBytes", "4096");
+    board.setConfig("inputLinesPerSecond", "0");  // the requests are served as they come
     startBoard();
     auto telnet = telnetSysop();
     WebSocketClient web(board.webPort(), origin, 4096);
