@@ -620,6 +620,21 @@ TEST_F(Ssh, SlowReaderCutOff) {
     }
 }
 
+// An SSH caller who types without pause fills the client's window and waits there: the board
+// reads no more of it while its lines wait their turn, and serves the others.
+TEST_F(Ssh, FlooderWaitsInWindow) {
+    constexpr size_t MOST = 64 << 20;
+    startBoard();
+    auto viaTelnet = telnetSysop();
+    auto flooder = ssh(SshTestClient::Options());
+    signUp(*flooder, "flooder", "flooder-password");
+    EXPECT_LT(flooder->sendUntilStalled("\r\r\r\r\r\r\r\r", MOST), MOST) << "the board read on";
+    viaTelnet->sendLine("?");
+    EXPECT_TRUE(viaTelnet->waitFor("Board menu")) << viaTelnet->pendingText();
+    EXPECT_FALSE(board_.waitForLog("user flooder (", 2s)) << "the flooder was let go";
+    EXPECT_EQ(board_.log().find("(output backlog"), std::string::npos) << board_.log();
+}
+
 // A libssh client that logs in and opens session channels until the board ends the
 // connection; returns how many it could open.
 int openChannelsUntilRefused(int port, int tries) {
