@@ -1,18 +1,22 @@
 #!/usr/bin/python3
-"""flood: one caller's flood of lines on a running board, measured from outside.
+"""flood: callers' floods of lines on a running board, measured from outside.
 
-Two floods, one after the other: a caller logged on and sitting in room 0 sends `yell` lines
-as fast as the socket takes them; then a caller not logged on sends the same during a slowed
+Two floods, one after the other: callers logged on and sitting in room 0 send `yell` lines as
+fast as their sockets take them; then callers not logged on send the same during a slowed
 password check (a user-ID the script first gives failedLoginsPerAccount failed logins, from
 addresses of its own). Meanwhile a prober in room 1 says a line to its room twice a second
-and times the board's answer, a new caller now and then times its greeting, a slow reader
-in room 2 reads at about 2 KiB/s, and the board's resident memory is read from /proc. Reports
-each phase (before, during, after) and whether the prober or the reader were cut off.
-Accounts are signed up over telnet from 127.0.0.2.. (one each, so the signup limits per
-address hold). Loopback only; bounded in time. Run on demand, for example:
+and times the board's answer, a new caller every two seconds times its greeting, a slow
+reader in room 2 reads at about 2 KiB/s, and the board's resident memory is read from /proc.
+Reports each phase (before, during, after: memory, round trips, greetings, memory per flooder)
+and whether the prober or the reader were cut off. The prober, the reader and one flooder sign
+up over telnet from 127.0.0.2.. (one each, within the signup limits); more flooders log on
+with accounts made by make_load_board.sh. Each caller has an address of its own (127.0.0.x).
+Loopback only; bounded in time. Run on demand, for example:
 
     build/bin/bbshost serve DIR --listen 127.0.0.1:2424 &
     bench/server/flood.py --port 2424 --pid $!
+    bench/server/make_load_board.sh build/bin/bbshost DIR2 50   # then serve DIR2 and
+    bench/server/flood.py --port 2424 --pid $! --flooders 50 --accounts load:load-password
 """
 import argparse
 import os
@@ -57,6 +61,16 @@ def expect(t, text, timeout=10):
         raise RuntimeError(f"no {text!r} from the board; got {got[-200:]!r}")
 
 
+def enter_room(t, room):
+    expect(t, BOARD_PROMPT)
+    t.write(b"1\r\n")
+    expect(t, MODULE_PROMPT)
+    t.write(f"{room}\r\n".encode())
+    expect(t, f"You are in room {room}".encode())
+    t.read_very_eager()
+    return t
+
+
 def sign_up_in_room(port, source, user_id, room):
     """A new account signed up from `source`, in the game's room `room`."""
     t = call(port, source)
@@ -68,13 +82,16 @@ def sign_up_in_room(port, source, user_id, room):
     t.write(b"flood-password\r\n")
     expect(t, b"again: ")
     t.write(b"flood-password\r\n")
-    expect(t, BOARD_PROMPT)
-    t.write(b"1\r\n")
-    expect(t, MODULE_PROMPT)
-    t.write(f"{room}\r\n".encode())
-    expect(t, f"You are in room {room}".encode())
-    t.read_very_eager()
-    return t
+    return enter_room(t, room)
+
+
+def log_on_in_room(port, source, user_id, password, room):
+    t = call(port, source)
+    expect(t, USER_ID_PROMPT)
+    t.write(user_id.encode() + b"\r\n")
+    expect(t, b"Password: ")
+    t.write(password.encode() + b"\r\n")
+    return enter_room(t, room)
 
 
 class Prober(threading.Thread):
@@ -110,6 +127,7 @@ class SlowReader(threading.Thread):
 
     def __init__(self, t):
         super().__init__(daemon=True)
+        self.t = t  # the connection closes with it
         self.sock = t.sock
         self.received = 0
         self.cut_off = False
@@ -203,8 +221,8 @@ class Phase:
     """One stretch of the run: the board's memory each second, and the prober's and the
     greeter's samples taken in it."""
 
-    def __init__(self, name, pid):
-        self.name, self.pid = name, pid
+    def __init__(self, name, pid, flooders):
+        self.name, self.pid, self.flooders = name, pid, flooders
         self.rss = []
 
     def watch(self, seconds, max_rss):
@@ -217,12 +235,15 @@ class Phase:
             time.sleep(max(0.0, 1 - (time.monotonic() - self.first) % 1))
         self.last = time.monotonic()
 
-    def report(self, prober, greeter):
+    def report(self, prober, greeter, before):
         rtts = [s for at, s in prober.samples if self.first <= at < self.last]
         greetings = [s for at, s in greeter.samples if self.first <= at < self.last]
         greeted = [g for g in greetings if g is not None]
         missed = len(greetings) - len(greeted)
-        rss = f"{self.rss[0]:.0f} -> {self.rss[-1]:.0f} MiB, most {max(self.rss):.0f}"
+        rss = f"{self.rss[0]:.1f} -> {self.rss[-1]:.1f} MiB, most {max(self.rss):.1f}"
+        if self.flooders:
+            growth = (max(self.rss) - before.rss[-1]) * 1024 / self.flooders
+            rss += f" ({growth:.0f} KiB a flooder)"
         print(f"  {self.name:<21} RSS {rss}; round trips {times_text(rtts)}; "
               f"greetings {times_text(greeted)}" + (f", {missed} not greeted" if missed else ""))
 
@@ -245,12 +266,27 @@ def slow_user_id(port, user_id, failures, first_source):
         source += 1
 
 
+def flood(name, sockets, seconds, phase):
+    floods = [Flooder(sock, YELL * 1024) for sock in sockets]
+    for f in floods:
+        f.start()
+    p = phase(name, seconds, len(floods))
+    for f in floods:
+        f.end()
+    print(f"  {name}: {len(floods)} flooder(s) sent {sum(f.sent for f in floods) / 2**20:.1f} MiB")
+    return p
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, default=2323)
     parser.add_argument("--pid", type=int, required=True, help="the board's process")
     parser.add_argument("--flood", choices=("both", "logged-on", "check"), default="both",
                         help="which floods to run")
+    parser.add_argument("--flooders", type=int, default=1, help="callers flooding at once")
+    parser.add_argument("--accounts", metavar="PREFIX:PASSWORD",
+                        help="logged-on flooders log on as PREFIX0001.. (make_load_board.sh); "
+                             "without it the one flooder signs up")
     parser.add_argument("--seconds", type=float, default=10, help="each flood's length")
     parser.add_argument("--quiet", type=float, default=5, help="seconds before and after")
     parser.add_argument("--slow-failures", type=int, default=FAILED_LOGINS_PER_ACCOUNT,
@@ -260,45 +296,47 @@ def main():
     o = parser.parse_args()
     if not 1 <= o.seconds <= 120 or not 1 <= o.quiet <= 60 or not 1 <= o.slow_failures <= 40:
         parser.error("--seconds 1..120, --quiet 1..60, --slow-failures 1..40")
+    if not 1 <= o.flooders <= 50:
+        parser.error("--flooders 1..50")
+    if o.flooders > 1 and o.flood != "check" and not o.accounts:
+        parser.error("more than one logged-on flooder needs --accounts")
 
     tag = f"{os.getpid() % 100000:05d}"
-    prober_t = sign_up_in_room(o.port, "127.0.0.2", f"fprobe{tag}", 1)
-    reader_t = sign_up_in_room(o.port, "127.0.0.3", f"fread{tag}", 2)
-    flooder_t = sign_up_in_room(o.port, "127.0.0.4", f"flood{tag}", 0)
-    prober = Prober(prober_t)
-    reader = SlowReader(reader_t)
+    prober = Prober(sign_up_in_room(o.port, "127.0.0.2", f"fprobe{tag}", 1))
+    reader = SlowReader(sign_up_in_room(o.port, "127.0.0.3", f"fread{tag}", 2))
     prober.start()
     reader.start()
     greeter = Greeter(o.port, "127.0.0.5")
     greeter.start()
     phases = []
 
-    def phase(name, seconds):
-        phases.append(Phase(name, o.pid))
+    def phase(name, seconds, flooders=0):
+        phases.append(Phase(name, o.pid, flooders))
         phases[-1].watch(seconds, o.max_rss)
 
     print(f"board pid {o.pid} on port {o.port}: {len(YELL)}-byte yell lines")
     phase("before", o.quiet)
     if o.flood in ("both", "logged-on"):
-        flood = Flooder(flooder_t.sock, YELL * 1024)
-        flood.start()
-        phase("logged-on flood", o.seconds)
-        flood.end()
-        print(f"  the flooder sent {flood.sent / 2**20:.1f} MiB")
+        if o.accounts:
+            prefix, password = o.accounts.split(":", 1)
+            flooders = [log_on_in_room(o.port, f"127.0.0.{40 + n}", f"{prefix}{n + 1:04d}",
+                                       password, 0) for n in range(o.flooders)]
+        else:
+            flooders = [sign_up_in_room(o.port, "127.0.0.4", f"flood{tag}", 0)]
+        flood("logged-on flood", [t.sock for t in flooders], o.seconds, phase)
         phase("after it", o.quiet)
     if o.flood in ("both", "check"):
         slow_user_id(o.port, f"fslow{tag}", o.slow_failures, 10)
-        t = call(o.port, "127.0.0.30")
-        expect(t, USER_ID_PROMPT)
-        t.write(f"fslow{tag}\r\n".encode())
-        expect(t, b"Password: ")
-        t.write(b"wrong-password\r\n")
-        expect(t, SLOWED, timeout=30)
-        flood = Flooder(t.sock, YELL * 1024)
-        flood.start()
-        phase("flood during a check", o.seconds)
-        flood.end()
-        print(f"  the flooder sent {flood.sent / 2**20:.1f} MiB")
+        waiting = []
+        for n in range(o.flooders):
+            t = call(o.port, f"127.0.0.{100 + n}")
+            expect(t, USER_ID_PROMPT)
+            t.write(f"fslow{tag}\r\n".encode())
+            expect(t, b"Password: ")
+            t.write(b"wrong-password\r\n")
+            expect(t, SLOWED, timeout=30)
+            waiting.append(t)
+        flood("flood during a check", [t.sock for t in waiting], o.seconds, phase)
         phase("after it", o.quiet)
 
     for thread in (prober, reader, greeter):
@@ -306,7 +344,7 @@ def main():
     for thread in (prober, reader, greeter):
         thread.join(35)
     for p in phases:
-        p.report(prober, greeter)
+        p.report(prober, greeter, phases[0])
     print(f"  prober: {'cut off: ' + prober.cut_off if prober.cut_off else 'still on'}; "
           f"slow reader: {'cut off' if reader.cut_off else 'still on'}, "
           f"read {reader.received / 1024:.0f} KiB")
