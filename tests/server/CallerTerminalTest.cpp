@@ -180,7 +180,7 @@ TEST(Terminal, TakenAddsUpToReceived) {
     const Case cases[] = {
         {"plain lines", true, Charset::Utf8, {"one\r\ntwo\r", "\nthree\r"}, 3},
         {"UTF-8 cut", true, Charset::Utf8, {"caf\xC3", "\xA9\r\xE2\x94", "\x8C\r"}, 2},
-        {"broken UTF-8", true, Charset::Utf8, {"a\xC3b\x80\xFF\xE2\x94\r"}, 1},
+        {"broken UTF-8", true, Charset::Utf8, {"a\xC3z\x80\xFF\xE2\x94\r"}, 1},
         {"CP437", true, Charset::Cp437, {"\xB3\xC4\r", "\x1b[Ax\r"}, 2},
         {"typed ahead past the hold", false, Charset::Utf8, {typedAhead, "\r"}, 0},
         {"typed ahead within the hold", false, Charset::Utf8, {"a\rb", "\r"}, 2},
