@@ -1,7 +1,9 @@
 // Fuzz target: a caller's bytes through the board's whole input path without a socket (the
 // telnet protocol on libtelnet, charset conversion, the line editor and filter), wired as the
-// telnet connection wires them, with board output shown in between. Checks that every line
-// reaching the board is short and printable.
+// telnet connection wires them, with board output shown in between and lines held back while
+// the board takes none. Checks that every line reaching the board is short and printable, and
+// that the input the terminal reports taken never passes what it received and, once nothing
+// waits, adds up to it.
 #include "platform/server/CallerTerminal.h"
 #include "platform/server/TelnetProtocol.h"
 
@@ -15,7 +17,10 @@ namespace {
 struct TelnetCaller : server::TelnetProtocol::Listener, server::CallerTerminal::Owner {
     explicit TelnetCaller(server::Charset charset) : telnet(*this), terminal(*this, charset) {}
 
-    void telnetData(std::string_view bytes) override { terminal.receive(bytes); }
+    void telnetData(std::string_view bytes) override {
+        received += bytes.size();
+        terminal.receive(bytes);
+    }
     void telnetWire(std::string_view bytes) override { wireBytes += bytes.size(); }
     void telnetChanged() override { terminal.setTerminal(telnet.terminalInfo()); }
 
@@ -26,17 +31,26 @@ struct TelnetCaller : server::TelnetProtocol::Listener, server::CallerTerminal::
             if (!server::isPrintableCp437(static_cast<unsigned char>(c))) std::abort();
         }
     }
+    bool terminalLineAllowed() override { return takesLines; }
+    void terminalTaken(size_t bytes) override {
+        taken += bytes;
+        if (taken > received) std::abort();
+    }
 
     server::TelnetProtocol telnet;
     server::CallerTerminal terminal;
     size_t wireBytes = 0;
+    bool takesLines = true;
+    size_t received = 0;  // bytes handed to the terminal
+    size_t taken = 0;     // of them, reported taken
 };
 
 }  // namespace
 
 // The first byte picks the charset and whether input opens at once; then chunks follow, each
 // led by a byte: its low six bits are the chunk's length, its top bits an action between
-// chunks (board output, echo mode, charset switch).
+// chunks (board output, echo mode, charset switch). An empty chunk turns the taking of lines
+// off or on again.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     TelnetCaller caller(data[0] & 1 ? server::Charset::Cp437 : server::Charset::Utf8);
@@ -50,6 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t length = std::min<size_t>(lead & 0x3F, size - at);
         caller.telnet.receive({reinterpret_cast<const char*>(data + at), length});
         at += length;
+        if (length == 0) {
+            caller.takesLines = !caller.takesLines;
+            terminal.resumeInput();
+        }
         switch (lead >> 6) {
         case 0:
             break;
@@ -67,5 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
     }
+    caller.takesLines = true;
+    terminal.openInput();
+    while (terminal.lineWaiting()) terminal.resumeInput();
+    if (caller.taken != caller.received) std::abort();
     return 0;
 }

@@ -137,6 +137,13 @@ const Setting SETTINGS[] = {
     {"maxPendingOutputBytes", &BoardConfig::maxPendingOutputBytes, 4096, 64 * 1024 * 1024, nullptr,
      "A caller whose unsent output grows past this many bytes is disconnected,\n"
      "so one slow line never holds up the others."},
+    {"inputLinesPerSecond", &BoardConfig::inputLinesPerSecond, 0, 1000, nullptr,
+     "How many of one caller's input lines the board serves a second; lines typed\n"
+     "faster wait their turn (typing is still echoed at once), so one caller's flood\n"
+     "slows that caller alone. 0 serves every line at once."},
+    {"inputLineBurst", &BoardConfig::inputLineBurst, 1, 1000, nullptr,
+     "How many lines a caller who has paused may send at once (a paste) before the\n"
+     "pace of inputLinesPerSecond holds the rest."},
     {"negotiationWaitMs", &BoardConfig::negotiationWaitMs, 0, 10000, nullptr,
      "How long, in milliseconds, to wait for the caller's telnet replies before the\n"
      "first prompt; input typed meanwhile is kept."},

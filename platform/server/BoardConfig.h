@@ -30,6 +30,8 @@ struct BoardConfig {
     int throttleSeconds = 60;   // how long a throttled address (slowed user-ID) lasts, 1..86400
     int slowLoginSeconds = 10;  // the wait before each check of a slowed user-ID, 1..300
     std::size_t maxPendingOutputBytes = 256 * 1024;  // unsent output ending a caller, 4 KiB..64 MiB
+    int inputLinesPerSecond = 4;   // a caller's lines served a second, 0..1000; 0: no pace
+    int inputLineBurst = 10;       // lines served at once after a pause, 1..1000
     int negotiationWaitMs = 1000;  // wait for telnet replies before the first prompt, 0..10000
     int ioThreads = 0;             // threads for the callers' connections, 1..64; 0: from the cores
     int passwordWorkers = 0;       // threads for password checks, 1..256; 0: one per core

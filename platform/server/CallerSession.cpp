@@ -35,6 +35,7 @@ CallerSession::CallerSession(Switchboard& switchboard, std::shared_ptr<Connectio
                 &switchboard.encodings()),
       login_(*this, switchboard.desk()),
       menu_(*this),
+      pace_(switchboard.config().inputLinesPerSecond, switchboard.config().inputLineBurst),
       connectedAt_(clock_.now()),
       lastInput_(connectedAt_),
       direct_(std::move(direct)) {}
@@ -72,9 +73,24 @@ void CallerSession::connectionReady() {
 }
 
 void CallerSession::connectionInput(std::string_view bytes) {
-    if (closing_) return;
+    if (closing_) {
+        connection_->inputTaken(bytes.size());
+        return;
+    }
     if (!bytes.empty()) lastInput_ = clock_.now();
     terminal_.receive(bytes);
+}
+
+// A caller who sends lines faster than the pace waits for each, with what was typed after it;
+// the connection reads no more of it meanwhile, so only this caller is slowed.
+bool CallerSession::terminalLineAllowed() {
+    if (closing_ || pace_.take(clock_.now())) return true;
+    paceAlarm_ = clock_.at(pace_.nextAt(), [this] { terminal_.resumeInput(); });
+    return false;
+}
+
+void CallerSession::terminalTaken(std::size_t bytes) {
+    connection_->inputTaken(bytes);
 }
 
 void CallerSession::connectionChanged() {
@@ -215,6 +231,7 @@ void CallerSession::connectionEnded(const std::string& reason) {
     idleAlarm_.reset();
     loginAlarm_.reset();
     closeAlarm_.reset();
+    paceAlarm_.reset();
     timeNoticeAlarm_.reset();
     timeUpAlarm_.reset();
     if (!login_.working()) release();

@@ -1,6 +1,6 @@
 // One caller on one channel, whatever the transport: the terminal, the login dialogue, the board
-// menu, the way into and out of modules, and the idle, login and close timers, over a Connection
-// and the board's clock. A direct call (a door caller) skips the login and the menu and has a
+// menu, the way into and out of modules, the pace of input lines, and the idle, login and close
+// timers, over a Connection and the board's clock. A direct call (a door caller) skips the login and the menu and has a
 // time of its own. Lives in the board's channel table until its connection has ended and no
 // password work of its login is still out.
 #pragma once
@@ -10,6 +10,7 @@
 #include "platform/server/Clock.h"
 #include "platform/server/Connection.h"
 #include "platform/server/DirectCall.h"
+#include "platform/server/LinePace.h"
 #include "platform/server/LoginDialogue.h"
 
 #include <chrono>
@@ -76,6 +77,8 @@ private:
     void terminalWire(std::string bytes) override;
     void terminalShared(const SharedBytes& bytes) override;
     void terminalLine(std::string line) override;
+    bool terminalLineAllowed() override;
+    void terminalTaken(std::size_t bytes) override;
 
     void setEcho(LineEditor::Echo echo) override { terminal_.setEcho(echo); }
     void hangUp(std::string_view goodbye, const std::string& reason) override {
@@ -108,6 +111,7 @@ private:
     CallerTerminal terminal_;
     LoginDialogue login_;
     BoardMenu menu_;
+    LinePace pace_;  // lines served at most inputLinesPerSecond, inputLineBurst at once
     Phase phase_ = Phase::Waiting;
     bool loggedOn_ = false;  // host::logon has run; hang-up routines are due
     std::string userId_;     // the account's user-ID once logged on
@@ -120,6 +124,7 @@ private:
     std::unique_ptr<Clock::Alarm> idleAlarm_;
     std::unique_ptr<Clock::Alarm> loginAlarm_;       // ends a call that has not logged on in time
     std::unique_ptr<Clock::Alarm> closeAlarm_;       // ends a goodbye that does not drain
+    std::unique_ptr<Clock::Alarm> paceAlarm_;        // a waiting line may be served
     std::optional<DirectCall> direct_;               // a caller known before the call
     std::unique_ptr<Clock::Alarm> timeNoticeAlarm_;  // a direct call's last minute begins
     std::unique_ptr<Clock::Alarm> timeUpAlarm_;      // a direct call's time is over

@@ -1,8 +1,6 @@
 // The caller's terminal: the charset conversion and the line editor, with the echo that the
-// terminal's input mode calls for.
+// terminal's input mode calls for, and the input it holds until the owner takes it.
 #include "platform/server/CallerTerminal.h"
-
-#include <algorithm>
 
 namespace server {
 
@@ -15,37 +13,59 @@ void CallerTerminal::openInput() {
     if (inputOpen_) return;
     inputOpen_ = true;
     applyMode();
-    std::string held;
-    held.swap(held_);
-    edit(held);
+    edit();
 }
 
+// Decoding never makes more bytes than it reads (a character ends on its last byte), so what it
+// folds away is taken at once; so is what overflows the input held before openInput().
 void CallerTerminal::receive(std::string_view bytes) {
     typedBytes_ += bytes.size();
-    std::string cp437;
-    decoder_.decode(bytes, charset_, cp437);
-    if (!inputOpen_) {
-        const size_t room = MAX_HELD_INPUT - held_.size();
-        held_.append(cp437, 0, std::min(room, cp437.size()));
-        return;
+    const size_t before = unread_.size();
+    decoder_.decode(bytes, charset_, unread_);
+    size_t dropped = bytes.size() - (unread_.size() - before);
+    if (!inputOpen_ && unread_.size() > MAX_HELD_INPUT) {
+        dropped += unread_.size() - MAX_HELD_INPUT;
+        unread_.resize(MAX_HELD_INPUT);
     }
-    edit(cp437);
+    if (dropped > 0) owner_.terminalTaken(dropped);
+    edit();
 }
 
-void CallerTerminal::edit(std::string_view cp437) {
-    std::string line;
-    while (!cp437.empty()) {
+void CallerTerminal::resumeInput() {
+    if (lineWaiting_) {
+        if (!owner_.terminalLineAllowed()) return;
+        lineWaiting_ = false;
+        owner_.terminalLine(std::move(waitingLine_));
+        waitingLine_.clear();
+    }
+    edit();
+}
+
+// Edits what is unread, line by line, until all of it is taken or a line has to wait.
+void CallerTerminal::edit() {
+    while (inputOpen_ && !lineWaiting_ && !unread_.empty()) {
         std::string echo;
+        std::string line;
         bool lineDone = false;
-        const size_t used = editor_.feed(cp437, echo, lineDone, line);
-        cp437.remove_prefix(used);
+        const size_t used = editor_.feed(unread_, echo, lineDone, line);
+        unread_.erase(0, used);
+        owner_.terminalTaken(used);
         if (!echo.empty()) {
             std::string out;
             OutputEncoder::encodeChars(echo, charset_, out);
             owner_.terminalWire(std::move(out));
         }
-        if (lineDone) owner_.terminalLine(std::move(line));
+        if (lineDone) offer(std::move(line));
     }
+}
+
+void CallerTerminal::offer(std::string line) {
+    if (owner_.terminalLineAllowed()) {
+        owner_.terminalLine(std::move(line));
+        return;
+    }
+    waitingLine_ = std::move(line);
+    lineWaiting_ = true;
 }
 
 void CallerTerminal::setTerminal(const TerminalInfo& info) {

@@ -66,7 +66,8 @@ public:
         virtual void connectionReady() = 0;
         // Bytes the caller typed, the protocol's own bytes taken out, in the caller's character
         // set. Not yet split into lines: a key, a pasted block or a whole line. May come before
-        // connectionReady (typed ahead of the greeting); the session holds it until then.
+        // connectionReady (typed ahead of the greeting); the session holds it until then, and
+        // tells the connection by inputTaken() what it has dealt with.
         virtual void connectionInput(std::string_view bytes) = 0;
         // terminal() has changed (type, size or input mode). A change of mode comes before the
         // input that it applies to.
@@ -91,6 +92,12 @@ public:
     // Bytes queued and not yet taken by the operating system (or the protocol library): the
     // session ends a caller who stops reading before this costs the board its memory.
     virtual std::size_t pendingBytes() const = 0;
+
+    // The session has dealt with `bytes` more of what connectionInput reported (edited into a
+    // line or dropped). The connection arms no read while more than InputFlow::MAX_UNTAKEN
+    // reported bytes are untaken, and reads on once they are taken, so what a caller types
+    // ahead of the board waits in the caller's own socket.
+    virtual void inputTaken(std::size_t bytes) = 0;
 
     // Sends `goodbye` after everything queued, then hangs up and reports connectionEnded with
     // `reason`. The session bounds how long this may take with abort().

@@ -1,5 +1,6 @@
-// The door connection: the hello first, then Data frames both ways, and an End frame that tells
-// the door whether its caller goes back to the calling board or the board is closing.
+// The door connection: the hello first, then Data frames both ways (read while the session keeps
+// up, InputFlow), and an End frame that tells the door whether its caller goes back to the
+// calling board or the board is closing.
 #include "platform/server/DoorConnection.h"
 
 #include "platform/server/CallLog.h"
@@ -56,8 +57,17 @@ void DoorConnection::start(Events& events) {
         self->events_->connectionReady();
         std::string typed;
         typed.swap(self->typedAhead_);
-        if (!typed.empty() && !self->closing_) self->events_->connectionInput(typed);
+        if (!typed.empty() && !self->closing_) self->report(typed);
     });
+}
+
+void DoorConnection::report(const std::string& typed) {
+    input_.reported(typed.size());
+    events_->connectionInput(typed);
+}
+
+void DoorConnection::inputTaken(std::size_t bytes) {
+    if (input_.taken(bytes) && !ended_) readNext();
 }
 
 void DoorConnection::readNext() {
@@ -80,7 +90,7 @@ void DoorConnection::received(std::size_t length) {
         end("door: " + why);
         return;
     }
-    if (takeFrames() && !ended_) readNext();
+    if (takeFrames() && !ended_ && input_.mayRead()) readNext();
 }
 
 // Hands on every whole frame. False when the door broke the protocol (the connection then ends).
@@ -100,7 +110,7 @@ bool DoorConnection::takeFrames() {
         }
         if (closing_) continue;
         if (ready_ && typedAhead_.empty()) {
-            events_->connectionInput(frame.payload);
+            report(frame.payload);
         } else {
             typedAhead_.append(frame.payload, 0, MAX_TYPED_AHEAD - typedAhead_.size());
         }

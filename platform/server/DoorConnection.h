@@ -9,6 +9,7 @@
 #include "platform/server/Connection.h"
 #include "platform/server/DoorHelloGate.h"
 #include "platform/server/DoorProtocol.h"
+#include "platform/server/InputFlow.h"
 #include "platform/server/WriteQueue.h"
 
 #include <array>
@@ -45,6 +46,7 @@ public:
     std::size_t pendingBytes() const override { return writes_.pending(); }
     void close(SharedBytes goodbye, const std::string& reason) override;
     void abort(const std::string& reason) override;
+    void inputTaken(std::size_t bytes) override;
     const TerminalInfo& terminal() const override { return info_; }
     const std::string& peerAddress() const override { return address_; }
     std::string peerLabel() const override { return label_; }
@@ -53,6 +55,7 @@ private:
     void readNext();
     void received(std::size_t length);
     bool takeFrames();
+    void report(const std::string& typed);
     bool takeHello(const DoorFrame& frame, std::string& why);
     void refuse(const std::string& why);
     void queueFrames(const std::string& frames);
@@ -77,6 +80,7 @@ private:
     bool closing_ = false;      // close() or an end: no more input reported, nothing more queued
     bool ended_ = false;        // the socket is closed; connectionEnded is reported or due
     std::string endReason_;     // the reason given to close()
+    InputFlow input_;           // the caller's bytes reported and not yet taken
     std::array<char, 4096> readBuffer_{};
     WriteQueue<Socket> writes_{socket_};
 };

@@ -24,12 +24,14 @@ struct RelayOp {
         Send,     // queue `bytes`
         Close,    // close with goodbye `bytes` and reason `reason`
         Abort,    // abort with reason `reason`
+        Taken,    // the session has taken `taken` bytes of the input
         Release,  // the loop's side is gone: the link is let go on its own thread
     };
     std::shared_ptr<RelayLink> link;
     Kind kind;
     SharedBytes bytes;
     SharedBytes reason;
+    std::size_t taken = 0;
 };
 
 class IoThread {

@@ -22,6 +22,9 @@ void RelayLink::perform(RelayOp& op) {
     case RelayOp::Kind::Abort:
         inner_->abort(*op.reason);
         break;
+    case RelayOp::Kind::Taken:
+        inner_->inputTaken(op.taken);
+        break;
     case RelayOp::Kind::Release:
         break;  // the op's hold on the link is the last but the I/O thread's own, if any
     }
@@ -107,6 +110,13 @@ void RelayedConnection::close(SharedBytes goodbye, const std::string& reason) {
 
 void RelayedConnection::abort(const std::string& reason) {
     queue(RelayOp::Kind::Abort, nullptr, shareBytes(reason));
+}
+
+// Handed over with the turn's other ops: the connection counts what it reported on its own
+// thread, and reads on there.
+void RelayedConnection::inputTaken(std::size_t bytes) {
+    if (bytes == 0) return;
+    threads_.queue(thread_, RelayOp{link_, RelayOp::Kind::Taken, nullptr, nullptr, bytes});
 }
 
 void RelayedConnection::ready(TerminalInfo terminal, TransportLogin login) {

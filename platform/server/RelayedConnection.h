@@ -61,6 +61,7 @@ public:
     std::size_t pendingBytes() const override;
     void close(SharedBytes goodbye, const std::string& reason) override;
     void abort(const std::string& reason) override;
+    void inputTaken(std::size_t bytes) override;
     const TerminalInfo& terminal() const override { return terminal_; }
     const std::string& peerAddress() const override { return address_; }
     std::string peerLabel() const override { return label_; }

@@ -459,15 +459,30 @@ void SshConnection::handleChannelRequest(ssh_message message) {
     refuse(message);
 }
 
-// The caller's bytes, at most INPUT_PER_TURN a turn as telnet reads them, so that what one
-// turn makes the board answer stays bounded; the rest waits in libssh, within the channel's
-// window, for the next turn.
+// The caller's bytes, from the channel into the inbox. libssh opens the client's window again
+// (to 1.28 MB in libssh 0.10) at every read of the channel that finds less than half of that
+// open, however much the channel holds already; so the channel is read only once the inbox is
+// all reported, and then everything it holds is taken at once. A client that types ahead of
+// the board so has at most its window in libssh and one window's worth in the inbox; one that
+// sends past its window is ended.
 void SshConnection::readInput() {
     if (!takesInput()) return;
-    char buffer[INPUT_PER_TURN];
-    const int got = ssh_channel_read_nonblocking(channel_, buffer, sizeof buffer, 0);
-    if (got > 0) inbox_.append(buffer, static_cast<size_t>(got));
-    if (ssh_channel_poll(channel_, 0) > 0) schedulePump();
+    const int held = ssh_channel_poll(channel_, 0);
+    if (held > 0 && static_cast<size_t>(held) > MAX_CHANNEL_HELD) {
+        end("ssh: input past the channel's window", "");
+        return;
+    }
+    if (inboxFrom_ < inbox_.size() || held <= 0) return;
+    inbox_.clear();
+    inboxFrom_ = 0;
+    char buffer[WRITE_CHUNK];
+    for (size_t left = static_cast<size_t>(held); left > 0;) {
+        const int got =
+            ssh_channel_read_nonblocking(channel_, buffer, std::min(left, sizeof buffer), 0);
+        if (got <= 0) break;
+        inbox_.append(buffer, static_cast<size_t>(got));
+        left -= std::min(left, static_cast<size_t>(got));
+    }
 }
 
 bool SshConnection::takesInput() const {
@@ -496,11 +511,19 @@ void SshConnection::report() {
         events_->connectionReady();
         if (ended_ || closing_) return;
     }
-    if (readyReported_ && !inbox_.empty()) {
-        std::string typed;
-        typed.swap(inbox_);
+    // At most INPUT_PER_TURN a turn, as telnet reads them, so that what one turn makes the
+    // board answer stays bounded; none while the session is behind (InputFlow).
+    if (readyReported_ && inboxFrom_ < inbox_.size() && input_.mayRead()) {
+        const std::string typed = inbox_.substr(inboxFrom_, INPUT_PER_TURN);
+        inboxFrom_ += typed.size();
+        input_.reported(typed.size());
         events_->connectionInput(typed);
+        if (inboxFrom_ < inbox_.size()) schedulePump();
     }
+}
+
+void SshConnection::inputTaken(std::size_t bytes) {
+    if (input_.taken(bytes)) schedulePump();
 }
 
 void SshConnection::send(SharedBytes bytes) {
@@ -559,8 +582,10 @@ void SshConnection::watchSocket() {
     if (heldMessage_ != nullptr) return;  // nothing is read until the board has answered
     boost::system::error_code ignored;
     // A write may have read the socket too (libssh handles the packets it finds): what it read
-    // waits in the channel, and the socket may never become readable for it.
-    if (socket_.available(ignored) > 0 || (takesInput() && ssh_channel_poll(channel_, 0) > 0)) {
+    // waits in the channel, and the socket may never become readable for it. The channel is
+    // read only once the inbox is all reported (readInput).
+    const bool channelDue = takesInput() && inboxFrom_ == inbox_.size();
+    if (socket_.available(ignored) > 0 || (channelDue && ssh_channel_poll(channel_, 0) > 0)) {
         schedulePump();
         return;
     }

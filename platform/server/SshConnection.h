@@ -6,6 +6,7 @@
 
 #include "platform/server/Asio.h"
 #include "platform/server/Connection.h"
+#include "platform/server/InputFlow.h"
 #include "platform/server/SshGate.h"
 
 #include <libssh/callbacks.h>
@@ -31,7 +32,10 @@ public:
     static constexpr int MAX_REFUSED_REQUESTS = 32;  // channels, forwardings, commands refused
     static constexpr int ROUNDS_PER_TURN = 16;       // socket reads before other callers' turn
     static constexpr std::size_t WRITE_CHUNK = 16 * 1024;  // bytes handed to libssh at once
-    static constexpr std::size_t INPUT_PER_TURN = 512;     // the caller's bytes taken a turn
+    static constexpr std::size_t INPUT_PER_TURN = 512;     // the caller's bytes reported a turn
+    // More held in the channel than libssh ever opens the window to (1.28 MB): the client does
+    // not keep to its window, and the connection is ended.
+    static constexpr std::size_t MAX_CHANNEL_HELD = 4 * 1024 * 1024;
     static constexpr int SETTLE_POLLS = 8;  // polls for libssh's writes before a disconnect
 
     // `bind` holds the host key and the protocol settings (SshListener makes it).
@@ -46,6 +50,7 @@ public:
     std::size_t pendingBytes() const override { return pendingBytes_; }
     void close(SharedBytes goodbye, const std::string& reason) override;
     void abort(const std::string& reason) override;
+    void inputTaken(std::size_t bytes) override;
     const TerminalInfo& terminal() const override { return terminal_; }
     const std::string& peerAddress() const override { return address_; }
     std::string peerLabel() const override { return label_; }
@@ -115,8 +120,10 @@ private:
     Phase phase_ = Phase::KeyExchange;
     TerminalInfo terminal_;
     TransportLogin login_;
-    std::string setupError_;  // why libssh could not take the socket; the end follows at start
-    std::string inbox_;       // the caller's bytes not yet reported
+    std::string setupError_;     // why libssh could not take the socket; the end follows at start
+    std::string inbox_;          // the caller's bytes read from the channel
+    std::size_t inboxFrom_ = 0;  // of them, reported so far
+    InputFlow input_;            // the caller's bytes reported and not yet taken
     std::deque<SharedBytes> outbox_;            // bytes not yet handed to libssh, in order
     std::size_t outboxOffset_ = 0;              // bytes of outbox_.front() already handed over
     std::atomic<std::size_t> pendingBytes_{0};  // bytes in outbox_ not yet handed over (any

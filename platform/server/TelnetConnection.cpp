@@ -1,5 +1,6 @@
-// The telnet connection: reading into libtelnet, a write queue gathered into one write at a time,
-// the wait for the negotiation, and a close that sends what is queued first.
+// The telnet connection: reading into libtelnet while the session keeps up (InputFlow), a write
+// queue gathered into one write at a time, the wait for the negotiation, and a close that sends
+// what is queued first.
 #include "platform/server/TelnetConnection.h"
 
 #include "platform/server/TcpListener.h"
@@ -48,7 +49,11 @@ void TelnetConnection::received(std::size_t length) {
         return;
     }
     if (protocol_.settled()) becomeReady();
-    readNext();
+    if (input_.mayRead()) readNext();
+}
+
+void TelnetConnection::inputTaken(std::size_t bytes) {
+    if (input_.taken(bytes) && !ended_) readNext();
 }
 
 void TelnetConnection::becomeReady() {
@@ -59,7 +64,9 @@ void TelnetConnection::becomeReady() {
 }
 
 void TelnetConnection::telnetData(std::string_view bytes) {
-    if (!closing_ && events_) events_->connectionInput(bytes);
+    if (closing_ || !events_) return;
+    input_.reported(bytes.size());
+    events_->connectionInput(bytes);
 }
 
 void TelnetConnection::telnetChanged() {

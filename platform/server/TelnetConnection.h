@@ -5,6 +5,7 @@
 
 #include "platform/server/Asio.h"
 #include "platform/server/Connection.h"
+#include "platform/server/InputFlow.h"
 #include "platform/server/TelnetProtocol.h"
 #include "platform/server/WriteQueue.h"
 
@@ -29,6 +30,7 @@ public:
     std::size_t pendingBytes() const override { return writes_.pending(); }
     void close(SharedBytes goodbye, const std::string& reason) override;
     void abort(const std::string& reason) override;
+    void inputTaken(std::size_t bytes) override;
     const TerminalInfo& terminal() const override { return info_; }
     const std::string& peerAddress() const override { return address_; }
     std::string peerLabel() const override { return label_; }
@@ -57,6 +59,7 @@ private:
     bool closing_ = false;      // close() or an end: no more input reported, nothing more queued
     bool ended_ = false;        // the socket is closed; connectionEnded is reported or due
     std::string endReason_;     // the reason given to close()
+    InputFlow input_;           // the caller's bytes reported and not yet taken
     std::array<char, 512> readBuffer_{};
     WriteQueue<asio::ip::tcp::socket> writes_{socket_};
 };

@@ -1,6 +1,6 @@
-// The browser's connection: the WebSocket handshake with its limits, a read loop of messages, a
-// write queue sent as one message at a time, and a close that sends what is queued first and
-// then the WebSocket close.
+// The browser's connection: the WebSocket handshake with its limits, a read loop of messages
+// while the session keeps up (InputFlow), a write queue sent as one message at a time, and a
+// close that sends what is queued first and then the WebSocket close.
 #include "platform/server/WebConnection.h"
 
 #include "platform/server/EventLog.h"
@@ -93,6 +93,7 @@ void WebConnection::received() {
     const ClientMessage message = readClientMessage(ws_.got_binary(), payload);
     if (!closing_) {
         if (message.kind == ClientMessage::Kind::Input) {
+            input_.reported(message.input.size());
             events_->connectionInput(message.input);
         } else if (message.kind == ClientMessage::Kind::Resize &&
                    (message.columns != info_.width || message.rows != info_.height)) {
@@ -101,7 +102,11 @@ void WebConnection::received() {
             events_->connectionChanged();
         }
     }
-    if (!ended_) readNext();
+    if (!ended_ && input_.mayRead()) readNext();
+}
+
+void WebConnection::inputTaken(std::size_t bytes) {
+    if (input_.taken(bytes) && !ended_) readNext();
 }
 
 void WebConnection::send(SharedBytes bytes) {

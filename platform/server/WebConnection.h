@@ -6,6 +6,7 @@
 
 #include "platform/server/Asio.h"
 #include "platform/server/Connection.h"
+#include "platform/server/InputFlow.h"
 #include "platform/server/WebRoutes.h"
 
 #include <boost/beast/core/flat_buffer.hpp>
@@ -47,6 +48,7 @@ public:
     }  // any thread
     void close(SharedBytes goodbye, const std::string& reason) override;
     void abort(const std::string& reason) override;
+    void inputTaken(std::size_t bytes) override;
     const TerminalInfo& terminal() const override { return info_; }
     const std::string& peerAddress() const override { return address_; }
     std::string peerLabel() const override { return label_; }
@@ -65,6 +67,7 @@ private:
     std::string address_;       // numeric, for the per-address limits
     std::string label_;         // for the log: "web 127.0.0.1:40122"
     Events* events_ = nullptr;  // null until start(): a refused connection reports nothing
+    InputFlow input_;           // the caller's bytes reported and not yet taken
     boost::beast::flat_buffer readBuffer_;
     std::deque<SharedBytes> outbox_;     // queued, not yet handed to Beast
     std::vector<SharedBytes> inflight_;  // the message being written

@@ -127,8 +127,9 @@ protected:
     }
 
     std::unique_ptr<TelnetTestClient> telnetInRoom(const std::string& userId,
-                                                   const std::string& password) {
-        auto client = std::make_unique<TelnetTestClient>(board_.port());
+                                                   const std::string& password,
+                                                   TelnetTestClient::Options options = {}) {
+        auto client = std::make_unique<TelnetTestClient>(board_.port(), options);
         EXPECT_TRUE(client->waitFor("User-ID (or NEW): "));
         client->sendLine(userId);
         EXPECT_TRUE(client->waitFor("Password: "));
@@ -232,6 +233,32 @@ TEST_F(Call, TwoDoorsAndTelnetInARoom) {
     EXPECT_EQ(bob->waitForExit(), 0) << bob->errors();
     EXPECT_TRUE(board_.waitForLog("user bob@Dreamland (left the game)", 5s)) << board_.log();
     EXPECT_TRUE(sysop->waitFor("bob@Dreamland has left Quizmoot"));
+}
+
+// A door caller who types without pause waits in the door's line: the board reads no more of the
+// door socket while the caller's lines wait their turn, and serves the others, a slow reader in
+// the room included.
+TEST_F(Call, FlooderWaitsInLine) {
+    constexpr size_t MOST = 64 << 20;
+    board_.setConfig("maxPendingOutputBytes", "16384");
+    startBoard();
+    TelnetTestClient::Options slow;
+    slow.receiveBuffer = 4096;
+    auto sysop = telnetInRoom("Sysop", servertest::SYSOP_PASSWORD, slow);
+    auto carol = socketDoor("carol", 2, 1);
+    enterRoom(*carol);
+    std::string block;
+    for (int n = 0; n < 1000; ++n) block += "flood " + std::to_string(n) + "\r";
+    EXPECT_LT(carol->typeUntilStalled(block, MOST), MOST) << "the board read on";
+    for (int n = 0; n < 12; ++n) {
+        const auto heard = sysop->waitFor("carol@Dreamland: flood " + std::to_string(n) + "\n");
+        ASSERT_TRUE(heard) << sysop->pendingText();
+        EXPECT_EQ(heard->find("carol@Dreamland:"), heard->rfind("carol@Dreamland:")) << *heard;
+    }
+    sysop->sendLine("still here");
+    EXPECT_TRUE(sysop->waitFor("(said to the room)")) << sysop->pendingText();
+    EXPECT_FALSE(board_.waitForLog("user carol@Dreamland (", 2s)) << "the flooder was let go";
+    EXPECT_EQ(board_.log().find("(output backlog"), std::string::npos) << board_.log();
 }
 
 // When the time left runs out, the caller is told and returned.

@@ -2,6 +2,7 @@
 // socket for a socket door; poll() bounds every wait.
 #include "DoorProcess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WriteUntilStalled.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -165,6 +166,10 @@ void DoorProcess::type(std::string_view bytes) {
         if (n <= 0) return;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
+}
+
+std::size_t DoorProcess::typeUntilStalled(std::string_view bytes, std::size_t most) {
+    return callerFd_ >= 0 ? testsupport::writeUntilStalled(callerFd_, bytes, most) : 0;
 }
 
 void DoorProcess::hangUp() {

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ public:
     // Bytes the caller types.
     void type(std::string_view bytes);
     void typeLine(std::string_view text) { type(std::string(text) + "\r"); }
+    // A flood: `bytes` typed again and again, the screen not read, until the door takes no more
+    // of them for a second or `most` bytes are typed; the bytes typed.
+    std::size_t typeUntilStalled(std::string_view bytes, std::size_t most);
     // The caller's line drops: the test's end of it is closed.
     void hangUp();
 

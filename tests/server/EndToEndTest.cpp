@@ -256,6 +256,7 @@ std::vector<int> burstLinesOf(const std::string& speaker, const std::string& tex
 TEST_F(Board, TalkBurstOnceInOrder) {
     constexpr int LINES = 300;
     board_.setConfig("ioThreads", "2");
+    board_.setConfig("inputLinesPerSecond", "0");  // the burst is served at once, not paced
     startBoard();
     auto alice = playerInRoom("alice");
     auto sysop = sysopInRoom();
@@ -348,6 +349,7 @@ TEST_F(Board, HostileDisturbsNobody) {
 // Caller who does not read is cut off at the output bound.
 TEST_F(Board, NonReaderCutOff) {
     board_.setConfig("maxPendingOutputBytes", "8192");
+    board_.setConfig("inputLinesPerSecond", "0");  // the requests are served as they come
     startBoard();
     TelnetTestClient::Options slow;
     slow.receiveBuffer = 4096;
@@ -363,6 +365,36 @@ TEST_F(Board, NonReaderCutOff) {
     // The board still serves the others at once.
     reader->sendLine("?");
     EXPECT_TRUE(reader->waitFor("Board menu", 2s));
+}
+
+// A caller who sends yell lines as fast as the line takes them leaves the flood in its own socket:
+// the board takes a bounded part of it and serves it at the pace, in order, each line once,
+// while everyone else is served as before, a slow reader in another room included.
+TEST_F(Board, FlooderSlowsOnlyItself) {
+    constexpr size_t MOST = 64 << 20;  // far more than the kernel buffers between them hold
+    board_.setConfig("maxPendingOutputBytes", "16384");
+    startBoard();
+    auto flooder = playerInRoom("flooder");
+    TelnetTestClient::Options slow;
+    slow.receiveBuffer = 4096;
+    auto sysop = call(slow);
+    login(*sysop, "Sysop", SYSOP_PASSWORD);
+    enterRoom(*sysop, 1);
+    std::string block;
+    for (int n = 0; n < 1000; ++n) block += "yell flood " + std::to_string(n) + "\r\n";
+    EXPECT_LT(flooder->sendUntilStalled(block, MOST), MOST) << "the board read on";
+    for (int n = 0; n < 12; ++n) {
+        const auto heard =
+            sysop->waitFor("flooder, to every room: yell flood " + std::to_string(n) + "\n");
+        ASSERT_TRUE(heard) << sysop->pendingText();
+        EXPECT_EQ(heard->find("to every room"), heard->rfind("to every room")) << *heard;
+    }
+    sysop->sendLine("still here");
+    EXPECT_TRUE(sysop->waitFor("(said to the room)")) << sysop->pendingText();
+    auto newcomer = call();
+    EXPECT_TRUE(newcomer->connected());
+    EXPECT_FALSE(board_.waitForLog("user flooder (", 2s)) << "the flooder was let go";
+    EXPECT_EQ(board_.log().find("(output backlog"), std::string::npos) << board_.log();
 }
 
 TEST_F(Board, LineModeClientGetsNoEcho) {

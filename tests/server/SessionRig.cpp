@@ -24,6 +24,7 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
 
 SessionRig::SessionRig(std::function<void(server::BoardConfig&)> configure,
                        const std::string& moduleName) {
+    config_.inputLinesPerSecond = 0;  // the rig types with the clock standing still
     if (configure) configure(config_);
     previousFolder_ = std::filesystem::current_path().string();
     writeFile(folder_.path("TSTMOD.MCV"), TSTMOD_MCV);

@@ -1,7 +1,8 @@
 // An in-process board for tests of what a caller meets: the real switchboard, login desk,
 // account database (SQLite in a temporary folder), host core and TSTMOD.so as the one module,
 // driven through test connections and a manual clock. Password checks run on the real worker
-// threads; settle() waits for them without sleeping.
+// threads; settle() waits for them without sleeping. Callers type with the clock standing
+// still, as no person does, so the pace of input lines is off unless a test sets it.
 #pragma once
 
 #include "ManualClock.h"

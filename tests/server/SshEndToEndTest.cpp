@@ -628,7 +628,9 @@ TEST_F(Ssh, LoginTimeout) {
 
 // An SSH caller who does not read is cut off at the output bound; one who reads is not.
 TEST_F(Ssh, SlowReaderCutOff) {
-    startBoard();  // maxPendingOutputBytes at its default, 262144
+    // The requests are served as they come; maxPendingOutputBytes is at its default, 262144.
+    board_.setConfig("inputLinesPerSecond", "0");
+    startBoard();
     auto viaTelnet = telnetSysop();
     // Every "?" brings the help and the menu, some 600 bytes.
     struct Case {
@@ -653,6 +655,21 @@ TEST_F(Ssh, SlowReaderCutOff) {
         viaTelnet->sendLine("?");  // the board serves the others at once
         EXPECT_TRUE(viaTelnet->waitFor("Board menu", 2s)) << test.userId;
     }
+}
+
+// An SSH caller who types without pause fills the client's window and waits there: the board
+// reads no more of it while its lines wait their turn, and serves the others.
+TEST_F(Ssh, FlooderWaitsInWindow) {
+    constexpr size_t MOST = 64 << 20;
+    startBoard();
+    auto viaTelnet = telnetSysop();
+    auto flooder = ssh(SshTestClient::Options());
+    signUp(*flooder, "flooder", "flooder-password");
+    EXPECT_LT(flooder->sendUntilStalled("\r\r\r\r\r\r\r\r", MOST), MOST) << "the board read on";
+    viaTelnet->sendLine("?");
+    EXPECT_TRUE(viaTelnet->waitFor("Board menu")) << viaTelnet->pendingText();
+    EXPECT_FALSE(board_.waitForLog("user flooder (", 2s)) << "the flooder was let go";
+    EXPECT_EQ(board_.log().find("(output backlog"), std::string::npos) << board_.log();
 }
 
 // A libssh client that logs in and opens session channels until the board ends the

@@ -1,6 +1,8 @@
 // Runs /usr/bin/ssh on a pseudo-terminal for the end-to-end tests.
 #include "SshTestClient.h"
 
+#include "tests/support/WriteUntilStalled.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -83,6 +85,10 @@ SshTestClient::~SshTestClient() {
 
 // Types while the client takes the keys, for at most WAIT: a client that stops reading its
 // terminal fails the test instead of hanging it.
+std::size_t SshTestClient::sendUntilStalled(std::string_view keys, std::size_t most) {
+    return terminal_ >= 0 ? testsupport::writeUntilStalled(terminal_, keys, most) : 0;
+}
+
 void SshTestClient::send(std::string_view keys) {
     const auto deadline = std::chrono::steady_clock::now() + WAIT;
     while (!keys.empty() && terminal_ >= 0 && std::chrono::steady_clock::now() < deadline) {

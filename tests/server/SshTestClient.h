@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ public:
     // Keys as typed; a line ends with the Enter key (CR).
     void send(std::string_view keys);
     void sendLine(std::string_view text) { send(std::string(text) + "\r"); }
+    // A flood: `keys` typed again and again, the screen not read, until the client takes no
+    // more of them for a second or `most` bytes are typed; the bytes typed.
+    std::size_t sendUntilStalled(std::string_view keys, std::size_t most);
 
     // Reads until `text` shows after what earlier waits took, and takes the screen up to it;
     // nothing after `timeout`.

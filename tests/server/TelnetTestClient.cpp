@@ -1,6 +1,8 @@
 // The end-to-end tests' telnet caller: blocking socket, poll() for bounded waits.
 #include "TelnetTestClient.h"
 
+#include "tests/support/WriteUntilStalled.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -64,6 +66,10 @@ void TelnetTestClient::send(std::string_view bytes) {
 
 void TelnetTestClient::sendLine(std::string_view text) {
     send(std::string(text) + "\r\n");
+}
+
+std::size_t TelnetTestClient::sendUntilStalled(std::string_view block, std::size_t most) {
+    return fd_ >= 0 ? testsupport::writeUntilStalled(fd_, block, most) : 0;
 }
 
 bool TelnetTestClient::readSome(std::chrono::milliseconds timeout) {

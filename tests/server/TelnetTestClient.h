@@ -5,6 +5,7 @@
 #include "tests/support/ScreenText.h"
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ public:
     void send(std::string_view bytes);
     // A line typed by the caller, ended with CR LF.
     void sendLine(std::string_view text);
+    // A flood: `block` sent again and again, nothing read, until the board takes no more of it
+    // for a second or `most` bytes are out; the bytes sent.
+    std::size_t sendUntilStalled(std::string_view block, std::size_t most);
 
     // Reads until `text` appears in the caller's screen text (telnet commands and ANSI
     // sequences removed) after what earlier waits consumed. Returns the screen text up to and

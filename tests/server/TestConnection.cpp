@@ -29,7 +29,9 @@ void TestConnection::ready() {
 void TestConnection::type(std::string_view bytes) {
     if (endDue_) return;
     asio::post(io_, [self = shared_from_this(), typed = std::string(bytes)] {
-        if (!self->ended_ && !self->closedByBoard_) self->events_->connectionInput(typed);
+        if (self->ended_ || self->closedByBoard_) return;
+        self->inputReported_ += typed.size();
+        self->events_->connectionInput(typed);
     });
 }
 

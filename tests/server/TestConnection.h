@@ -36,6 +36,8 @@ public:
     const std::string& received() const { return received_; }
     std::string take();
     bool started() const { return events_ != nullptr; }
+    // Bytes typed and reported to the board that it has not yet taken (inputTaken).
+    std::size_t untakenInput() const { return inputReported_ - inputTaken_; }
     bool closedByBoard() const { return closedByBoard_; }  // close() or abort() was called
     bool ended() const { return ended_; }                  // connectionEnded was reported
     const std::string& endReason() const { return endReason_; }
@@ -45,6 +47,7 @@ public:
     std::size_t pendingBytes() const override { return pending_; }
     void close(server::SharedBytes goodbye, const std::string& reason) override;
     void abort(const std::string& reason) override;
+    void inputTaken(std::size_t bytes) override { inputTaken_ += bytes; }
     const server::TerminalInfo& terminal() const override { return terminal_; }
     const std::string& peerAddress() const override { return address_; }
     std::string peerLabel() const override { return address_ + ":test"; }
@@ -65,6 +68,8 @@ private:
     std::size_t pending_ = 0;
     std::string received_;
     std::size_t taken_ = 0;
+    std::size_t inputReported_ = 0;  // bytes typed and reported by connectionInput
+    std::size_t inputTaken_ = 0;     // of them, taken by the board
 };
 
 }  // namespace servertest

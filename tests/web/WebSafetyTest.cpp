@@ -179,6 +179,7 @@ TEST_F(Safety, BigMessagesClose1009) {
 // A caller who stops reading is cut off at the output limit.
 TEST_F(Safety, NonReaderCutOff) {
     board.setConfig("maxPendingOutputBytes", "4096");
+    board.setConfig("inputLinesPerSecond", "0");  // the requests are served as they come
     startBoard();
     auto telnet = telnetSysop();
     WebSocketClient web(board.webPort(), origin, 4096);
@@ -193,6 +194,24 @@ TEST_F(Safety, NonReaderCutOff) {
     for (int i = 0; i < 60; ++i) web.sendBinary(helpTwoThousandTimes);
     EXPECT_TRUE(board.waitForLog("(output backlog over 4096 bytes)", 10s)) << board.log();
     expectTelnetServed(*telnet, "a web caller who stopped reading");
+}
+
+// A web caller who types without pause waits in its own socket: the board reads no more of it
+// while its lines wait their turn, and serves the others.
+TEST_F(Safety, FlooderWaitsInSocket) {
+    constexpr size_t MOST = 64 << 20;
+    startBoard();
+    auto telnet = telnetSysop();
+    WebSocketClient web(board.webPort(), origin);
+    ASSERT_TRUE(web.open());
+    ASSERT_TRUE(web.waitFor("User-ID (or NEW): "));
+    for (const char* line : {"NEW\r", "flooder\r", "flooder-password\r", "flooder-password\r"})
+        web.sendBinary(line);
+    ASSERT_TRUE(web.waitFor(BOARD_PROMPT)) << web.pendingText();
+    EXPECT_LT(web.sendUntilStalled(std::string(1024, '\r'), MOST), MOST) << "the board read on";
+    expectTelnetServed(*telnet, "a web caller's flood");
+    EXPECT_FALSE(board.waitForLog("user flooder (", 2s)) << "the flooder was let go";
+    EXPECT_EQ(board.log().find("(output backlog"), std::string::npos) << board.log();
 }
 
 // Slow requests are dropped: at the cap of open connections the one that has waited longest

@@ -8,6 +8,7 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket/error.hpp>
 
+#include <memory>
 #include <regex>
 
 namespace webtest {
@@ -122,6 +123,26 @@ bool WebSocketClient::sendFragment(std::string_view bytes) {
 
 // One message into the screen text, or the close; false when nothing came within `timeout`
 // (the read stays pending for the next call).
+std::size_t WebSocketClient::sendUntilStalled(std::string_view message, std::size_t most) {
+    ws_.binary(true);
+    auto bytes = std::make_shared<const std::string>(message);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::size_t sent = 0;
+    while (sent < most && std::chrono::steady_clock::now() < deadline) {
+        auto done = std::make_shared<std::optional<beast::error_code>>();
+        ws_.async_write(asio::buffer(*bytes),
+                        [done, bytes](beast::error_code ec, std::size_t) { *done = ec; });
+        const auto stall = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!*done && std::chrono::steady_clock::now() < stall) {
+            io_.restart();
+            io_.run_one_until(stall);
+        }
+        if (!*done || **done) break;
+        sent += bytes->size();
+    }
+    return sent;
+}
+
 bool WebSocketClient::readMessage(std::chrono::milliseconds timeout) {
     if (closed_) return false;
     if (!reading_) {

@@ -44,6 +44,10 @@ public:
     void sendText(std::string_view text);
     // One frame of a message that never ends (fin clear).
     bool sendFragment(std::string_view bytes);
+    // A flood: `message` sent as binary messages again and again, nothing read, until one is
+    // not taken within a second or `most` bytes are out; the bytes of the messages sent whole.
+    // A write is still under way after a stall: the client may then read or go, not send.
+    std::size_t sendUntilStalled(std::string_view message, std::size_t most);
 
     // Reads messages until `text` appears in the board's output (ANSI sequences removed) after
     // what earlier waits consumed; returns the output up to it.
