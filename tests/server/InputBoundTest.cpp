@@ -3,11 +3,14 @@
 // nothing and keeping the order: telnet over loopback TCP, the door socket over a socket pair,
 // and the web terminal's WebSocket over loopback TCP, each on one event loop as an I/O thread
 // runs it, with the caller's side on the same loop.
+#include "platform/server/CallLog.h"
 #include "platform/server/DoorConnection.h"
+#include "platform/server/DoorHelloGate.h"
 #include "platform/server/DoorProtocol.h"
 #include "platform/server/InputFlow.h"
 #include "platform/server/TelnetConnection.h"
 #include "platform/server/WebConnection.h"
+#include "tests/server/ManualClock.h"
 
 #include <boost/beast/http/read.hpp>
 
@@ -70,11 +73,12 @@ public:
     DoorLink(asio::io_context& io, Recorder& events) : caller_(io) {
         server::DoorConnection::Socket boardSide(io);
         asio::local::connect_pair(caller_, boardSide);
-        auto door = std::make_shared<server::DoorConnection>(std::move(boardSide));
+        auto door = std::make_shared<server::DoorConnection>(std::move(boardSide), log_);
         board = door;
-        door->awaitHello(10s, [&events](const std::shared_ptr<server::DoorConnection>& seated) {
-            seated->start(events);
-        });
+        door->awaitHello(10s, gate_.take(),
+                         [&events](const std::shared_ptr<server::DoorConnection>& seated) {
+                             seated->start(events);
+                         });
         server::DoorHello hello;
         hello.alias = "carol";
         hello.board = "Dreamland";
@@ -91,6 +95,9 @@ public:
     }
 
 private:
+    servertest::ManualClock clock_;
+    server::CallLog log_{clock_};
+    server::DoorHelloGate gate_{1, [] {}};
     server::DoorConnection::Socket caller_;
     std::string sent_;
 };
