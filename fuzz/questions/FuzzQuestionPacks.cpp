@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/server/questions/PackFormats.h"
-#include "platform/server/questions/PackLint.h"
-#include "platform/server/questions/PackText.h"
+#include "questions/PackFormats.h"
+#include "questions/PackLint.h"
+#include "questions/PackText.h"
 
 namespace {
 

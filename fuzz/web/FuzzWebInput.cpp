@@ -6,11 +6,11 @@
 // coding but chunked, that the terminal opens only for an allowed origin at /ws, that every
 // answer carries its security headers, and that every line reaching the board is short and
 // printable.
-#include "platform/server/CallerTerminal.h"
-#include "platform/server/WebAssets.h"
-#include "platform/server/WebClientMessage.h"
-#include "platform/server/WebHttpSession.h"
-#include "platform/server/WebRoutes.h"
+#include "board/session/CallerTerminal.h"
+#include "board/web/WebAssets.h"
+#include "board/web/WebClientMessage.h"
+#include "board/web/WebHttpSession.h"
+#include "board/web/WebRoutes.h"
 
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>

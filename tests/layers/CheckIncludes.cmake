@@ -1,7 +1,10 @@
 # Fails when a source file includes across a forbidden direction. Each line of LAYERS names a
-# folder and what its files may include of the tree: a prefix ending in "/" admits a folder, any
-# other a single header. System headers (<...>) are not checked; tests/, bench/ and fuzz/ may
-# include anything. docs/architecture.md draws the same layers.
+# folder (or one file) and what its files may include of the tree: a prefix ending in "/" admits
+# a folder with its subfolders, any other a single header, and a file may always include the
+# headers beside it. A file is held to the line of the longest folder that
+# holds it, so "board" names the files at board/'s root and "board/net" those below board/net/.
+# System headers (<...>) are not checked; tests/, bench/ and fuzz/ may include anything.
+# docs/architecture.md draws the same layers.
 #
 #   cmake -DSOURCE_DIR=<the tree> -P CheckIncludes.cmake
 
@@ -13,17 +16,29 @@ set(LAYERS
     "module: module/ records/ rules/ platform/host/BbsHost.h platform/host/EntrySpec.h platform/keyed/KeyedFile.h"
     "importer: importer/ records/ platform/keyed/KeyedFile.h"
     "keyfile: keyfile/ records/ platform/keyed/KeyedFile.h"
-    "platform/server: platform/server/ records/ rules/ importer/LineReader.h platform/host/HostCore.h platform/host/QuestionHealth.h platform/keyed/KeyedFile.h")
+    "questions: questions/ records/ rules/ importer/LineReader.h platform/host/QuestionHealth.h board/session/Charset.h board/admin/CommandArgs.h board/admin/Commands.h"
+    "board/loop: board/loop/"
+    "board/net: board/net/ board/loop/ board/Switchboard.h"
+    "board/accounts: board/accounts/ board/loop/ records/ platform/host/HostCore.h board/Switchboard.h board/admin/PasswordInput.h"
+    "board/session: board/session/ board/accounts/ board/net/ board/loop/ platform/host/HostCore.h board/Switchboard.h board/admin/PasswordInput.h"
+    "board/telnet: board/telnet/ board/net/ board/loop/ board/Switchboard.h"
+    "board/ssh: board/ssh/ board/accounts/ board/net/ board/loop/ board/Switchboard.h board/admin/PasswordInput.h"
+    "board/web: board/web/ board/session/ board/net/ board/loop/ platform/host/HostCore.h board/BoardConfig.h board/Leaderboard.h board/Switchboard.h"
+    "board/door: board/door/ board/telnet/ board/session/ board/accounts/ board/net/ board/loop/ board/Switchboard.h board/admin/CommandArgs.h"
+    "board: board/session/ board/accounts/ board/net/ board/loop/ records/ platform/host/HostCore.h platform/host/QuestionHealth.h"
+    "board/admin: board/ questions/ records/ platform/host/HostCore.h platform/host/QuestionHealth.h platform/keyed/KeyedFile.h"
+    "board/main.cpp: board/")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "give -DSOURCE_DIR=<the source tree>")
 endif()
 
-# True in `result` when `included` starts with one of `allowed`, or names a header of the same
-# folder without a path.
-function(include_allowed included allowed result)
+# True in `result` when `included` starts with one of `allowed`, or names a header of the
+# including file's own folder (`sourceFolder`), with its path or without one.
+function(include_allowed included sourceFolder allowed result)
   set(${result} FALSE PARENT_SCOPE)
-  if(NOT included MATCHES "/")
+  get_filename_component(includedFolder "${included}" DIRECTORY)
+  if(NOT included MATCHES "/" OR includedFolder STREQUAL sourceFolder)
     set(${result} TRUE PARENT_SCOPE)
     return()
   endif()
@@ -41,6 +56,31 @@ function(include_allowed included allowed result)
   endforeach()
 endfunction()
 
+# The folders (and files) that LAYERS names, for finding the line that holds a file.
+set(layerFolders "")
+foreach(layer IN LISTS LAYERS)
+  string(REGEX MATCH "^([^:]+):" matched "${layer}")
+  list(APPEND layerFolders "${CMAKE_MATCH_1}")
+endforeach()
+
+# The line of LAYERS that holds `source` in `result`: the longest folder it lies under, or the
+# file itself.
+function(layer_of source result)
+  set(best "")
+  string(LENGTH "" bestLength)
+  foreach(folder IN LISTS layerFolders)
+    string(FIND "${source}" "${folder}/" at)
+    if(source STREQUAL folder OR at EQUAL 0)
+      string(LENGTH "${folder}" length)
+      if(length GREATER bestLength)
+        set(best "${folder}")
+        set(bestLength ${length})
+      endif()
+    endif()
+  endforeach()
+  set(${result} "${best}" PARENT_SCOPE)
+endfunction()
+
 set(violations "")
 set(checkedFiles 0)
 foreach(layer IN LISTS LAYERS)
@@ -48,17 +88,26 @@ foreach(layer IN LISTS LAYERS)
   set(folder "${CMAKE_MATCH_1}")
   set(allowedText "${CMAKE_MATCH_2}")
   string(REPLACE " " ";" allowed "${allowedText}")
-  file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
-       "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
-  if(NOT sources)
+  if(folder MATCHES "\\.(cpp|h)$")
+    set(sources "${folder}")
+  else()
+    file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
+         "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
+  endif()
+  if(NOT sources OR NOT EXISTS "${SOURCE_DIR}/${folder}")
     message(FATAL_ERROR "${folder}: no sources found below ${SOURCE_DIR}")
   endif()
   foreach(source IN LISTS sources)
+    layer_of("${source}" holder)
+    if(NOT holder STREQUAL folder)
+      continue()
+    endif()
     math(EXPR checkedFiles "${checkedFiles} + 1")
     file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" included "${line}")
-      include_allowed("${included}" "${allowed}" ok)
+      get_filename_component(sourceFolder "${source}" DIRECTORY)
+      include_allowed("${included}" "${sourceFolder}" "${allowed}" ok)
       if(NOT ok)
         string(APPEND violations "  ${source} includes ${included} (${folder} may include: ${allowedText})\n")
       endif()

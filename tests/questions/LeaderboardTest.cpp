@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/server/Leaderboard.h"
+#include "board/Leaderboard.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/server/questions/PackFormats.h"
+#include "questions/PackFormats.h"
 
 namespace {
 

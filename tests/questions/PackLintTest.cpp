@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/server/questions/PackLint.h"
+#include "questions/PackLint.h"
 
 namespace {
 

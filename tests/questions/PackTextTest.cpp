@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/server/questions/PackText.h"
+#include "questions/PackText.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <fstream>
 #include <utility>
 
+#include "board/BoardConfig.h"
 #include "platform/host/QuestionHealth.h"
 #include "platform/keyed/KeyedFile.h"
-#include "platform/server/BoardConfig.h"
 #include "records/QuizFiles.h"
-#include "tests/server/AccountsTestSupport.h"
+#include "tests/board/AccountsTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

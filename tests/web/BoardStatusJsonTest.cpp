@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-#include "platform/server/BoardStatusJson.h"
+#include "board/web/BoardStatusJson.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "platform/server/WebAssets.h"
+#include "board/web/WebAssets.h"
 #include "tests/web/WebFolder.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // note with sizes in bounds changes the window.
 #include <gtest/gtest.h>
 
-#include "platform/server/WebClientMessage.h"
+#include "board/web/WebClientMessage.h"
 
 namespace {
 

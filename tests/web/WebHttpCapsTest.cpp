@@ -4,7 +4,7 @@
 // newcomer is refused.
 #include <gtest/gtest.h>
 
-#include "platform/server/WebHttpCaps.h"
+#include "board/web/WebHttpCaps.h"
 
 namespace {
 

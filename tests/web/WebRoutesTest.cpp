@@ -4,8 +4,8 @@
 // allowed origin; the caller's address is taken from a proxy's header only when configured.
 #include <gtest/gtest.h>
 
-#include "platform/server/WebAssets.h"
-#include "platform/server/WebRoutes.h"
+#include "board/web/WebAssets.h"
+#include "board/web/WebRoutes.h"
 #include "tests/web/WebFolder.h"
 
 #include <vector>

@@ -4,8 +4,8 @@
 // against the same channels and per-address caps as telnet callers.
 #include <gtest/gtest.h>
 
-#include "tests/server/BoardProcess.h"
-#include "tests/server/TelnetTestClient.h"
+#include "tests/board/BoardProcess.h"
+#include "tests/board/TelnetTestClient.h"
 #include "tests/web/WebTestClient.h"
 
 #include <boost/asio/ip/tcp.hpp>

@@ -1,0 +1,71 @@
+// One bbsload caller: a small script from the user-ID prompt to a seat in a room, read from the
+// caller's screen text, then the talk markers "~L<sequence>~" of the lines it receives, each
+// reported once with its sequence number. The caller's own lines (echoed as typed) are not.
+#pragma once
+
+#include "bench/board/LoadLinks.h"
+#include "tests/support/ScreenText.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace load {
+
+class Caller;
+
+// What a caller needs of the generator thread it lives on.
+class CallerHome {
+public:
+    virtual ~CallerHome() = default;
+    virtual asio::io_context& io() = 0;
+    virtual void callerSeated(Caller& caller) = 0;
+    // `wasSeated`: the board hung up on a seated caller.
+    virtual void callerFailed(Caller& caller, bool wasSeated) = 0;
+    virtual void lineArrived(long sequence) = 0;
+};
+
+class Caller : private LinkOwner {
+public:
+    enum class Phase : uint8_t {
+        Idle,
+        Connecting,
+        UserId,
+        Password,
+        BoardMenu,
+        GameMenu,
+        Joining,
+        Seated,
+        Failed
+    };
+
+    Caller(CallerHome& home, const LinkKind& link, Credentials credentials, int room);
+
+    // Calls the board from `source`.
+    void start(const asio::ip::tcp::endpoint& board, const asio::ip::address& source);
+    // Says talk line `sequence` in the room (every fourth one a guess at the answer).
+    void say(long sequence);
+    void hangUp();
+    Phase phase() const { return phase_; }
+
+private:
+    void linkOpen(bool loggedIn) override;
+    void linkBytes(std::string_view screen) override;
+    void linkFailed() override;
+
+    void advanceScript();
+    void scanMarkers(std::string_view bytes);
+    bool ownLine(long sequence) const;
+
+    CallerHome& home_;
+    const LinkKind& linkKind_;
+    Credentials credentials_;
+    int room_;
+    std::shared_ptr<Link> link_;
+    Phase phase_ = Phase::Idle;
+    testsupport::ScreenText screen_;  // until seated: the script reads it
+    std::string markerTail_;          // once seated: the start of a marker cut by a read
+    std::vector<long> ownSequences_;  // the last lines this caller said
+};
+
+}  // namespace load

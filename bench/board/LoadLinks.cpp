@@ -1,0 +1,22 @@
+// The table of bbsload's transports.
+#include "bench/board/LoadLinks.h"
+
+namespace load {
+namespace {
+
+const LinkKind LINK_TABLE[] = {
+    {"telnet", &makeTelnetLink},
+    {"ssh", &makeSshLink},
+    {"web", &makeWebLink},
+};
+
+}  // namespace
+
+const LinkKind* findLink(const std::string& name) {
+    for (const LinkKind& kind : LINK_TABLE) {
+        if (name == kind.name) return &kind;
+    }
+    return nullptr;
+}
+
+}  // namespace load

@@ -1,0 +1,83 @@
+// How a bbsload caller reaches the board: one link per transport (telnet on libtelnet, SSH on
+// libssh's client side, the web port's WebSocket on Beast), all behind one narrow interface,
+// and the table of them by name.
+#pragma once
+
+#include "board/loop/Asio.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace load {
+
+// What a link reports to its caller, always from the caller's generator thread.
+class LinkOwner {
+public:
+    virtual ~LinkOwner() = default;
+    // The wire is up. `loggedIn`: the transport has logged the caller in already (SSH), so the
+    // board menu comes first.
+    virtual void linkOpen(bool loggedIn) = 0;
+    // What the caller's terminal receives, the transport's own bytes taken out.
+    virtual void linkBytes(std::string_view screen) = 0;
+    // The link has failed or the board hung up. Comes once; nothing is reported after it.
+    virtual void linkFailed() = 0;
+};
+
+class Link {
+public:
+    virtual ~Link() = default;
+    // Connects to `board` from `source` and runs the transport's handshake.
+    virtual void open(const asio::ip::tcp::endpoint& board, const asio::ip::address& source) = 0;
+    // Keys typed by the caller.
+    virtual void write(std::string_view typed) = 0;
+    // Hangs up without a report.
+    virtual void close() = 0;
+};
+
+struct Credentials {
+    std::string userId;
+    std::string password;
+};
+
+using LinkMaker = std::shared_ptr<Link> (*)(asio::io_context& io, LinkOwner& owner,
+                                            const Credentials& credentials);
+
+struct LinkKind {
+    const char* name;  // the value of --transport
+    LinkMaker make;
+};
+
+// The link of a transport name, or null.
+const LinkKind* findLink(const std::string& name);
+
+std::shared_ptr<Link> makeTelnetLink(asio::io_context& io, LinkOwner& owner,
+                                     const Credentials& credentials);
+std::shared_ptr<Link> makeSshLink(asio::io_context& io, LinkOwner& owner,
+                                  const Credentials& credentials);
+std::shared_ptr<Link> makeWebLink(asio::io_context& io, LinkOwner& owner,
+                                  const Credentials& credentials);
+
+// Opens `socket`, binds it to `source` (port chosen by the system) and connects to `board`;
+// `done(error)` follows.
+template <class Done>
+void connectFrom(asio::ip::tcp::socket& socket, const asio::ip::address& source,
+                 const asio::ip::tcp::endpoint& board, Done done) {
+    boost::system::error_code ec;
+    socket.open(board.protocol(), ec);
+    if (!ec) socket.bind(asio::ip::tcp::endpoint(source, 0), ec);
+    if (ec) {
+        asio::post(socket.get_executor(), [done = std::move(done), ec]() mutable { done(ec); });
+        return;
+    }
+    socket.async_connect(
+        board, [&socket, done = std::move(done)](const boost::system::error_code& error) mutable {
+            if (!error) {
+                boost::system::error_code ignored;
+                socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+            }
+            done(error);
+        });
+}
+
+}  // namespace load

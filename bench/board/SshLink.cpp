@@ -1,0 +1,199 @@
+// A bbsload caller over SSH: libssh's client side on the caller's connected socket, driven
+// without blocking from the generator thread (key exchange, the password, a session channel
+// with an xterm pty and a shell, then the channel's bytes both ways). Asio only waits for the
+// socket; libssh owns the descriptor, so each caller costs one. The board's host key is not
+// checked: bbsload calls only the loopback board it is pointed at.
+#include "bench/board/LoadLinks.h"
+
+#include <libssh/libssh.h>
+
+namespace load {
+namespace {
+
+class SshLink : public Link, public std::enable_shared_from_this<SshLink> {
+public:
+    enum class Step { Connect, Authenticate, OpenChannel, RequestPty, RequestShell, Open };
+
+    SshLink(asio::io_context& io, LinkOwner& owner, const Credentials& credentials)
+        : socket_(io), owner_(owner), credentials_(credentials) {}
+
+    ~SshLink() override { letGo(); }
+
+    void open(const asio::ip::tcp::endpoint& board, const asio::ip::address& source) override {
+        connectFrom(socket_, source, board,
+                    [self = shared_from_this()](const boost::system::error_code& ec) {
+                        if (ec) return self->fail();
+                        if (!self->startSession()) return self->fail();
+                        self->turn();
+                    });
+    }
+
+    void write(std::string_view typed) override {
+        if (closed_) return;
+        outbox_.append(typed);
+        scheduleTurn();
+    }
+
+    void close() override {
+        closed_ = true;
+        letGo();
+    }
+
+private:
+    // libssh takes the connected descriptor; Asio keeps it only to wait on.
+    bool startSession() {
+        session_ = ssh_new();
+        if (session_ == nullptr) return false;
+        int descriptor = socket_.native_handle();
+        const int quiet = SSH_LOG_NOLOG;
+        const bool noConfig = false;
+        ssh_options_set(session_, SSH_OPTIONS_FD, &descriptor);
+        ssh_options_set(session_, SSH_OPTIONS_HOST, "127.0.0.1");
+        ssh_options_set(session_, SSH_OPTIONS_USER, credentials_.userId.c_str());
+        ssh_options_set(session_, SSH_OPTIONS_LOG_VERBOSITY, &quiet);
+        ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &noConfig);
+        ssh_set_blocking(session_, 0);
+        return true;
+    }
+
+    // Asio lets the descriptor go first (its waits cancelled), then libssh closes it: so it is
+    // closed exactly once.
+    void letGo() {
+        boost::system::error_code ignored;
+        if (session_ != nullptr) {
+            if (socket_.is_open()) socket_.release(ignored);
+            if (channel_ != nullptr) ssh_channel_free(channel_);
+            channel_ = nullptr;
+            ssh_silent_disconnect(session_);
+            ssh_free(session_);
+            session_ = nullptr;
+        } else {
+            socket_.close(ignored);
+        }
+    }
+
+    void scheduleTurn() {
+        if (turnPosted_ || session_ == nullptr) return;
+        turnPosted_ = true;
+        asio::post(socket_.get_executor(), [self = shared_from_this()] {
+            self->turnPosted_ = false;
+            self->turn();
+        });
+    }
+
+    // One turn: the handshake moves on, the channel's bytes are reported, queued bytes go out;
+    // then a wait for the socket (or another turn at once while bytes wait in it: Asio's waits
+    // are edge-triggered).
+    void turn() {
+        if (closed_) return;
+        if (!handshake()) return fail();
+        if (step_ == Step::Open) {
+            if (!opened_) {
+                opened_ = true;
+                owner_.linkOpen(true);
+                if (closed_) return;
+            }
+            if (!exchange()) return fail();
+            if (closed_) return;
+        }
+        boost::system::error_code ignored;
+        if (socket_.available(ignored) > 0) return scheduleTurn();
+        if (!readWaiting_) {
+            readWaiting_ = true;
+            socket_.async_wait(asio::ip::tcp::socket::wait_read,
+                               [self = shared_from_this()](const boost::system::error_code& ec) {
+                                   self->readWaiting_ = false;
+                                   if (!ec) self->turn();
+                               });
+        }
+        const bool unsent = (ssh_get_status(session_) & SSH_WRITE_PENDING) != 0;
+        if ((unsent || !outbox_.empty()) && !writeWaiting_) {
+            writeWaiting_ = true;
+            socket_.async_wait(asio::ip::tcp::socket::wait_write,
+                               [self = shared_from_this()](const boost::system::error_code& ec) {
+                                   self->writeWaiting_ = false;
+                                   if (!ec) self->turn();
+                               });
+        }
+    }
+
+    // Moves the handshake on as far as the bytes so far allow; false when it failed.
+    bool handshake() {
+        for (;;) {
+            int status = SSH_OK;
+            switch (step_) {
+            case Step::Connect:
+                status = ssh_connect(session_);
+                break;
+            case Step::Authenticate:
+                status = ssh_userauth_password(session_, nullptr, credentials_.password.c_str());
+                if (status == SSH_AUTH_AGAIN) return true;
+                if (status != SSH_AUTH_SUCCESS) return false;
+                break;
+            case Step::OpenChannel:
+                if (channel_ == nullptr) channel_ = ssh_channel_new(session_);
+                status = ssh_channel_open_session(channel_);
+                break;
+            case Step::RequestPty:
+                status = ssh_channel_request_pty_size(channel_, "xterm", 80, 24);
+                break;
+            case Step::RequestShell:
+                status = ssh_channel_request_shell(channel_);
+                break;
+            case Step::Open:
+                return true;
+            }
+            if (status == SSH_AGAIN) return true;
+            if (status == SSH_ERROR) return false;
+            step_ = static_cast<Step>(static_cast<int>(step_) + 1);
+        }
+    }
+
+    // The channel's bytes in, queued keys out; false when the board hung up.
+    bool exchange() {
+        char buffer[8192];
+        int got = 0;
+        while ((got = ssh_channel_read_nonblocking(channel_, buffer, sizeof buffer, 0)) > 0) {
+            owner_.linkBytes({buffer, static_cast<size_t>(got)});
+            if (closed_) return true;
+        }
+        if (got == SSH_ERROR || ssh_channel_is_eof(channel_) || !ssh_is_connected(session_))
+            return false;
+        while (!outbox_.empty()) {
+            const int wrote =
+                ssh_channel_write(channel_, outbox_.data(), static_cast<uint32_t>(outbox_.size()));
+            if (wrote == SSH_ERROR) return false;
+            if (wrote <= 0) break;
+            outbox_.erase(0, static_cast<size_t>(wrote));
+        }
+        return true;
+    }
+
+    void fail() {
+        if (closed_) return;
+        close();
+        owner_.linkFailed();
+    }
+
+    asio::ip::tcp::socket socket_;
+    LinkOwner& owner_;
+    Credentials credentials_;
+    ssh_session session_ = nullptr;
+    ssh_channel channel_ = nullptr;
+    Step step_ = Step::Connect;
+    std::string outbox_;  // keys for the board not yet taken by libssh
+    bool opened_ = false;
+    bool turnPosted_ = false;
+    bool readWaiting_ = false;
+    bool writeWaiting_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<Link> makeSshLink(asio::io_context& io, LinkOwner& owner,
+                                  const Credentials& credentials) {
+    return std::make_shared<SshLink>(io, owner, credentials);
+}
+
+}  // namespace load

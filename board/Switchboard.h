@@ -1,0 +1,126 @@
+// The board's switchboard: the channel table with one session per occupied channel, the limits
+// that every transport shares (channels, connections per address, the login desk's throttles),
+// the host core's timer, the worker threads for password hashing, and the stop on SIGINT/SIGTERM.
+// Transports bring their connections to seat(); listening is theirs.
+#pragma once
+
+#include "board/BoardConfig.h"
+#include "board/LineQueue.h"
+#include "board/accounts/AccountStore.h"
+#include "board/accounts/LoginDesk.h"
+#include "board/accounts/LoginThrottle.h"
+#include "board/accounts/PasswordWorkers.h"
+#include "board/loop/Asio.h"
+#include "board/loop/CallLog.h"
+#include "board/loop/Clock.h"
+#include "board/net/Connection.h"
+#include "board/session/DirectCall.h"
+#include "board/session/EncodedTextCache.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace server {
+
+class CallerSession;
+class HostTransport;
+
+class Switchboard {
+public:
+    Switchboard(asio::io_context& io, Clock& clock, const BoardConfig& config,
+                AccountStore& accounts, HostTransport& transport);
+    ~Switchboard();
+    Switchboard(const Switchboard&) = delete;
+    Switchboard& operator=(const Switchboard&) = delete;
+
+    // A new connection from any transport: a session on a free channel when the limits allow,
+    // else the caller is told why and the connection closed. Call it from the event loop. With
+    // `direct`, the caller is already known (a door caller) and skips the login and the menu.
+    // Callers who have not logged on hold at most loginChannelsPercent of the channels, so the
+    // rest stay for callers who have; when a newcomer finds no line for logging in, a caller not
+    // logged on may have to give up the line (see lineToTake).
+    void seat(std::shared_ptr<Connection> connection, std::optional<DirectCall> direct = {});
+
+    // SIGINT and SIGTERM stop the board from now on: call it before the listeners open, so that
+    // a signal that comes before run() is kept for it.
+    void stopOnSignals();
+    // Serves callers until stopped; returns the exit status (0 after a clean stop).
+    int run();
+    // A clean stop: listeners closed, every caller told and hung up (their hang-up routines
+    // run), then the modules' shutdown routines, then the event loop ends.
+    void stop(const std::string& why);
+    bool stopping() const { return stopping_; }
+    // `closeListener` runs when the board stops, so that no caller is accepted any more.
+    void whenStopping(std::function<void()> closeListener);
+
+    // The session on a channel, or null when the line is free or its connection has ended.
+    CallerSession* sessionAt(int channel) const;
+    // A session has ended: hang-up routines for a logged-on caller, the channel freed.
+    void sessionEnded(CallerSession& session, const std::string& reason);
+    // True when a logged-on caller already uses this user-ID (case folded).
+    bool userOnline(const std::string& userId) const;
+    // The host core's timers have changed: the alarm is set for the earliest.
+    void timersChanged();
+
+    // Runs `work` on a password worker, in turn with the work of other addresses than
+    // `address`, and then `done(result)` back on the loop thread. The loop counts the work as
+    // pending until `done` has run.
+    template <class Work, class Done>
+    void offLoop(const std::string& address, Work work, Done done) {
+        workers_.post(address, [this, guard = asio::make_work_guard(io_), work = std::move(work),
+                                done = std::move(done)]() mutable {
+            auto result = work();
+            asio::post(io_, [guard = std::move(guard), done = std::move(done),
+                             result = std::move(result)]() mutable { done(std::move(result)); });
+        });
+    }
+
+    asio::io_context& io() { return io_; }
+    Clock& clock() { return clock_; }
+    const BoardConfig& config() const { return config_; }
+    AccountStore& accounts() { return accounts_; }
+    LoginDesk& desk() { return desk_; }
+    // Board text encoded once for all the callers it is shown to.
+    EncodedTextCache& encodings() { return encodings_; }
+    // Where every transport logs connects, refusals and hang-ups before a logon.
+    CallLog& callLog() { return callLog_; }
+
+private:
+    void refuse(Connection& connection, const char* text, const std::string& why);
+    int freeChannel() const;
+    int loginLineLimit() const;
+    int callersNotLoggedOn() const;
+    CallerSession* lineToTake(const std::string& newcomer);
+    void takeLine(CallerSession& session);
+    bool anySession() const;
+    void runHostTimers();
+    void finishStopWhenEmpty();
+    void finishStop();
+
+    asio::io_context& io_;
+    Clock& clock_;
+    const BoardConfig& config_;
+    AccountStore& accounts_;
+    HostTransport& transport_;
+    CallLog callLog_;
+    LoginDesk desk_;
+    EncodedTextCache encodings_;
+    ConnectionCounter connections_;
+    LineQueue lineQueue_;                      // addresses calling for a line to log in on
+    std::unique_ptr<Clock::Alarm> hostAlarm_;  // the host core's earliest timer
+    Clock::TimePoint hostDeadline_;
+    std::unique_ptr<Clock::Alarm> stopAlarm_;  // the end of a stop whose callers do not go
+    std::unique_ptr<asio::signal_set> stopSignals_;
+    PasswordWorkers workers_;
+    std::vector<std::function<void()>> listenerClosers_;
+    std::vector<std::shared_ptr<CallerSession>> lines_;    // by channel; null while free
+    std::vector<std::shared_ptr<CallerSession>> leaving_;  // gave up their line, still closing
+    bool stopping_ = false;
+    bool stopped_ = false;
+};
+
+}  // namespace server

@@ -1,0 +1,217 @@
+// The door connection: the hello first, then Data frames both ways (read while the session keeps
+// up, InputFlow), and an End frame that tells the door whether its caller goes back to the
+// calling board or the board is closing.
+#include "board/door/DoorConnection.h"
+
+#include "board/door/DoorIdentity.h"
+#include "board/loop/CallLog.h"
+#include "board/loop/EventLog.h"
+
+#include <sys/socket.h>
+
+namespace server {
+namespace {
+
+constexpr size_t MAX_TYPED_AHEAD = 1024;  // caller bytes kept before the session starts
+constexpr const char* CANNOT_TAKE_CALL =
+    "\r\nSorry, Quizmoot cannot take this call. Returning you to your board.\r\n";
+
+// The door process behind the socket, from the kernel: the door cannot make this up.
+std::string doorProcessText(DoorConnection::Socket& socket) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (getsockopt(socket.native_handle(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
+        return "door";
+    }
+    return "door pid " + std::to_string(peer.pid) + " uid " + std::to_string(peer.uid);
+}
+
+}  // namespace
+
+DoorConnection::DoorConnection(Socket socket, CallLog& log)
+    : socket_(std::move(socket)),
+      log_(log),
+      helloTimer_(socket_.get_executor()),
+      address_("door"),
+      label_(doorProcessText(socket_)) {
+    info_.mode = InputMode::Character;  // the calling board's terminal sends each key
+}
+
+void DoorConnection::awaitHello(std::chrono::milliseconds wait, DoorHelloGate::Place place,
+                                HelloDone done) {
+    place_ = std::move(place);
+    helloDone_ = std::move(done);
+    helloTimer_.expires_after(wait);
+    helloTimer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+        if (!ec && !self->helloTaken_) self->refuse("no hello from the door in time");
+    });
+    readNext();
+}
+
+void DoorConnection::start(Events& events) {
+    events_ = &events;
+    place_.release();  // the channel holds the descriptor from here
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+        if (self->closing_) return;
+        self->ready_ = true;
+        self->events_->connectionReady();
+        std::string typed;
+        typed.swap(self->typedAhead_);
+        if (!typed.empty() && !self->closing_) self->report(typed);
+    });
+}
+
+void DoorConnection::report(const std::string& typed) {
+    input_.reported(typed.size());
+    events_->connectionInput(typed);
+}
+
+void DoorConnection::inputTaken(std::size_t bytes) {
+    if (input_.taken(bytes) && !ended_) readNext();
+}
+
+void DoorConnection::readNext() {
+    socket_.async_read_some(
+        asio::buffer(readBuffer_),
+        [self = shared_from_this()](const boost::system::error_code& ec, size_t length) {
+            if (self->ended_) return;
+            if (ec) {
+                const bool hungUp = ec == asio::error::eof || ec == asio::error::connection_reset;
+                self->end(hungUp ? "hung up" : "connection lost: " + ec.message());
+                return;
+            }
+            self->received(length);
+        });
+}
+
+void DoorConnection::received(std::size_t length) {
+    std::string why;
+    if (!frames_.feed({readBuffer_.data(), length}, why)) {
+        end("door: " + why);
+        return;
+    }
+    if (takeFrames() && !ended_ && input_.mayRead()) readNext();
+}
+
+// Hands on every whole frame. False when the door broke the protocol (the connection then ends).
+bool DoorConnection::takeFrames() {
+    for (DoorFrame frame; frames_.next(frame);) {
+        std::string why;
+        if (!helloTaken_) {
+            if (!takeHello(frame, why)) {
+                refuse(why);
+                return false;
+            }
+            continue;
+        }
+        if (frame.kind != DoorFrameKind::Data) {
+            end("door: a frame the board does not take after the hello");
+            return false;
+        }
+        if (closing_) continue;
+        if (ready_ && typedAhead_.empty()) {
+            report(frame.payload);
+        } else {
+            typedAhead_.append(frame.payload, 0, MAX_TYPED_AHEAD - typedAhead_.size());
+        }
+        if (ended_) return false;
+    }
+    return true;
+}
+
+bool DoorConnection::takeHello(const DoorFrame& frame, std::string& why) {
+    if (frame.kind != DoorFrameKind::Hello) {
+        why = "the door's first frame is no hello";
+        return false;
+    }
+    if (!parseDoorHello(frame.payload, hello_, why)) return false;
+    helloTaken_ = true;
+    helloTimer_.cancel();
+    info_.type = hello_.emulation == Emulation::Ansi ? "ansi" : "dumb";
+    info_.width = hello_.width;
+    info_.height = hello_.height;
+    address_ = "door:" + doorNamePart(hello_.board, DOOR_BOARD_PART_MAX) + "/" +
+               std::to_string(hello_.node);
+    label_ += " for " + logSafe(hello_.board) + " node " + std::to_string(hello_.node);
+    helloDone_(shared_from_this());
+    return true;
+}
+
+void DoorConnection::refuse(const std::string& why) {
+    log_.note(address_, "refused (" + why + ")", "refused " + label_ + ": " + why);
+    close(shareBytes(CANNOT_TAKE_CALL), why);
+}
+
+void DoorConnection::send(SharedBytes bytes) {
+    if (closing_ || !bytes) return;
+    std::string frames;
+    if (hello_.emulation == Emulation::Ascii) {
+        std::string ascii;
+        ascii_.filter(*bytes, ascii);
+        appendDoorData(frames, ascii);
+    } else {
+        appendDoorData(frames, *bytes);
+    }
+    queueFrames(frames);
+}
+
+void DoorConnection::queueFrames(const std::string& frames) {
+    if (ended_) return;
+    writes_.push(frames);
+    writeNext();
+}
+
+// Writes what is queued; a close ends the connection once all of it, its End frame last, is
+// written.
+void DoorConnection::writeNext() {
+    writes_.flush(shared_from_this(), [this](const boost::system::error_code& ec) {
+        if (ended_) return;
+        if (ec) {
+            end("connection lost: " + ec.message());
+        } else if (closing_) {
+            end(endReason_);
+        }
+    });
+}
+
+// A connection that was never started is a refusal; a board that stops is closing; any other
+// end returns the caller to the calling board.
+void DoorConnection::close(SharedBytes goodbye, const std::string& reason) {
+    if (closing_ || ended_) return;
+    send(std::move(goodbye));
+    closing_ = true;
+    endReason_ = reason;
+    const DoorEnd kind = !events_                          ? DoorEnd::Refused
+                         : reason == BOARD_SHUTDOWN_REASON ? DoorEnd::BoardClosing
+                                                           : DoorEnd::Returned;
+    queueFrames(doorEndFrame(kind, reason));
+}
+
+// Hangs up now. When no write is under way, what is queued (the End frame of an earlier close)
+// is still offered to the socket once, without waiting.
+void DoorConnection::abort(const std::string& reason) {
+    if (ended_) return;
+    writes_.offerNow();
+    end(closing_ ? endReason_ : reason);
+}
+
+// Closes the socket at once; the report follows from the event loop, never from inside a call
+// that the session made.
+void DoorConnection::end(const std::string& reason) {
+    if (ended_) return;
+    const std::string why = closing_ && !endReason_.empty() ? endReason_ : reason;
+    ended_ = true;
+    closing_ = true;
+    boost::system::error_code ignored;
+    socket_.shutdown(Socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    place_.release();
+    helloTimer_.cancel();
+    writes_.clear();
+    if (events_) {
+        asio::post(socket_.get_executor(),
+                   [self = shared_from_this(), why] { self->events_->connectionEnded(why); });
+    }
+}
+
+}  // namespace server

@@ -1,0 +1,106 @@
+// The board's I/O threads: a few threads, each with an event loop of its own, on which the
+// callers' connections run (socket reads and writes, the protocol, its escaping and framing),
+// so that the kernel's send path, the costliest part of a broadcast, runs on every core while
+// the host core and the modules stay on the board's one loop thread. What the loop thread has
+// for the connections of an I/O thread in one turn of its loop is handed over in one batch.
+#pragma once
+
+#include "board/loop/Asio.h"
+#include "board/net/Connection.h"
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace server {
+
+class RelayLink;
+
+// What the board's loop asks of a connection on an I/O thread, in order.
+struct RelayOp {
+    enum class Kind : uint8_t {
+        Start,    // start the connection, its reports relayed to the loop
+        Send,     // queue `bytes`
+        Close,    // close with goodbye `bytes` and reason `reason`
+        Abort,    // abort with reason `reason`
+        Taken,    // the session has taken `taken` bytes of the input
+        Release,  // the loop's side is gone: the link is let go on its own thread
+    };
+    std::shared_ptr<RelayLink> link;
+    Kind kind;
+    SharedBytes bytes;
+    SharedBytes reason;
+    std::size_t taken = 0;
+};
+
+class IoThread {
+public:
+    explicit IoThread(int number);
+    ~IoThread();
+    IoThread(const IoThread&) = delete;
+    IoThread& operator=(const IoThread&) = delete;
+
+    asio::io_context& io() { return io_; }
+    int number() const { return number_; }
+
+    void start();
+    // Ends the thread; links still held are let go with the event loop's pending work.
+    void stop();
+
+    // From the board's loop: the op waits for the end of the loop's turn (IoThreads::handOff).
+    void queue(RelayOp op) { batch_.push_back(std::move(op)); }
+    bool queued() const { return !batch_.empty(); }
+    void handOff();
+
+    // From this thread: a started connection's link is held here until the connection ends,
+    // since the connection reports to it.
+    void hold(const std::shared_ptr<RelayLink>& link);
+    void letGo(RelayLink& link);
+
+private:
+    void run(std::vector<RelayOp> ops);
+
+    int number_;
+    asio::io_context io_{1};
+    std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+    std::thread thread_;
+    std::vector<RelayOp> batch_;  // the loop's side: ops of this turn not yet handed over
+    std::vector<std::shared_ptr<RelayLink>> links_;  // this thread's side
+};
+
+class IoThreads {
+public:
+    // `count` threads (at least one) beside the loop thread of `loop`.
+    IoThreads(asio::io_context& loop, int count);
+    ~IoThreads();
+
+    void start();
+    void stop();
+    int count() const { return static_cast<int>(threads_.size()); }
+    asio::io_context& loop() { return loop_; }
+
+    // The thread for a new connection: each in turn.
+    IoThread& next();
+    // The thread whose event loop `socket` was made for.
+    IoThread& threadOf(asio::ip::tcp::socket& socket);
+
+    // From the board's loop: `op` for a connection of `thread`, handed over with everything
+    // else of this turn once the loop has run what it has ready now.
+    void queue(IoThread& thread, RelayOp op);
+
+private:
+    void handOff();
+
+    asio::io_context& loop_;
+    std::vector<std::unique_ptr<IoThread>> threads_;
+    size_t nextThread_ = 0;
+    bool handOffPosted_ = false;
+};
+
+// The I/O thread count for `configured` (0: from the cores: half of them rounded up, 1 to 8;
+// fewer made the tail of a board's delivery times longer at 10,000 callers, and held SSH
+// callers at 1,000 lines a second to a p99 of 14 ms instead of 3).
+int ioThreadCount(int configured, unsigned cores);
+
+}  // namespace server

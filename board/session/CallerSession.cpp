@@ -1,0 +1,249 @@
+// A caller's session: the dialogue phases, module dispatch, output with its bound, and timers.
+#include "board/session/CallerSession.h"
+
+#include "board/Switchboard.h"
+#include "board/loop/EventLog.h"
+#include "platform/host/HostCore.h"
+
+namespace server {
+namespace {
+
+constexpr const char* LEFT_THE_GAME = "\rReturning you to your board. Goodbye!\r";
+constexpr const char* TIME_NEARLY_UP =
+    "\r\x1b[1;31mYour time on this call is nearly up: within a minute you return to your "
+    "board.\x1b[0m\r";
+constexpr const char* TIME_UP = "\rYour time is up. Returning you to your board.\r";
+constexpr auto LAST_MINUTE = std::chrono::minutes(1);
+
+// A caller's charset before the terminal type or the caller says otherwise: UTF-8 where the
+// transport knows its terminals to use it, else the board's setting.
+Charset initialCharset(const BoardConfig& config, const Connection& connection) {
+    Charset charset = Charset::Utf8;
+    if (!connection.terminal().utf8) parseCharsetName(config.defaultCharset, charset);
+    return charset;
+}
+
+}  // namespace
+
+CallerSession::CallerSession(Switchboard& switchboard, std::shared_ptr<Connection> connection,
+                             int channel, std::optional<DirectCall> direct)
+    : switchboard_(switchboard),
+      clock_(switchboard.clock()),
+      connection_(std::move(connection)),
+      channel_(channel),
+      terminal_(*this, initialCharset(switchboard.config(), *connection_),
+                &switchboard.encodings()),
+      login_(*this, switchboard.desk()),
+      menu_(*this),
+      pace_(switchboard.config().inputLinesPerSecond, switchboard.config().inputLineBurst),
+      connectedAt_(clock_.now()),
+      lastInput_(connectedAt_),
+      direct_(std::move(direct)) {}
+
+CallerSession::~CallerSession() = default;
+
+void CallerSession::start() {
+    terminal_.setTerminal(connection_->terminal());
+    watchIdle();
+    if (direct_) {
+        beginDirectCall();
+    } else {
+        watchLogin();
+    }
+    connection_->start(*this);
+}
+
+// A direct call is logged on as it is seated, so that its user-ID counts as online at once.
+void CallerSession::beginDirectCall() {
+    terminal_.chooseCharset(direct_->charset);
+    logOn(direct_->userId, direct_->keys, " (" + direct_->origin + ")");
+    watchTimeLeft();
+}
+
+void CallerSession::connectionReady() {
+    if (closing_ || phase_ != Phase::Waiting) return;
+    if (direct_) {
+        terminal_.openInput();
+        enterModule(direct_->module);
+        return;
+    }
+    phase_ = Phase::Login;
+    login_.begin(switchboard_.config().boardName, connection_->transportLogin());
+    terminal_.openInput();
+}
+
+void CallerSession::connectionInput(std::string_view bytes) {
+    if (closing_) {
+        connection_->inputTaken(bytes.size());
+        return;
+    }
+    if (!bytes.empty()) lastInput_ = clock_.now();
+    terminal_.receive(bytes);
+}
+
+// A caller who sends lines faster than the pace waits for each, with what was typed after it;
+// the connection reads no more of it meanwhile, so only this caller is slowed.
+bool CallerSession::terminalLineAllowed() {
+    if (closing_ || pace_.take(clock_.now())) return true;
+    paceAlarm_ = clock_.at(pace_.nextAt(), [this] { terminal_.resumeInput(); });
+    return false;
+}
+
+void CallerSession::terminalTaken(std::size_t bytes) {
+    connection_->inputTaken(bytes);
+}
+
+void CallerSession::connectionChanged() {
+    terminal_.setTerminal(connection_->terminal());
+}
+
+void CallerSession::terminalLine(std::string line) {
+    if (closing_) return;
+    switch (phase_) {
+    case Phase::Waiting:
+        break;
+    case Phase::Login:
+        login_.line(std::move(line));
+        break;
+    case Phase::Menu:
+        menu_.line(std::move(line));
+        break;
+    case Phase::Module:
+        moduleLine(line);
+        break;
+    }
+}
+
+void CallerSession::show(std::string_view cp437) {
+    if (closing_) return;
+    terminal_.show(cp437);
+}
+
+// Output goes to the connection as it is made; a caller that does not read it is cut off before
+// it costs the board memory.
+void CallerSession::terminalWire(std::string bytes) {
+    terminalShared(shareBytes(std::move(bytes)));
+}
+
+void CallerSession::terminalShared(const SharedBytes& bytes) {
+    if (ended_) return;
+    connection_->send(bytes);
+    const size_t limit = switchboard_.config().maxPendingOutputBytes;
+    if (connection_->pendingBytes() > limit) {
+        closing_ = true;
+        connection_->abort("output backlog over " + std::to_string(limit) + " bytes");
+    }
+}
+
+void CallerSession::loggedOn(const std::string& userId, const std::vector<std::string>& keys) {
+    phase_ = Phase::Menu;
+    loginAlarm_.reset();
+    logOn(userId, keys, "");
+    if (!closing_) menu_.show();
+}
+
+void CallerSession::logOn(const std::string& userId, const std::vector<std::string>& keys,
+                          const std::string& note) {
+    loggedOn_ = true;
+    userId_ = userId;
+    logEvent("logon channel " + std::to_string(channel_) + " user " + logSafe(userId) + " from " +
+             address() + note);
+    host::logon(channel_, userId, keys);
+}
+
+std::vector<std::string> CallerSession::moduleNames() const {
+    std::vector<std::string> names;
+    for (int module = 0; module < host::moduleCount(); ++module) {
+        names.emplace_back(host::moduleName(module));
+    }
+    return names;
+}
+
+void CallerSession::enterModule(int module) {
+    logEvent("enter module " + std::string(host::moduleName(module)) + " channel " +
+             std::to_string(channel_));
+    phase_ = Phase::Module;
+    const bool stays = host::enterModule(channel_, module);
+    if (!stays) backToMenu();
+}
+
+void CallerSession::moduleLine(const std::string& line) {
+    const bool stays = host::inputLine(channel_, line);
+    if (!stays) backToMenu();
+}
+
+void CallerSession::backToMenu() {
+    logEvent("leave module channel " + std::to_string(channel_));
+    if (direct_) {
+        close(LEFT_THE_GAME, "left the game");  // a direct call has no board menu to go back to
+        return;
+    }
+    phase_ = Phase::Menu;
+    if (!closing_) menu_.show();
+}
+
+// Idle logoff: the alarm rings at the limit after the last typed byte, as it stands then.
+void CallerSession::watchIdle() {
+    const auto limit = std::chrono::minutes(switchboard_.config().idleMinutes);
+    if (limit.count() <= 0) return;
+    idleAlarm_ = clock_.at(lastInput_ + limit, [this, limit] {
+        if (closing_) return;
+        if (clock_.now() - lastInput_ >= limit) {
+            close("\rYou have been idle too long. Goodbye!\r", "idle");
+            return;
+        }
+        watchIdle();
+    });
+}
+
+// A caller who has not logged on within loginSeconds of connecting is let go, so idle login
+// prompts cannot hold the board's channels for the whole idle time.
+void CallerSession::watchLogin() {
+    loginAlarm_ = clock_.after(std::chrono::seconds(switchboard_.config().loginSeconds), [this] {
+        if (closing_ || loggedOn_) return;
+        close("\rThe time to log in is up. Goodbye!\r", "login time up");
+    });
+}
+
+// A direct call's own time: a notice when its last minute begins (at once when less than a
+// minute was left to begin with), then the caller goes back to where the call came from.
+void CallerSession::watchTimeLeft() {
+    if (direct_->timeLeft.count() <= 0) return;
+    const Clock::TimePoint end = connectedAt_ + direct_->timeLeft;
+    timeNoticeAlarm_ = clock_.at(std::max(connectedAt_, end - LAST_MINUTE), [this] {
+        if (!closing_) show(TIME_NEARLY_UP);
+    });
+    timeUpAlarm_ = clock_.at(end, [this] { close(TIME_UP, "time up"); });
+}
+
+void CallerSession::close(std::string_view goodbye, const std::string& reason) {
+    if (closing_ || ended_) return;
+    terminal_.show(goodbye);
+    closing_ = true;
+    connection_->close(nullptr, reason);
+    closeAlarm_ = clock_.after(CLOSE_GRACE, [this, reason] { connection_->abort(reason); });
+}
+
+void CallerSession::connectionEnded(const std::string& reason) {
+    ended_ = true;
+    closing_ = true;
+    endReason_ = reason;
+    idleAlarm_.reset();
+    loginAlarm_.reset();
+    closeAlarm_.reset();
+    paceAlarm_.reset();
+    timeNoticeAlarm_.reset();
+    timeUpAlarm_.reset();
+    if (!login_.working()) release();
+}
+
+void CallerSession::workDone() {
+    if (ended_) release();
+}
+
+void CallerSession::release() {
+    auto keepAlive = shared_from_this();
+    switchboard_.sessionEnded(*this, endReason_.empty() ? "closed" : endReason_);
+}
+
+}  // namespace server

@@ -1,0 +1,31 @@
+// The SSH port: libssh's settings, and the TCP listener that makes an SshConnection of each
+// caller, on the next I/O thread, and seats it.
+#include "board/ssh/SshListener.h"
+
+#include "board/Switchboard.h"
+#include "board/net/IoThreads.h"
+#include "board/net/RelayedConnection.h"
+#include "board/ssh/SshConnection.h"
+#include "board/ssh/SshServerSettings.h"
+
+namespace server {
+
+SshListener::SshListener(asio::io_context& io, Switchboard& switchboard, IoThreads& ioThreads)
+    : login_(switchboard),
+      tcp_(
+          io, switchboard, "SSH ",
+          [this, &switchboard, &ioThreads](asio::ip::tcp::socket socket,
+                                           const asio::ip::tcp::endpoint& peer) {
+              IoThread& thread = ioThreads.threadOf(socket);
+              auto ssh = std::make_shared<SshConnection>(std::move(socket), peer, bind_, login_);
+              switchboard.seat(RelayedConnection::make(ioThreads, thread, std::move(ssh)));
+          },
+          [&ioThreads]() -> asio::io_context& { return ioThreads.next().io(); }) {}
+
+bool SshListener::listen(const std::string& address, int port, const SshHostKey& hostKey,
+                         std::string& cause) {
+    bind_ = makeSshServerSettings(hostKey, cause);
+    return bind_ && tcp_.listen(address, port, cause);
+}
+
+}  // namespace server

@@ -1,0 +1,37 @@
+// The SSH port: libssh's server settings (the host key, the algorithms offered) and a TCP
+// listener that seats each caller, as an SshConnection on one of the I/O threads, through the
+// switchboard.
+#pragma once
+
+#include "board/net/TcpListener.h"
+#include "board/ssh/SshLogin.h"
+
+#include <memory>
+#include <string>
+
+struct ssh_bind_struct;
+
+namespace server {
+
+class IoThreads;
+class SshHostKey;
+
+class SshListener {
+public:
+    SshListener(asio::io_context& io, Switchboard& switchboard, IoThreads& ioThreads);
+
+    // Binds to a numeric address and serves SSH with `hostKey` (which may go afterwards).
+    // False with the reason in `cause`. Logs "SSH listening on ADDR:PORT".
+    bool listen(const std::string& address, int port, const SshHostKey& hostKey,
+                std::string& cause);
+    // The port bound once listening; 0 before. Whether the last listen failed on the port itself.
+    int port() const { return tcp_.boundPort(); }
+    bool portRefused() const { return tcp_.portRefused(); }
+
+private:
+    SshLogin login_;
+    std::shared_ptr<ssh_bind_struct> bind_;
+    TcpListener tcp_;
+};
+
+}  // namespace server

@@ -1,0 +1,30 @@
+// The board's answers to SSH authentication, through the login desk that every transport
+// shares: the same accounts, the same failed-login throttle per address, the same worker
+// threads for Argon2id; public keys from the account database. Every question is answered on
+// the board's event loop, whichever thread asks.
+#pragma once
+
+#include "board/ssh/SshGate.h"
+
+namespace server {
+
+class Switchboard;
+
+class SshLogin : public SshGate {
+public:
+    explicit SshLogin(Switchboard& switchboard) : switchboard_(switchboard) {}
+
+    bool signupEnabled() const override;
+    void checkKey(const std::string& address, const std::string& userId, const SshPublicKey& key,
+                  bool signedWithKey, KeyDone done) override;
+    void checkPassword(const std::string& address, const std::string& userId, std::string password,
+                       Waiting waiting, PasswordDone done) override;
+
+private:
+    bool throttled(const std::string& address);
+    std::string keyHolder(const std::string& userId, const SshPublicKey& key);
+
+    Switchboard& switchboard_;
+};
+
+}  // namespace server

@@ -1,0 +1,145 @@
+// The telnet connection: reading into libtelnet while the session keeps up (InputFlow), a write
+// queue gathered into one write at a time, the wait for the negotiation, and a close that sends
+// what is queued first.
+#include "board/telnet/TelnetConnection.h"
+
+#include "board/net/TcpListener.h"
+
+namespace server {
+
+TelnetConnection::TelnetConnection(asio::ip::tcp::socket socket,
+                                   const asio::ip::tcp::endpoint& peer,
+                                   std::chrono::milliseconds negotiationWait)
+    : socket_(std::move(socket)),
+      negotiationTimer_(socket_.get_executor()),
+      negotiationWait_(negotiationWait),
+      protocol_(*this),
+      address_(peer.address().to_string()),
+      label_(TcpListener::endpointText(peer)) {}
+
+void TelnetConnection::start(Events& events) {
+    events_ = &events;
+    protocol_.start();
+    negotiationTimer_.expires_after(negotiationWait_);
+    negotiationTimer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+        if (!ec) self->becomeReady();
+    });
+    readNext();
+}
+
+void TelnetConnection::readNext() {
+    socket_.async_read_some(
+        asio::buffer(readBuffer_),
+        [self = shared_from_this()](const boost::system::error_code& ec, size_t length) {
+            if (self->ended_) return;
+            if (ec) {
+                const bool hungUp = ec == asio::error::eof || ec == asio::error::connection_reset;
+                self->end(hungUp ? "hung up" : "connection lost: " + ec.message());
+                return;
+            }
+            self->received(length);
+        });
+}
+
+void TelnetConnection::received(std::size_t length) {
+    protocol_.receive({readBuffer_.data(), length});
+    if (ended_) return;  // the session let the caller go while reading the input
+    if (protocol_.failed()) {
+        end("telnet: " + protocol_.failure());
+        return;
+    }
+    if (protocol_.settled()) becomeReady();
+    if (input_.mayRead()) readNext();
+}
+
+void TelnetConnection::inputTaken(std::size_t bytes) {
+    if (input_.taken(bytes) && !ended_) readNext();
+}
+
+void TelnetConnection::becomeReady() {
+    if (ready_ || closing_) return;
+    ready_ = true;
+    negotiationTimer_.cancel();
+    events_->connectionReady();
+}
+
+void TelnetConnection::telnetData(std::string_view bytes) {
+    if (closing_ || !events_) return;
+    input_.reported(bytes.size());
+    events_->connectionInput(bytes);
+}
+
+void TelnetConnection::telnetChanged() {
+    TerminalInfo now = protocol_.terminalInfo();
+    const bool changed = now.type != info_.type || now.width != info_.width ||
+                         now.height != info_.height || now.mode != info_.mode;
+    info_ = std::move(now);
+    if (changed && !closing_ && events_) events_->connectionChanged();
+}
+
+// Bytes without a 0xFF need no telnet escaping: the shared buffer itself is queued. Others go
+// through libtelnet, which doubles each 0xFF into the connection's own bytes.
+void TelnetConnection::send(SharedBytes bytes) {
+    if (closing_ || !bytes || bytes->empty()) return;
+    if (bytes->find('\xff') == std::string::npos) {
+        writes_.push(std::move(bytes));
+        writeSoon();
+        return;
+    }
+    protocol_.send(*bytes);
+}
+
+void TelnetConnection::telnetWire(std::string_view bytes) {
+    if (ended_) return;
+    writes_.push(bytes);
+    writeSoon();
+}
+
+// Writes once this turn of the event loop is done, so what it queues leaves in one write.
+void TelnetConnection::writeSoon() {
+    writes_.flushSoon(shared_from_this(),
+                      [this](const boost::system::error_code& ec) { written(ec); });
+}
+
+// Writes what is queued; a close ends the connection once all of it is written.
+void TelnetConnection::written(const boost::system::error_code& ec) {
+    if (ended_) return;
+    if (ec) {
+        end("connection lost: " + ec.message());
+    } else if (closing_) {
+        end(endReason_);
+    }
+}
+
+void TelnetConnection::close(SharedBytes goodbye, const std::string& reason) {
+    if (closing_ || ended_) return;
+    if (goodbye) protocol_.send(*goodbye);
+    closing_ = true;
+    endReason_ = reason;
+    writeSoon();
+}
+
+void TelnetConnection::abort(const std::string& reason) {
+    if (ended_) return;
+    end(closing_ ? endReason_ : reason);
+}
+
+// Closes the socket at once; the report follows from the event loop, never from inside a call
+// that the session made.
+void TelnetConnection::end(const std::string& reason) {
+    if (ended_) return;
+    const std::string why = closing_ && !endReason_.empty() ? endReason_ : reason;
+    ended_ = true;
+    closing_ = true;
+    boost::system::error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    negotiationTimer_.cancel();
+    writes_.clear();
+    if (events_) {
+        asio::post(socket_.get_executor(),
+                   [self = shared_from_this(), why] { self->events_->connectionEnded(why); });
+    }
+}
+
+}  // namespace server

@@ -1,0 +1,67 @@
+// A caller over telnet: a TCP socket of the board's event loop and the telnet protocol
+// (TelnetProtocol, on libtelnet), seen by the session as a Connection. Nothing else: the
+// terminal, the dialogues and every limit are the session's and the board's.
+#pragma once
+
+#include "board/loop/Asio.h"
+#include "board/net/Connection.h"
+#include "board/net/InputFlow.h"
+#include "board/net/WriteQueue.h"
+#include "board/telnet/TelnetProtocol.h"
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace server {
+
+class TelnetConnection : public Connection,
+                         public std::enable_shared_from_this<TelnetConnection>,
+                         private TelnetProtocol::Listener {
+public:
+    // `negotiationWait` bounds the wait for the answers to the telnet offers before the caller
+    // is greeted; a client that never answers is a raw TCP client.
+    TelnetConnection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer,
+                     std::chrono::milliseconds negotiationWait);
+
+    void start(Events& events) override;
+    void send(SharedBytes bytes) override;
+    std::size_t pendingBytes() const override { return writes_.pending(); }
+    void close(SharedBytes goodbye, const std::string& reason) override;
+    void abort(const std::string& reason) override;
+    void inputTaken(std::size_t bytes) override;
+    const TerminalInfo& terminal() const override { return info_; }
+    const std::string& peerAddress() const override { return address_; }
+    std::string peerLabel() const override { return label_; }
+
+private:
+    void telnetData(std::string_view bytes) override;
+    void telnetWire(std::string_view bytes) override;
+    void telnetChanged() override;
+
+    void readNext();
+    void received(std::size_t length);
+    void becomeReady();
+    void writeSoon();
+    void written(const boost::system::error_code& ec);
+    void end(const std::string& reason);
+
+    asio::ip::tcp::socket socket_;
+    asio::steady_timer negotiationTimer_;
+    std::chrono::milliseconds negotiationWait_;
+    TelnetProtocol protocol_;
+    TerminalInfo info_;
+    std::string address_;       // numeric, for the per-address limits
+    std::string label_;         // address and port, for the log
+    Events* events_ = nullptr;  // null until start(): a refused connection reports nothing
+    bool ready_ = false;        // connectionReady has been reported
+    bool closing_ = false;      // close() or an end: no more input reported, nothing more queued
+    bool ended_ = false;        // the socket is closed; connectionEnded is reported or due
+    std::string endReason_;     // the reason given to close()
+    InputFlow input_;           // the caller's bytes reported and not yet taken
+    std::array<char, 512> readBuffer_{};
+    WriteQueue<asio::ip::tcp::socket> writes_{socket_};
+};
+
+}  // namespace server

@@ -1,0 +1,148 @@
+// The question checks, one routine per kind of problem, run over every entry in turn.
+#include "questions/PackLint.h"
+
+#include <cstdio>
+#include <map>
+
+#include "rules/AnswerMatch.h"
+#include "rules/RoomWords.h"
+
+namespace packs {
+namespace {
+
+struct LintContext {
+    const std::vector<PackEntry>& entries;
+    std::map<std::string, int> roomByFold;        // folded question -> number in the room
+    std::map<std::string, long> firstLineByFold;  // folded question -> line of its first entry
+    int room;
+    std::vector<PackProblem>& problems;
+};
+
+void report(LintContext& context, long index, const std::string& text) {
+    context.problems.push_back(
+        {context.entries[static_cast<std::size_t>(index)].line, index, text});
+}
+
+std::string folded(const std::string& text) {
+    char fold[FOLDED_TEXT_SIZE];
+    foldAnswerText(text.c_str(), fold);
+    return fold;
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> list;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) list.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return list;
+}
+
+// The text's words, each folded, the ones that fold to nothing left out.
+std::vector<std::string> foldedWords(const std::string& text) {
+    std::vector<std::string> list;
+    for (const std::string& word : words(text))
+        if (std::string fold = folded(word); !fold.empty()) list.push_back(fold);
+    return list;
+}
+
+void checkLengths(LintContext& context, long index, const PackEntry& entry) {
+    if (entry.question.size() > QUESTION_CHARACTER_LIMIT)
+        report(context, index,
+               "the question is " + std::to_string(entry.question.size()) +
+                   " characters long; a room shows at most " +
+                   std::to_string(QUESTION_CHARACTER_LIMIT));
+    if (entry.answer.size() > ANSWER_CHARACTER_LIMIT)
+        report(context, index,
+               "the answer is " + std::to_string(entry.answer.size()) +
+                   " characters long; a room shows at most " +
+                   std::to_string(ANSWER_CHARACTER_LIMIT));
+}
+
+bool isBlankText(const std::string& text) {
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+void checkEmpty(LintContext& context, long index, const PackEntry& entry) {
+    if (isBlankText(entry.question)) report(context, index, "the question is empty");
+    if (isBlankText(entry.answer)) report(context, index, "the answer is empty");
+}
+
+void checkControls(LintContext& context, long index, const PackEntry& entry) {
+    for (const auto& [text, part] :
+         {std::pair{&entry.question, "question"}, std::pair{&entry.answer, "answer"}}) {
+        for (unsigned char c : *text) {
+            if (c >= 32 && c != 127) continue;
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", c);
+            report(context, index,
+                   std::string("the ") + part + " holds the control character " + code);
+            break;
+        }
+    }
+}
+
+void checkDuplicates(LintContext& context, long index, const PackEntry& entry) {
+    const std::string fold = folded(entry.question);
+    if (fold.empty()) return;
+    if (auto inRoom = context.roomByFold.find(fold); inRoom != context.roomByFold.end())
+        report(context, index,
+               "the same question as question " + std::to_string(inRoom->second) + " of room " +
+                   std::to_string(context.room));
+    auto [first, isNew] = context.firstLineByFold.emplace(fold, entry.line);
+    if (!isNew)
+        report(context, index, "the same question as line " + std::to_string(first->second));
+}
+
+void checkAnswerInQuestion(LintContext& context, long index, const PackEntry& entry) {
+    std::vector<std::string> answer = foldedWords(entry.answer);
+    if (answer.size() > 1 &&
+        (answer.front() == "a" || answer.front() == "an" || answer.front() == "the"))
+        answer.erase(answer.begin());
+    if (answer.empty()) return;
+    const std::vector<std::string> question = foldedWords(entry.question);
+    for (std::size_t at = 0; at + answer.size() <= question.size(); ++at) {
+        if (std::equal(answer.begin(), answer.end(), question.begin() + static_cast<long>(at))) {
+            report(context, index, "the answer stands in its own question");
+            return;
+        }
+    }
+}
+
+void checkCommandWord(LintContext& context, long index, const PackEntry& entry) {
+    const std::vector<std::string> answerWords = words(entry.answer);
+    if (answerWords.empty()) return;
+    std::string first = answerWords.front();
+    for (char& c : first)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (isRoomCommandWord(first))
+        report(context, index,
+               "the answer begins with the room command word '" + first +
+                   "': players typing it run the command instead");
+}
+
+using Check = void (*)(LintContext&, long, const PackEntry&);
+constexpr Check CHECKS[] = {checkEmpty,      checkLengths,          checkControls,
+                            checkDuplicates, checkAnswerInQuestion, checkCommandWord};
+
+}  // namespace
+
+std::string foldedQuestion(const std::string& question) {
+    return folded(question);
+}
+
+std::vector<PackProblem> lintEntries(const std::vector<PackEntry>& entries,
+                                     const std::vector<RoomQuestion>& roomQuestions, int room) {
+    std::vector<PackProblem> problems;
+    LintContext context{entries, {}, {}, room, problems};
+    for (const RoomQuestion& known : roomQuestions)
+        context.roomByFold.emplace(folded(known.question), known.number);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        for (Check check : CHECKS) check(context, static_cast<long>(i), entries[i]);
+    return problems;
+}
+
+}  // namespace packs

@@ -1,0 +1,42 @@
+// Reading a pack file for `bbshost questions import|lint`: its bytes, its charset and format
+// (given or guessed, and said which), its entries and the problems the checks find.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "questions/PackFormats.h"
+#include "questions/PackLint.h"
+#include "questions/PackText.h"
+
+namespace packs {
+
+// The exit statuses of the question commands.
+inline constexpr int PACK_CLEAN = 0;       // nothing wrong (for import: every question stored)
+inline constexpr int PACK_PROBLEMS = 1;    // problems were found (and those questions left out)
+inline constexpr int PACK_UNREADABLE = 2;  // the pack, the room or the arguments could not be used
+
+struct PackRequest {
+    std::string path;
+    std::string formatName = "auto";   // --format
+    std::string charsetName = "auto";  // --charset
+};
+
+struct LoadedPack {
+    PackRead read;
+    std::vector<PackProblem> problems;  // the reader's and the checks', in line order
+    std::string description;            // "format star (guessed: ...), charset UTF-8 (detected)"
+    std::vector<bool> failing;          // by entry: it has a problem
+};
+
+// Reads and checks a pack. False with `cause` when it cannot be read at all.
+bool loadPack(const PackRequest& request, const std::vector<RoomQuestion>& roomQuestions, int room,
+              LoadedPack& pack, std::string& cause);
+
+// Prints the problems, "FILE:LINE: text", on `out`.
+void printProblems(const std::string& path, const std::vector<PackProblem>& problems, FILE* out);
+
+// True when the entry has no problem, so import may store it.
+bool entryPasses(const LoadedPack& pack, long entry);
+
+}  // namespace packs
