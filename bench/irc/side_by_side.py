@@ -30,10 +30,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
 PREFIX = "load"  # make_load_board.sh's and bbsload's default user-ID prefix
 SOURCES = 16  # callers spread over 127.0.0.1..127.0.0.16, as in docs/operations.md
-# Callers logging in at once, for every server alike (as in docs/operations.md): more seat the
-# IRC servers' callers sooner (InspIRCd welcomes a client on a one-second tick), but overflow
-# ngircd's accept queue, and leave a server holding more memory after the join bursts.
-LOGINS_AT_ONCE = 128
 START_TIMEOUT = 30  # seconds for a server to listen
 STOP_TIMEOUT = 15  # seconds for a server to end after SIGTERM
 
@@ -60,11 +56,17 @@ class Server:
     program: str  # what must be installed
     package: str  # the Debian package that has it
     port_offset: int  # its port: --port plus this
+    logins_at_once: int  # bbsload's callers logging in at the same time
 
 
-BOARD = Server("board", "telnet", "", "", 0)
-INSPIRCD = Server("InspIRCd", "irc", "/usr/sbin/inspircd", "inspircd", 1)
-NGIRCD = Server("ngircd", "irc", "/usr/sbin/ngircd", "ngircd", 2)
+# The board and InspIRCd take 128 logins at once, as in docs/operations.md (more would seat
+# InspIRCd's callers sooner, since it welcomes a client on a one-second tick, but leave it
+# holding more memory after the join bursts). ngircd listens with an accept queue of 10, fixed
+# in its code: more at once overflow it while it is busy with the joins, and the connections
+# whose SYNs it drops time out.
+BOARD = Server("board", "telnet", "", "", 0, 128)
+INSPIRCD = Server("InspIRCd", "irc", "/usr/sbin/inspircd", "inspircd", 1, 128)
+NGIRCD = Server("ngircd", "irc", "/usr/sbin/ngircd", "ngircd", 2, 10)
 
 COLUMNS = [  # (heading, summary key or computed figure, decimals)
     ("p50 ms", "p50", 2),
@@ -251,7 +253,7 @@ def run_one(options, work, board, load, server):
     command = [os.path.join(options.build, "bin", "bbsload"), "--transport", server.transport,
                "--port", str(port), "--callers", str(load.callers), "--rooms", str(load.rooms),
                "--rate", str(load.rate), "--seconds", str(options.seconds),
-               "--sources", str(SOURCES), "--logins-at-once", str(LOGINS_AT_ONCE),
+               "--sources", str(SOURCES), "--logins-at-once", str(server.logins_at_once),
                "--pid", str(running.process.pid), "--summary", summary]
     try:
         with open(os.path.join(folder, "bbsload.txt"), "w") as report:
@@ -318,8 +320,8 @@ def main():
         ensure_board(options, board, most)
         results = []
         for load in options.loads:
-            print("%s, %d s of talk; load average %s" % (load.name, options.seconds,
-                                                        os.getloadavg()[0]), flush=True)
+            print("%s, %d s of talk; load average %.1f" % (load.name, options.seconds,
+                                                          os.getloadavg()[0]), flush=True)
             by_server = {server.name: run_one(options, work, board, load, server)
                          for server in servers}
             results.append((load, by_server))
