@@ -53,7 +53,7 @@ TEST(IrcMessage, TakesLinesApart) {
     }
 }
 
-TEST(IrcMessage, LinesWithoutCommandAreNothing) {
+TEST(IrcMessage, NoCommandIsNothing) {
     for (const char* line : {"", " ", ":only.a.source", ":src ", "@tags=only"}) {
         EXPECT_FALSE(load::parseIrcLine(line).has_value()) << '"' << line << '"';
     }
@@ -83,7 +83,7 @@ const ReadCase READ_CASES[] = {
     {{"A\r\nB", "C", "D\r\nE\r\n"}, {"A", "BCD", "E"}},
 };
 
-TEST(IrcLineReader, CutsLinesWhateverTheReadsCut) {
+TEST(IrcLines, CutWhereverReadsCut) {
     for (const ReadCase& c : READ_CASES) {
         load::IrcLineReader reader;
         bool fits = false;
@@ -92,7 +92,7 @@ TEST(IrcLineReader, CutsLinesWhateverTheReadsCut) {
     }
 }
 
-TEST(IrcLineReader, ByteByByteGivesTheSameLines) {
+TEST(IrcLines, ByteByByteSame) {
     const std::string stream = ":s 001 me :Welcome\r\n:s 366 me #room1 :End\r\nPING :s\r\n";
     std::vector<std::string> reads;
     for (char c : stream) reads.emplace_back(1, c);
@@ -120,7 +120,7 @@ const LongCase LONG_CASES[] = {
     {{"A\n" + std::string(20, 'x') + "\nB\n"}, false},
 };
 
-TEST(IrcLineReader, RefusesTooLongLines) {
+TEST(IrcLines, TooLongRefused) {
     for (const LongCase& c : LONG_CASES) {
         load::IrcLineReader reader(16);
         bool fits = !c.fits;
