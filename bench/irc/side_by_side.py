@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The board beside InspIRCd (and ngircd with --ngircd), measured in one sitting with one load
 generator: bbsload calls the board over telnet and the IRC servers over IRC, with the same
-callers, rooms and talk, at the three loads of the table below. Each run starts its server
+callers, rooms and talk, at the three loads of LOADS. Each run starts its server
 afresh on a private loopback port, measures it from /proc (CPU and VmRSS, as bbsload does for
 the board) and stops it. Prints one table: delivery latency p50/p99/p99.9, CPU microseconds per
 delivery, KiB per client, and the board's figures over InspIRCd's (and ngircd's).
@@ -316,6 +316,7 @@ def main():
         work = scratch = tempfile.mkdtemp(prefix="side-by-side-")
     board = os.path.abspath(options.board) if options.board else os.path.join(work, "board")
     started = time.time()
+    finished = False
     try:
         ensure_board(options, board, most)
         results = []
@@ -332,9 +333,12 @@ def main():
               % (time.time() - started, os.cpu_count(),
                  "; ".join("%s %s" % (server.name, by_server[server.name]["load"])
                            for _, by_server in results for server in servers)))
+        finished = True
     finally:
-        if scratch:
+        if scratch and finished:
             shutil.rmtree(scratch, ignore_errors=True)
+        elif scratch:
+            print("the runs' logs are kept in %s" % scratch, file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -24,7 +24,8 @@ enum class Arrival : uint8_t {
 class LinkOwner {
 public:
     virtual ~LinkOwner() = default;
-    // The wire is up, the caller where `arrival` says.
+    // The link is up, the caller where `arrival` says (an IRC link says so once its channel is
+    // joined).
     virtual void linkOpen(Arrival arrival) = 0;
     // What the caller's terminal receives, the transport's own bytes taken out.
     virtual void linkBytes(std::string_view screen) = 0;
