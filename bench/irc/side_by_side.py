@@ -95,10 +95,10 @@ def parse_arguments():
     parser.add_argument("--work", help="keep logs and summaries in this folder (default: a "
                         "temporary folder, removed at the end)")
     options = parser.parse_args()
-    try:
-        options.loads = [LOADS[int(n) - 1] for n in options.loads.split(",")]
-    except (ValueError, IndexError):
+    numbers = options.loads.split(",")
+    if not all(n.isdigit() and 1 <= int(n) <= len(LOADS) for n in numbers):
         parser.error("--loads takes numbers 1 to %d, separated by commas" % len(LOADS))
+    options.loads = [LOADS[int(n) - 1] for n in numbers]
     if options.seconds < 1:
         parser.error("--seconds must be at least 1")
     return options
