@@ -101,6 +101,7 @@ def parse_arguments():
     options.loads = [LOADS[int(n) - 1] for n in numbers]
     if options.seconds < 1:
         parser.error("--seconds must be at least 1")
+    options.build = os.path.abspath(options.build)  # the servers run in folders of their own
     return options
 
 
