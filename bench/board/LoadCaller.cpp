@@ -30,7 +30,7 @@ Caller::Caller(CallerHome& home, const LinkKind& link, Credentials credentials, 
 
 void Caller::start(const asio::ip::tcp::endpoint& board, const asio::ip::address& source) {
     phase_ = Phase::Connecting;
-    link_ = linkKind_.make(home_.io(), *this, credentials_);
+    link_ = linkKind_.make(home_.io(), *this, credentials_, room_);
     link_->open(board, source);
 }
 
@@ -46,8 +46,19 @@ void Caller::hangUp() {
     if (link_) link_->close();
 }
 
-void Caller::linkOpen(bool loggedIn) {
-    phase_ = loggedIn ? Phase::BoardMenu : Phase::UserId;
+void Caller::linkOpen(Arrival arrival) {
+    switch (arrival) {
+    case Arrival::AtLogin:
+        phase_ = Phase::UserId;
+        break;
+    case Arrival::AtBoardMenu:
+        phase_ = Phase::BoardMenu;
+        break;
+    case Arrival::InRoom:
+        phase_ = Phase::Seated;
+        home_.callerSeated(*this);
+        break;
+    }
 }
 
 void Caller::linkFailed() {

@@ -1,6 +1,7 @@
 // One bbsload caller: a small script from the user-ID prompt to a seat in a room, read from the
-// caller's screen text, then the talk markers "~L<sequence>~" of the lines it receives, each
-// reported once with its sequence number. The caller's own lines (echoed as typed) are not.
+// caller's screen text (skipped when the link seats the caller itself, as IRC's does), then the
+// talk markers "~L<sequence>~" of the lines it receives, each reported once with its sequence
+// number. The caller's own lines (echoed as typed) are not.
 #pragma once
 
 #include "bench/board/LoadLinks.h"
@@ -49,7 +50,7 @@ public:
     Phase phase() const { return phase_; }
 
 private:
-    void linkOpen(bool loggedIn) override;
+    void linkOpen(Arrival arrival) override;
     void linkBytes(std::string_view screen) override;
     void linkFailed() override;
 

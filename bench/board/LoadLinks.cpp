@@ -8,6 +8,7 @@ const LinkKind LINK_TABLE[] = {
     {"telnet", &makeTelnetLink},
     {"ssh", &makeSshLink},
     {"web", &makeWebLink},
+    {"irc", &makeIrcLink},
 };
 
 }  // namespace

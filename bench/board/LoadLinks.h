@@ -1,23 +1,32 @@
 // How a bbsload caller reaches the board: one link per transport (telnet on libtelnet, SSH on
 // libssh's client side, the web port's WebSocket on Beast), all behind one narrow interface,
-// and the table of them by name.
+// and the table of them by name. One more link calls an IRC server instead of the board, for
+// the side-by-side benchmark (bench/irc/): the same callers, rooms and talk over IRC.
 #pragma once
 
 #include "board/loop/Asio.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace load {
 
+// Where a caller stands when its link is up.
+enum class Arrival : uint8_t {
+    AtLogin,      // the board's login dialogue comes first (telnet, web)
+    AtBoardMenu,  // the transport has logged the caller in (SSH): the board menu comes first
+    InRoom,       // the transport has seated the caller in its room (IRC: the channel joined)
+};
+
 // What a link reports to its caller, always from the caller's generator thread.
 class LinkOwner {
 public:
     virtual ~LinkOwner() = default;
-    // The wire is up. `loggedIn`: the transport has logged the caller in already (SSH), so the
-    // board menu comes first.
-    virtual void linkOpen(bool loggedIn) = 0;
+    // The link is up, the caller where `arrival` says (an IRC link says so once its channel is
+    // joined).
+    virtual void linkOpen(Arrival arrival) = 0;
     // What the caller's terminal receives, the transport's own bytes taken out.
     virtual void linkBytes(std::string_view screen) = 0;
     // The link has failed or the board hung up. Comes once; nothing is reported after it.
@@ -40,8 +49,10 @@ struct Credentials {
     std::string password;
 };
 
+// `room`: the room the caller sits in, 0..9 (the board's callers choose it from the game
+// menu; the IRC link joins its channel).
 using LinkMaker = std::shared_ptr<Link> (*)(asio::io_context& io, LinkOwner& owner,
-                                            const Credentials& credentials);
+                                            const Credentials& credentials, int room);
 
 struct LinkKind {
     const char* name;  // the value of --transport
@@ -52,11 +63,13 @@ struct LinkKind {
 const LinkKind* findLink(const std::string& name);
 
 std::shared_ptr<Link> makeTelnetLink(asio::io_context& io, LinkOwner& owner,
-                                     const Credentials& credentials);
+                                     const Credentials& credentials, int room);
 std::shared_ptr<Link> makeSshLink(asio::io_context& io, LinkOwner& owner,
-                                  const Credentials& credentials);
+                                  const Credentials& credentials, int room);
 std::shared_ptr<Link> makeWebLink(asio::io_context& io, LinkOwner& owner,
-                                  const Credentials& credentials);
+                                  const Credentials& credentials, int room);
+std::shared_ptr<Link> makeIrcLink(asio::io_context& io, LinkOwner& owner,
+                                  const Credentials& credentials, int room);
 
 // Opens `socket`, binds it to `source` (port chosen by the system) and connects to `board`;
 // `done(error)` follows.

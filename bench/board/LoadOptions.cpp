@@ -77,9 +77,10 @@ struct OptionSpec {
 const OptionSpec OPTION_TABLE[] = {
     {"--address", "A", "the board's loopback address (127.0.0.1)", text(&Options::address)},
     {"--port", "P", "the port of the transport (2323)", intIn(&Options::port, 1, 65535)},
-    {"--transport", "NAME", "telnet, ssh or web (telnet)", transportName()},
+    {"--transport", "NAME", "telnet, ssh, web, or irc for an IRC server (telnet)", transportName()},
     {"--ssh", nullptr, "the same as --transport ssh", transportFlag("ssh")},
     {"--web", nullptr, "the same as --transport web", transportFlag("web")},
+    {"--irc", nullptr, "the same as --transport irc", transportFlag("irc")},
     {"--callers", "N", "callers seated before the talk (100)",
      intIn(&Options::callers, 1, MAX_CALLERS)},
     {"--storm", "M", "more callers who log in while the first ones talk (0)",
@@ -90,7 +91,7 @@ const OptionSpec OPTION_TABLE[] = {
     {"--rate", "L", "talk lines per second, all rooms together (100)",
      numberIn(&Options::rate, 0.1, 100000)},
     {"--seconds", "S", "length of the talk (20)", intIn(&Options::seconds, 1, 3600)},
-    {"--pid", "PID", "the board's process, for its CPU and memory",
+    {"--pid", "PID", "the board's (or IRC server's) process, for its CPU and memory",
      intIn(&Options::pid, 1, 1 << 30)},
     {"--prefix", "TEXT", "user-IDs are TEXT0001, TEXT0002, ... (load)", text(&Options::prefix)},
     {"--password", "PW", "the password of every caller (load-password)", text(&Options::password)},
@@ -159,7 +160,8 @@ std::string usageText() {
         "Calls a loopback board with many callers, logs them in as PREFIX0001.. (make them with\n"
         "bench/board/make_load_board.sh), seats them in rooms, has a share of them talk at a\n"
         "fixed total rate, and reports the delivery latency, the login rate and the board's CPU\n"
-        "and memory.\n";
+        "and memory. With --irc it calls an IRC server instead: nicks PREFIX0001.., one channel\n"
+        "#roomN per room, the talk as PRIVMSGs (bench/irc/side_by_side.py).\n";
     for (const OptionSpec& spec : OPTION_TABLE) {
         std::string left = std::string("  ") + spec.name;
         if (spec.value != nullptr) left += std::string(" ") + spec.value;

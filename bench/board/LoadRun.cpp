@@ -33,6 +33,11 @@ std::string loadAverage() {
     return one + " " + five + " " + fifteen;
 }
 
+// What the report calls the process it measures.
+const char* serverName(const Options& o) {
+    return o.transport == "irc" ? "IRC server" : "board";
+}
+
 double secondsBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
@@ -260,9 +265,9 @@ void printReport(const Options& o, const Run& run, const Report& r, const Latenc
     const double deliveries = static_cast<double>(talk.count());
     std::printf(
         "talk: %ld lines in %.1f s = %.1f lines/s; %.0f deliveries timed = %.0f/s; "
-        "%d callers dropped by the board\n",
+        "%d callers dropped by the %s\n",
         r.lines, r.talkSeconds, static_cast<double>(r.lines) / r.talkSeconds, deliveries,
-        deliveries / r.talkSeconds, run.dropped.load());
+        deliveries / r.talkSeconds, run.dropped.load(), serverName(o));
     std::printf("delivery latency ms: %s\n", talk.summaryLine().c_str());
     std::printf("  histogram:%s\n", talk.bucketTable().c_str());
     if (o.storm > 0) {
@@ -277,15 +282,14 @@ void printReport(const Options& o, const Run& run, const Report& r, const Latenc
         boardCores = BoardGauge::coresBetween(r.cpuTalkStart, r.cpuTalkEnd);
         const double cpuSeconds = r.cpuTalkEnd.totalSeconds - r.cpuTalkStart.totalSeconds;
         cpuPerDeliveryUs = deliveries > 0 ? cpuSeconds * 1e6 / deliveries : 0;
-        std::printf("board CPU while seating: %s\n",
+        std::printf("%s CPU while seating: %s\n", serverName(o),
                     BoardGauge::cpuShare(r.cpuStart, r.cpuSeated).c_str());
-        std::printf("board CPU during the talk: %s; %.2f us per delivery\n",
+        std::printf("%s CPU during the talk: %s; %.2f us per delivery\n", serverName(o),
                     BoardGauge::cpuShare(r.cpuTalkStart, r.cpuTalkEnd).c_str(), cpuPerDeliveryUs);
-        std::printf(
-            "board VmRSS KiB: before %ld, seated %ld, peak %ld; per seated caller %.2f KiB\n",
-            r.rssBefore, r.rssSeated, r.rssPeak,
-            static_cast<double>(std::max(r.rssSeated, r.rssPeak) - r.rssBefore) /
-                std::max(1, run.seated.load()));
+        std::printf("%s VmRSS KiB: before %ld, seated %ld, peak %ld; per seated caller %.2f KiB\n",
+                    serverName(o), r.rssBefore, r.rssSeated, r.rssPeak,
+                    static_cast<double>(std::max(r.rssSeated, r.rssPeak) - r.rssBefore) /
+                        std::max(1, run.seated.load()));
     }
     std::printf("bbsload CPU during the talk: %.0f%% of one core on %d threads\n",
                 100.0 * r.ownCpuTalk / r.talkSeconds, threads);

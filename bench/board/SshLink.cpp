@@ -90,7 +90,7 @@ private:
         if (step_ == Step::Open) {
             if (!opened_) {
                 opened_ = true;
-                owner_.linkOpen(true);
+                owner_.linkOpen(Arrival::AtBoardMenu);
                 if (closed_) return;
             }
             if (!exchange()) return fail();
@@ -192,7 +192,7 @@ private:
 }  // namespace
 
 std::shared_ptr<Link> makeSshLink(asio::io_context& io, LinkOwner& owner,
-                                  const Credentials& credentials) {
+                                  const Credentials& credentials, int) {
     return std::make_shared<SshLink>(io, owner, credentials);
 }
 

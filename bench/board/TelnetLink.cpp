@@ -32,7 +32,7 @@ public:
         connectFrom(socket_, source, board,
                     [self = shared_from_this()](const boost::system::error_code& ec) {
                         if (ec) return self->fail();
-                        self->owner_.linkOpen(false);
+                        self->owner_.linkOpen(Arrival::AtLogin);
                         self->readNext();
                     });
     }
@@ -131,7 +131,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Link> makeTelnetLink(asio::io_context& io, LinkOwner& owner, const Credentials&) {
+std::shared_ptr<Link> makeTelnetLink(asio::io_context& io, LinkOwner& owner, const Credentials&,
+                                     int) {
     return std::make_shared<TelnetLink>(io, owner);
 }
 

@@ -30,7 +30,7 @@ public:
                         self->ws_.async_handshake(host, "/ws", [self](beast::error_code shaken) {
                             if (shaken) return self->fail();
                             self->ws_.binary(true);
-                            self->owner_.linkOpen(false);
+                            self->owner_.linkOpen(Arrival::AtLogin);
                             self->readNext();
                         });
                     });
@@ -95,7 +95,7 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Link> makeWebLink(asio::io_context& io, LinkOwner& owner, const Credentials&) {
+std::shared_ptr<Link> makeWebLink(asio::io_context& io, LinkOwner& owner, const Credentials&, int) {
     return std::make_shared<WebLink>(io, owner);
 }
 

@@ -3,7 +3,8 @@
 // beforehand (make_load_board.sh), seats them in rooms and has a share of them talk at a fixed
 // total rate, optionally while more callers log in. Reports the login rate, the delivery
 // latency of each talk line to every other caller of its room as a histogram, and the board's
-// CPU (by thread) and memory. See `bbsload --help`.
+// CPU (by thread) and memory. The same load over IRC (--irc) measures an IRC server beside the
+// board (bench/irc/side_by_side.py). See `bbsload --help`.
 #include "bench/board/LoadOptions.h"
 #include "bench/board/LoadRun.h"
 
