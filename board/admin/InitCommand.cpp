@@ -10,6 +10,7 @@
 #include "board/BoardConfig.h"
 #include "board/ProgramFolder.h"
 #include "board/accounts/AccountStore.h"
+#include "board/accounts/SecretWipe.h"
 #include "board/accounts/SysopKeys.h"
 #include "board/admin/CommandArgs.h"
 #include "board/admin/CommandMessage.h"

@@ -4,6 +4,7 @@
 #include "board/admin/ServeCommand.h"
 
 #include "board/BoardConfig.h"
+#include "board/BoardStatus.h"
 #include "board/DataDirectoryLock.h"
 #include "board/DataDirectoryPrivacy.h"
 #include "board/HostTransport.h"
@@ -180,19 +181,23 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
         IoThreads ioThreads(io,
                             ioThreadCount(config.ioThreads, std::thread::hardware_concurrency()));
         ioThreads.start();
-        DoorListener doors(io, switchboard);
+        DoorListener doors(io, switchboard,
+                           [&switchboard](std::shared_ptr<Connection> connection, DirectCall call) {
+                               switchboard.seat(std::move(connection), std::move(call));
+                           });
         if (!doors.listen(cause)) {
             host::shutdownHost();
             return failStart(cause);
         }
         // The web and SSH listeners before the telnet port: the telnet port's "listening on"
         // line, which scripts wait for, comes last, when the board is all but running.
-        WebListener web(io, switchboard, ioThreads);
+        BoardStatus status(switchboard);
+        WebListener web(io, switchboard, ioThreads, [&status] { return status.json(); });
         if (config.webEnabled &&
             !web.listen(programFolder() + "/web", config.webListenAddress, config.webPort, cause)) {
             return failListen(cause, web.portRefused(), PortKind::Web, config.webListenAddress);
         }
-        SshListener ssh(io, switchboard, ioThreads);
+        SshListener ssh(io, switchboard, ioThreads, switchboard.desk(), switchboard.accounts());
         if (config.sshEnabled &&
             !ssh.listen(config.sshListenAddress, config.sshPort, hostKey, cause)) {
             return failListen(cause, ssh.portRefused(), PortKind::Ssh, config.sshListenAddress);

@@ -11,6 +11,7 @@
 
 #include "board/BoardConfig.h"
 #include "board/accounts/AccountStore.h"
+#include "board/accounts/SecretWipe.h"
 #include "board/admin/CommandArgs.h"
 #include "board/admin/CommandMessage.h"
 #include "board/admin/Commands.h"

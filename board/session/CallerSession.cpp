@@ -1,7 +1,6 @@
 // A caller's session: the dialogue phases, module dispatch, output with its bound, and timers.
 #include "board/session/CallerSession.h"
 
-#include "board/Switchboard.h"
 #include "board/loop/EventLog.h"
 #include "platform/host/HostCore.h"
 
@@ -25,17 +24,16 @@ Charset initialCharset(const BoardConfig& config, const Connection& connection) 
 
 }  // namespace
 
-CallerSession::CallerSession(Switchboard& switchboard, std::shared_ptr<Connection> connection,
-                             int channel, std::optional<DirectCall> direct)
-    : switchboard_(switchboard),
-      clock_(switchboard.clock()),
+CallerSession::CallerSession(SessionHome& home, std::shared_ptr<Connection> connection, int channel,
+                             std::optional<DirectCall> direct)
+    : home_(home),
+      clock_(home.clock()),
       connection_(std::move(connection)),
       channel_(channel),
-      terminal_(*this, initialCharset(switchboard.config(), *connection_),
-                &switchboard.encodings()),
-      login_(*this, switchboard.desk()),
+      terminal_(*this, initialCharset(home.config(), *connection_), &home.encodings()),
+      login_(*this, home.desk()),
       menu_(*this),
-      pace_(switchboard.config().inputLinesPerSecond, switchboard.config().inputLineBurst),
+      pace_(home.config().inputLinesPerSecond, home.config().inputLineBurst),
       connectedAt_(clock_.now()),
       lastInput_(connectedAt_),
       direct_(std::move(direct)) {}
@@ -68,7 +66,7 @@ void CallerSession::connectionReady() {
         return;
     }
     phase_ = Phase::Login;
-    login_.begin(switchboard_.config().boardName, connection_->transportLogin());
+    login_.begin(home_.config().boardName, connection_->transportLogin());
     terminal_.openInput();
 }
 
@@ -128,7 +126,7 @@ void CallerSession::terminalWire(std::string bytes) {
 void CallerSession::terminalShared(const SharedBytes& bytes) {
     if (ended_) return;
     connection_->send(bytes);
-    const size_t limit = switchboard_.config().maxPendingOutputBytes;
+    const size_t limit = home_.config().maxPendingOutputBytes;
     if (connection_->pendingBytes() > limit) {
         closing_ = true;
         connection_->abort("output backlog over " + std::to_string(limit) + " bytes");
@@ -184,7 +182,7 @@ void CallerSession::backToMenu() {
 
 // Idle logoff: the alarm rings at the limit after the last typed byte, as it stands then.
 void CallerSession::watchIdle() {
-    const auto limit = std::chrono::minutes(switchboard_.config().idleMinutes);
+    const auto limit = std::chrono::minutes(home_.config().idleMinutes);
     if (limit.count() <= 0) return;
     idleAlarm_ = clock_.at(lastInput_ + limit, [this, limit] {
         if (closing_) return;
@@ -199,7 +197,7 @@ void CallerSession::watchIdle() {
 // A caller who has not logged on within loginSeconds of connecting is let go, so idle login
 // prompts cannot hold the board's channels for the whole idle time.
 void CallerSession::watchLogin() {
-    loginAlarm_ = clock_.after(std::chrono::seconds(switchboard_.config().loginSeconds), [this] {
+    loginAlarm_ = clock_.after(std::chrono::seconds(home_.config().loginSeconds), [this] {
         if (closing_ || loggedOn_) return;
         close("\rThe time to log in is up. Goodbye!\r", "login time up");
     });
@@ -243,7 +241,7 @@ void CallerSession::workDone() {
 
 void CallerSession::release() {
     auto keepAlive = shared_from_this();
-    switchboard_.sessionEnded(*this, endReason_.empty() ? "closed" : endReason_);
+    home_.sessionEnded(*this, endReason_.empty() ? "closed" : endReason_);
 }
 
 }  // namespace server

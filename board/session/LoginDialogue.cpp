@@ -6,7 +6,7 @@
 
 #include "board/accounts/AccountStore.h"
 #include "board/accounts/LoginDesk.h"
-#include "board/admin/PasswordInput.h"
+#include "board/accounts/SecretWipe.h"
 #include "board/loop/EventLog.h"
 
 #include <strings.h>

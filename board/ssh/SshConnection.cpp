@@ -10,8 +10,8 @@
 // in favour of those synchronous callbacks; they are the only way to an asynchronous answer.
 #include "board/ssh/SshConnection.h"
 
-#include "board/admin/PasswordInput.h"
-#include "board/net/TcpListener.h"
+#include "board/accounts/SecretWipe.h"
+#include "board/net/EndpointText.h"
 
 #include <fcntl.h>
 #include <libssh/libssh.h>
@@ -116,7 +116,7 @@ SshConnection::SshConnection(asio::ip::tcp::socket socket, const asio::ip::tcp::
       bind_(std::move(bind)),
       gate_(gate),
       address_(peer.address().to_string()),
-      label_(TcpListener::endpointText(peer) + " over SSH") {
+      label_(endpointText(peer) + " over SSH") {
     terminal_.utf8 = true;
     // libssh closes its descriptor by itself in whichever call finds the session failed (a
     // refused key exchange, garbage for a version, the client's disconnect or hang-up, a failed

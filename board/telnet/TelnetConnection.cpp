@@ -3,7 +3,7 @@
 // what is queued first.
 #include "board/telnet/TelnetConnection.h"
 
-#include "board/net/TcpListener.h"
+#include "board/net/EndpointText.h"
 
 namespace server {
 
@@ -15,7 +15,7 @@ TelnetConnection::TelnetConnection(asio::ip::tcp::socket socket,
       negotiationWait_(negotiationWait),
       protocol_(*this),
       address_(peer.address().to_string()),
-      label_(TcpListener::endpointText(peer)) {}
+      label_(endpointText(peer)) {}
 
 void TelnetConnection::start(Events& events) {
     events_ = &events;

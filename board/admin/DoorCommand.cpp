@@ -1,7 +1,7 @@
 // `bbshost door DIR --dropfile FILE [--stdio]`: the program another board starts for one of its
 // callers. It reads the drop file, connects to the running board of DIR through the door socket,
 // says who the caller is in its hello and relays the caller's bytes until the call ends.
-#include "board/door/DoorCommand.h"
+#include "board/admin/DoorCommand.h"
 
 #include "board/admin/CommandArgs.h"
 #include "board/door/DoorCallerLine.h"

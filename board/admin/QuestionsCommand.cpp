@@ -6,9 +6,9 @@
 
 #include "board/admin/CommandArgs.h"
 #include "board/admin/Commands.h"
+#include "board/admin/QuestionStats.h"
 #include "questions/PackLoad.h"
 #include "questions/ProgressLine.h"
-#include "questions/QuestionStats.h"
 #include "questions/RoomQuestions.h"
 
 namespace server {

@@ -1,5 +1,5 @@
 // The question figures as a table, with each question's text read from its room's file.
-#include "questions/QuestionStats.h"
+#include "board/admin/QuestionStats.h"
 
 #include <cstdio>
 #include <filesystem>
