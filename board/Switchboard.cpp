@@ -1,7 +1,7 @@
 // The switchboard: seating callers on channels, the host core's timer, and a clean stop.
 #include "board/Switchboard.h"
 
-#include "board/HostTransport.h"
+#include "board/HostEnvironment.h"
 #include "board/accounts/Argon2Check.h"
 #include "board/loop/EventLog.h"
 #include "board/session/CallerSession.h"
@@ -30,12 +30,12 @@ constexpr auto STOP_GRACE = CallerSession::CLOSE_GRACE + std::chrono::seconds(1)
 }  // namespace
 
 Switchboard::Switchboard(asio::io_context& io, Clock& clock, const BoardConfig& config,
-                         AccountStore& accounts, HostTransport& transport)
+                         AccountStore& accounts, HostEnvironment& environment)
     : io_(io),
       clock_(clock),
       config_(config),
       accounts_(accounts),
-      transport_(transport),
+      environment_(environment),
       callLog_(clock),
       desk_({io, clock, config, callLog_, accounts, workers_,
              [this](const std::string& userId) { return userOnline(userId); }}),
@@ -46,11 +46,11 @@ Switchboard::Switchboard(asio::io_context& io, Clock& clock, const BoardConfig& 
                                    std::thread::hardware_concurrency()),
                releaseArgon2WorkArea),
       lines_(static_cast<size_t>(config.channels)) {
-    transport_.attach(this);
+    environment_.attach(this);
 }
 
 Switchboard::~Switchboard() {
-    transport_.attach(nullptr);
+    environment_.attach(nullptr);
 }
 
 void Switchboard::stopOnSignals() {

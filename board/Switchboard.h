@@ -29,14 +29,14 @@
 namespace server {
 
 class CallerSession;
-class HostTransport;
+class HostEnvironment;
 
 // The board that the listeners seat connections on (Seating) and that the sessions live in
 // (SessionHome).
 class Switchboard : public Seating, public SessionHome {
 public:
     Switchboard(asio::io_context& io, Clock& clock, const BoardConfig& config,
-                AccountStore& accounts, HostTransport& transport);
+                AccountStore& accounts, HostEnvironment& environment);
     ~Switchboard();
     Switchboard(const Switchboard&) = delete;
     Switchboard& operator=(const Switchboard&) = delete;
@@ -97,7 +97,7 @@ private:
     Clock& clock_;
     const BoardConfig& config_;
     AccountStore& accounts_;
-    HostTransport& transport_;
+    HostEnvironment& environment_;
     CallLog callLog_;
     LoginDesk desk_;
     EncodedTextCache encodings_;

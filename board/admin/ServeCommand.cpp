@@ -7,7 +7,7 @@
 #include "board/BoardStatus.h"
 #include "board/DataDirectoryLock.h"
 #include "board/DataDirectoryPrivacy.h"
-#include "board/HostTransport.h"
+#include "board/HostEnvironment.h"
 #include "board/ProgramFolder.h"
 #include "board/Switchboard.h"
 #include "board/accounts/AccountStore.h"
@@ -157,7 +157,7 @@ int fatalStop(const BoardFatal& fatal) {
 }
 
 // Runs the board once the directory, configuration and accounts are in place. The event loop,
-// the clock and the transport outlive everything the host core may still call during a fatal
+// the clock and the host environment outlive everything the host core may still call during a fatal
 // stop.
 int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostKey& hostKey) {
     const int ioThreadsWanted =
@@ -168,15 +168,15 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
     }
     asio::io_context io(1);
     AsioClock clock(io);
-    HostTransport transport(clock);
+    HostEnvironment environment(clock);
     try {
-        host::startHost(config.channels, transport);
+        host::startHost(config.channels, environment);
         std::string cause;
         if (!loadModules(config, cause)) {
             host::shutdownHost();
             return failStart(cause);
         }
-        Switchboard switchboard(io, clock, config, accounts, transport);
+        Switchboard switchboard(io, clock, config, accounts, environment);
         switchboard.stopOnSignals();
         IoThreads ioThreads(io,
                             ioThreadCount(config.ioThreads, std::thread::hardware_concurrency()));
