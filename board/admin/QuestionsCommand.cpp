@@ -10,6 +10,7 @@
 #include "questions/PackLoad.h"
 #include "questions/ProgressLine.h"
 #include "questions/RoomQuestions.h"
+#include "records/QuestionFile.h"
 
 namespace server {
 namespace {
@@ -93,9 +94,9 @@ struct ImportCount {
 
 int reportDryRun(int room, int highest, ImportCount count) {
     std::printf("dry run: room %d has room for %s (question numbers go up to %d)\n", room,
-                countOf(packs::roomLeft(highest), "more question").c_str(),
-                packs::HIGHEST_QUESTION_NUMBER);
-    count.stored = std::min<std::size_t>(count.passing, packs::roomLeft(highest));
+                countOf(questionNumbersLeft(highest), "more question").c_str(),
+                HIGHEST_QUESTION_NUMBER);
+    count.stored = std::min<std::size_t>(count.passing, questionNumbersLeft(highest));
     std::printf("dry run: %s would be stored, %s; nothing was written\n",
                 countOf(static_cast<long>(count.stored), "question").c_str(),
                 leftOutText(count.leftOut(), count.noRoom()).c_str());
