@@ -64,12 +64,6 @@ private:
 
 }  // namespace
 
-bool isBoardDirectory(const std::string& dir, std::string& cause) {
-    if (fs::exists(fs::path(dir) / "bbshost.toml")) return true;
-    cause = dir + " is not a board's data directory (no bbshost.toml; make one with bbshost init)";
-    return false;
-}
-
 bool parseRoomNumber(const std::string& text, int& room) {
     if (text.size() != 1 || text[0] < '0' || text[0] > '9') return false;
     room = text[0] - '0';

@@ -12,9 +12,6 @@
 
 namespace packs {
 
-// The board's data directory `dir` holds a bbshost.toml; false with `cause` otherwise.
-bool isBoardDirectory(const std::string& dir, std::string& cause);
-
 // Reads a room number 0..9 from text; false for anything else.
 bool parseRoomNumber(const std::string& text, int& room);
 

@@ -3,6 +3,7 @@
 // says who the caller is in its hello and relays the caller's bytes until the call ends.
 #include "board/admin/DoorCommand.h"
 
+#include "board/DataDirectory.h"
 #include "board/admin/CommandArgs.h"
 #include "board/door/DoorCallerLine.h"
 #include "board/door/DoorProtocol.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "board/DataDirectory.h"
 #include "board/admin/CommandArgs.h"
 #include "board/admin/Commands.h"
 #include "board/admin/QuestionStats.h"
@@ -47,7 +48,7 @@ packs::PackRequest packRequest(const CommandArgs& args, const std::string& path)
 }
 
 bool boardAndRoom(const CommandArgs& args, int& room, std::string& cause) {
-    if (!packs::isBoardDirectory(args.positional[0], cause)) return false;
+    if (!isBoardDirectory(args.positional[0], cause)) return false;
     if (packs::parseRoomNumber(args.positional[1], room)) return true;
     cause = "ROOM is a room number from 0 to 9, not " + args.positional[1];
     return false;

@@ -5,6 +5,7 @@
 
 #include "board/BoardConfig.h"
 #include "board/BoardStatus.h"
+#include "board/DataDirectory.h"
 #include "board/DataDirectoryLock.h"
 #include "board/DataDirectoryPrivacy.h"
 #include "board/HostEnvironment.h"
@@ -39,8 +40,6 @@
 
 namespace server {
 namespace {
-
-constexpr const char* CONFIG_FILE = "bbshost.toml";
 
 struct ServeArguments {
     std::string directory;
@@ -247,7 +246,7 @@ int runServeCommand(int argc, char** argv) {
     std::string cause;
     if (!loadBoardConfig(CONFIG_FILE, config, cause)) {
         // A directory that holds no board at all gets the command that makes one.
-        if (!std::filesystem::exists(CONFIG_FILE))
+        if (!isBoardDirectory("."))
             cause += " (make a data directory with: " +
                      programCommand("init " + shellWord(arguments.directory)) + ")";
         return failStart(cause);

@@ -2,6 +2,7 @@
 // seated as direct calls under their door user-IDs.
 #include "board/door/DoorListener.h"
 
+#include "board/DataDirectory.h"
 #include "board/accounts/SysopKeys.h"
 #include "board/door/DoorConnection.h"
 #include "board/door/DoorIdentity.h"
@@ -23,7 +24,6 @@ namespace server {
 namespace {
 
 constexpr mode_t SOCKET_MODE = 0660;  // the board's user and group: the door's credential
-constexpr const char* MODULE_MESSAGE_FILE = "QZMOOT.MCV";
 constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(200);
 
 // True when something listens on the socket file at `path` (another board).
@@ -77,7 +77,7 @@ DoorListener::~DoorListener() {
 
 bool DoorListener::listen(std::string& cause) {
     if (board_.config().doorSysopLevel > 0 &&
-        !sysopKeysFromMessageFile(MODULE_MESSAGE_FILE, sysopKeys_, cause)) {
+        !sysopKeysFromMessageFile(MESSAGE_FILE_NAME, sysopKeys_, cause)) {
         return false;
     }
     if (!removeStaleSocket(cause)) return false;

@@ -24,7 +24,7 @@ set(LAYERS
     "board/telnet: board/telnet/ board/net/ board/loop/ board/BoardConfig.h"
     "board/ssh: board/ssh/ board/accounts/ board/net/ board/loop/ board/BoardConfig.h"
     "board/web: board/web/ board/session/ board/net/ board/loop/ platform/host/HostCore.h board/BoardConfig.h"
-    "board/door: board/door/ board/telnet/ board/session/ board/accounts/ board/net/ board/loop/ board/BoardConfig.h"
+    "board/door: board/door/ board/telnet/ board/session/ board/accounts/ board/net/ board/loop/ board/BoardConfig.h board/DataDirectory.h"
     "board: board/session/ board/accounts/ board/net/ board/loop/ board/web/BoardStatusJson.h records/ platform/host/HostCore.h platform/host/QuestionHealth.h"
     "board/admin: board/ questions/ records/ platform/host/HostCore.h platform/host/QuestionHealth.h platform/keyed/KeyedFile.h"
     "board/main.cpp: board/")
