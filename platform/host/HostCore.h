@@ -6,6 +6,7 @@
 // Single-threaded: every call comes from the environment's one thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -98,6 +99,13 @@ PublicStatus gatherPublicStatus();
 // with the cause, "<file> line <n>: <reason>" (or "<file>: <reason>" when the file cannot be read).
 bool readMessageFileTexts(const std::string& path, std::map<int, std::string>& texts,
                           std::string& cause);
+
+// Where the value of entry `number` stands in `text`, a message file's text as read: the bytes
+// between its braces, [begin, end), as the file's grammar reads them, so that a tool can rewrite
+// one entry and leave every other byte of the sysop's file as it was. False with the cause, as
+// above, when the text is no valid message file; `found` false when it has no such entry.
+bool locateMessageValue(std::string_view text, const std::string& fileName, int16_t number,
+                        bool& found, std::size_t& begin, std::size_t& end, std::string& cause);
 
 // Timers: seconds until the earliest one-shot timer is due (-1 when none), and running every
 // timer whose time has come (timers they schedule for "now" wait for the next call).
