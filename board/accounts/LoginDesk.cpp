@@ -2,6 +2,7 @@
 // workers.
 #include "board/accounts/LoginDesk.h"
 
+#include "board/CallerTexts.h"
 #include "board/accounts/SecretWipe.h"
 #include "board/loop/Asio.h"
 #include "board/loop/EventLog.h"
@@ -154,9 +155,9 @@ std::string LoginDesk::signupRefusal(const std::string& address) {
     case SignupLimit::Verdict::Allowed:
         return "";
     case SignupLimit::Verdict::AddressFull:
-        return "Too many new accounts from your address. Please try again later.\r";
+        return callerText(CallerText::SignupsFromAddress);
     case SignupLimit::Verdict::BoardFull:
-        return "Too many new accounts right now. Please try again in a minute.\r";
+        return callerText(CallerText::SignupsOnBoard);
     }
     return "";
 }

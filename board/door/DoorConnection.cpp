@@ -3,6 +3,7 @@
 // calling board or the board is closing.
 #include "board/door/DoorConnection.h"
 
+#include "board/CallerTexts.h"
 #include "board/door/DoorIdentity.h"
 #include "board/loop/CallLog.h"
 #include "board/loop/EventLog.h"
@@ -14,8 +15,6 @@ namespace server {
 namespace {
 
 constexpr size_t MAX_TYPED_AHEAD = 1024;  // caller bytes kept before the session starts
-constexpr const char* CANNOT_TAKE_CALL =
-    "\r\nSorry, Quizmoot cannot take this call. Returning you to your board.\r\n";
 
 // The door process behind the socket, from the kernel: the door cannot make this up.
 std::string doorProcessText(DoorConnection::Socket& socket) {
@@ -130,7 +129,7 @@ bool DoorConnection::takeHello(const DoorFrame& frame, std::string& why) {
 
 void DoorConnection::refuse(const std::string& why) {
     log_.note(address_, "refused (" + why + ")", "refused " + label_ + ": " + why);
-    close(shareBytes(CANNOT_TAKE_CALL), why);
+    close(shareBytes(callerText(CallerText::DoorCannotTake)), why);
 }
 
 void DoorConnection::send(SharedBytes bytes) {

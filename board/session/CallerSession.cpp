@@ -1,17 +1,13 @@
 // A caller's session: the dialogue phases, module dispatch, output with its bound, and timers.
 #include "board/session/CallerSession.h"
 
+#include "board/CallerTexts.h"
 #include "board/loop/EventLog.h"
 #include "platform/host/HostCore.h"
 
 namespace server {
 namespace {
 
-constexpr const char* LEFT_THE_GAME = "\rReturning you to your board. Goodbye!\r";
-constexpr const char* TIME_NEARLY_UP =
-    "\r\x1b[1;31mYour time on this call is nearly up: within a minute you return to your "
-    "board.\x1b[0m\r";
-constexpr const char* TIME_UP = "\rYour time is up. Returning you to your board.\r";
 constexpr auto LAST_MINUTE = std::chrono::minutes(1);
 
 // A caller's charset before the terminal type or the caller says otherwise: UTF-8 where the
@@ -173,7 +169,8 @@ void CallerSession::moduleLine(const std::string& line) {
 void CallerSession::backToMenu() {
     logEvent("leave module channel " + std::to_string(channel_));
     if (direct_) {
-        close(LEFT_THE_GAME, "left the game");  // a direct call has no board menu to go back to
+        close(callerText(CallerText::LeftTheGame),
+              "left the game");  // a direct call has no board menu to go back to
         return;
     }
     phase_ = Phase::Menu;
@@ -187,7 +184,7 @@ void CallerSession::watchIdle() {
     idleAlarm_ = clock_.at(lastInput_ + limit, [this, limit] {
         if (closing_) return;
         if (clock_.now() - lastInput_ >= limit) {
-            close("\rYou have been idle too long. Goodbye!\r", "idle");
+            close(callerText(CallerText::IdleTooLong), "idle");
             return;
         }
         watchIdle();
@@ -199,7 +196,7 @@ void CallerSession::watchIdle() {
 void CallerSession::watchLogin() {
     loginAlarm_ = clock_.after(std::chrono::seconds(home_.config().loginSeconds), [this] {
         if (closing_ || loggedOn_) return;
-        close("\rThe time to log in is up. Goodbye!\r", "login time up");
+        close(callerText(CallerText::LoginTimeUp), "login time up");
     });
 }
 
@@ -209,9 +206,9 @@ void CallerSession::watchTimeLeft() {
     if (direct_->timeLeft.count() <= 0) return;
     const Clock::TimePoint end = connectedAt_ + direct_->timeLeft;
     timeNoticeAlarm_ = clock_.at(std::max(connectedAt_, end - LAST_MINUTE), [this] {
-        if (!closing_) show(TIME_NEARLY_UP);
+        if (!closing_) show(callerText(CallerText::TimeNearlyUp));
     });
-    timeUpAlarm_ = clock_.at(end, [this] { close(TIME_UP, "time up"); });
+    timeUpAlarm_ = clock_.at(end, [this] { close(callerText(CallerText::TimeUp), "time up"); });
 }
 
 void CallerSession::close(std::string_view goodbye, const std::string& reason) {

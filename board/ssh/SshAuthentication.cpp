@@ -10,15 +10,10 @@
 #include <libssh/libssh.h>
 #include <libssh/server.h>
 #include <strings.h>
+#include "board/CallerTexts.h"
 
 namespace server {
 namespace {
-
-constexpr const char* SIGNUP_CLOSED = "New-user signup is closed on this board.";
-constexpr const char* THROTTLED =
-    "Too many failed logins from your address. Please try again later.";
-constexpr const char* TOO_MANY_FAILURES = "Wrong user-ID or password. Goodbye.";
-constexpr const char* PASSWORD_PROMPT = "Password: ";
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -42,7 +37,7 @@ bool isNewUser(const char* user) {
 bool SshConnection::handleAuthentication(ssh_message message) {
     if (phase_ != Phase::Authenticating) return refuse(message);
     if (++authRequests_ > MAX_AUTH_REQUESTS) {
-        end("ssh: too many authentication requests", TOO_MANY_FAILURES);
+        end("ssh: too many authentication requests", callerText(CallerText::TooManyFailures));
         return false;
     }
     const char* user = ssh_message_auth_user(message);
@@ -52,7 +47,7 @@ bool SshConnection::handleAuthentication(ssh_message message) {
         if (method == SSH_AUTH_METHOD_NONE && gate_.signupEnabled()) {
             loggedIn(message, TransportLogin::Kind::Signup, "");
         } else if (!gate_.signupEnabled()) {
-            end("signup closed", SIGNUP_CLOSED);
+            end("signup closed", callerText(CallerText::SignupClosed));
         } else {
             ssh_message_reply_default(message);
         }
@@ -66,7 +61,7 @@ bool SshConnection::handleAuthentication(ssh_message message) {
     if (method == SSH_AUTH_METHOD_INTERACTIVE) {
         if (!ssh_message_auth_kbdint_is_response(message)) {
             kbdintUserId_ = userId;
-            const char* prompts[] = {PASSWORD_PROMPT};
+            const char* prompts[] = {callerText(CallerText::PromptPassword)};
             char echo[] = {0};
             ssh_message_auth_interactive_request(message, "", "", 1, prompts, echo);
             return false;
@@ -127,7 +122,7 @@ void SshConnection::keyChecked(bool signedWithKey, const std::string& holder, bo
         ssh_message_auth_reply_pk_ok_simple(message);  // the client may sign with it
     } else if (throttled) {
         ssh_message_free(message);
-        end("throttled", THROTTLED);
+        end("throttled", callerText(CallerText::Throttled));
         return;
     } else {
         loggedIn(message, TransportLogin::Kind::Account, holder);
@@ -148,8 +143,7 @@ void SshConnection::checkPassword(ssh_message message, const std::string& userId
 
 void SshConnection::slowedBy(int wait) {
     if (wait <= 0 || life_.ended() || heldMessage_ == nullptr) return;
-    banner("This user-ID has had many failed logins: the check takes " + std::to_string(wait) +
-           " seconds.");
+    banner(callerText(CallerText::CheckSlowed, std::to_string(wait)));
 }
 
 // The message that waited for the board's answer, or null when the connection ended meanwhile:
@@ -178,14 +172,14 @@ void SshConnection::passwordChecked(SshGate::PasswordVerdict verdict, const std:
     if (message == nullptr) return;
     if (verdict == SshGate::PasswordVerdict::Throttled) {
         ssh_message_free(message);
-        end("throttled", THROTTLED);
+        end("throttled", callerText(CallerText::Throttled));
         return;
     }
     if (verdict == SshGate::PasswordVerdict::Right) {
         loggedIn(message, TransportLogin::Kind::Account, userId);
     } else if (++passwordFailures_ >= MAX_PASSWORD_FAILURES) {
         ssh_message_free(message);
-        end("too many failed logins", TOO_MANY_FAILURES);
+        end("too many failed logins", callerText(CallerText::TooManyFailures));
         return;
     } else {
         ssh_message_reply_default(message);
