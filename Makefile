@@ -92,7 +92,7 @@ test-sanitize: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# The tests labelled threads (the server and account tests) built with clang's ThreadSanitizer,
+# The tests labelled threads (the board, host and module tests) built with clang's ThreadSanitizer,
 # which understands the memory fences of Asio (gcc's ignores them). A report from any process
 # they start (bbshost too) goes to $(TSAN_BUILD)/tsan-reports/ and fails the run.
 test-tsan: deps
