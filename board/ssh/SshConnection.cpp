@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <libssh/libssh.h>
 #include <libssh/server.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
