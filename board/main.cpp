@@ -2,8 +2,8 @@
 // questions and scores.
 #include "board/admin/CommandMessage.h"
 #include "board/admin/Commands.h"
+#include "board/admin/DoorCommand.h"
 #include "board/admin/ServeCommand.h"
-#include "board/door/DoorCommand.h"
 
 #include <sys/stat.h>
 
