@@ -247,7 +247,11 @@ class BrowserTest(unittest.TestCase):
     def sign_up_in_browser(self):
         page = WebTerminal(self.driver, self.url + "/")
         page.wait_for("User-ID (or NEW): ")
-        # The greeting's board name is bold cyan: the terminal's own styles are in force.
+        # The greeting's board name is bold cyan: the terminal's own styles are in force. The
+        # screen above is read from the terminal's buffer; its rows reach the DOM with the next
+        # animation frame, so the check waits for the row to be drawn.
+        wait_until(lambda: self.driver.execute_script(GREETING_COLOUR_SCRIPT) is not None,
+                   "the greeting's row to be drawn")
         self.assertEqual(self.driver.execute_script(GREETING_COLOUR_SCRIPT), "rgb(52, 226, 226)")
         page.line("NEW", "Choose a user-ID")
         page.line(WEB_USER, "Choose a password")
