@@ -18,7 +18,7 @@ CMAKE_FLAGS ?=
 FUZZ_TARGET ?=
 FUZZ_SECONDS ?= 60
 
-PACKAGES = cmake ninja-build g++ clang pkg-config sqlite3 libsqlite3-dev libboost-dev libtelnet-dev \
+PACKAGES = cmake ninja-build g++ clang pkg-config sqlite3 libsqlite3-dev libboost-dev libtelnet-dev libyaml-cpp-dev libxml2-dev \
            libsodium-dev libargon2-dev libtomlplusplus-dev libcsv-dev nlohmann-json3-dev libgtest-dev libgmock-dev \
            libbenchmark-dev libclang-rt-14-dev chromium chromium-driver python3 python3-selenium \
            clang-format libssh-dev openssh-client socat netcat-openbsd tmux

@@ -115,9 +115,10 @@ int roomLeft(int highest) {
     return std::max(HIGHEST_QUESTION_NUMBER - highest, 0);
 }
 
-int appendRoomQuestions(const std::string& dir, int room,
-                        const std::vector<const PackEntry*>& entries,
-                        const std::function<void(int number)>& storing, std::string& cause) {
+int appendRoomQuestions(
+    const std::string& dir, int room, const std::vector<const PackEntry*>& entries,
+    const std::function<void(int number)>& storing, std::string& cause,
+    const std::function<bool(int first, int count, std::string& cause)>& beforeCommit) {
     OpenRoom file(dir, room);
     if (!file.ready(cause)) return 0;
     if (!keyed::beginTransaction()) {
@@ -130,9 +131,12 @@ int appendRoomQuestions(const std::string& dir, int room,
         const QuestionRecord record = makeRecord(first + i, *entries[static_cast<std::size_t>(i)]);
         if (keyed::insert(&record)) storing(first + i);
     }
-    if (!layerFailure.failed && keyed::endTransaction()) return count;
+    std::string refusal;
+    const bool accepted =
+        layerFailure.failed || !beforeCommit || beforeCommit(first, count, refusal);
+    if (accepted && !layerFailure.failed && keyed::endTransaction()) return count;
     keyed::abortTransaction();
-    cause = layerFailure.text;
+    cause = accepted ? layerFailure.text : refusal;
     return 0;
 }
 

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/host/SqliteStatement.h"
+
 namespace health {
 
 struct HealthFile {
@@ -11,6 +13,8 @@ struct HealthFile {
 };
 
 namespace {
+
+using host::detail::Statement;
 
 constexpr int BUSY_MILLISECONDS = 5000;
 
@@ -39,22 +43,6 @@ bool failed(HealthFile* file, const char* doing, std::string& cause) {
     cause = std::string("question-health file: ") + doing + ": " + sqlite3_errmsg(file->db);
     return false;
 }
-
-// A prepared statement, finalized when it goes.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    sqlite3_stmt* get() const { return statement_; }
-    bool ok() const { return statement_ != nullptr; }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
-};
 
 std::string columnText(sqlite3_stmt* statement, int column) {
     const unsigned char* text = sqlite3_column_text(statement, column);
