@@ -86,7 +86,7 @@ bool mayHoldHtml(std::string_view text) {
 }
 
 std::string htmlToText(std::string_view html) {
-    if (!mayHoldHtml(html)) return std::string(html);
+    if (!mayHoldHtml(html)) return collapsedBlanks(html);
     const std::string wrapped = "<html><body>" + std::string(html) + "</body></html>";
     htmlDocPtr document =
         htmlReadMemory(wrapped.data(), static_cast<int>(wrapped.size()), nullptr, "UTF-8",

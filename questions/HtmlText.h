@@ -12,7 +12,7 @@ bool mayHoldHtml(std::string_view text);
 
 // The text an HTML fragment shows: tags dropped, entities decoded, a line break (<br>) or the
 // end of a block (<div>, <p>, <li>, ...) a blank, runs of blanks one blank, no blanks at the
-// ends. A text that holds no markup comes back as it is.
+// ends, as a browser shows it.
 std::string htmlToText(std::string_view html);
 
 // The entities of a text decoded (&amp; &eacute; &#039; &#x2019; ...); everything else, a

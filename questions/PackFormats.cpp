@@ -5,6 +5,7 @@
 #include "questions/OpenTdb.h"
 #include "questions/PackFormatsInternal.h"
 #include "questions/PackText.h"
+#include "questions/PlayableChoices.h"
 
 namespace packs {
 namespace {
@@ -161,6 +162,12 @@ void addEntry(PackRead& read, const EntryTexts& texts, long line) {
     PackEntry entry;
     entry.line = line;
     entry.kind = texts.kind;
+    if (entry.kind == QuestionKind::Plain) {
+        // A question made playable elsewhere, back from a format that keeps only its text.
+        std::string itemQuestion;
+        std::vector<std::string> wrong;
+        itemOfPlayable(texts.question, texts.answer, itemQuestion, wrong, entry.kind);
+    }
     entry.item = texts.item;
     const long index = static_cast<long>(read.entries.size());
     const int lostInQuestion = toBoardText(texts.question, entry.question);

@@ -131,7 +131,10 @@ Verdict sniffBlocks(const Sample& sample) {
         if (line.text.starts_with('#')) continue;
         if (isBlockLabelLine(line.text))
             return takes(PackFormat::Blocks,
-                         "the first line begins with a label such as 'Question:'");
+                         line.number == sample.lines.front().number
+                             ? "the first line begins with a label such as 'Question:'"
+                             : "the first line past `#` comments begins with a label such as "
+                               "'Question:'");
         break;
     }
     return refuses("the first line (past `#` comments) has no label such as `Question:`");
@@ -259,7 +262,9 @@ Verdict sniffSeparated(const Sample& whole) {
 bool looksLikeData(std::string_view line, bool afterChoice) {
     const std::string_view text = trimBlanks(line);
     if (text.empty()) return false;
-    if (std::string_view("<{}[]^").find(text.front()) != std::string_view::npos) return true;
+    if (std::string_view("<{}[]^").find(text.front()) != std::string_view::npos ||
+        text.starts_with("#Q"))
+        return true;
     if (text.find("</") != std::string_view::npos || text.find("<br") != std::string_view::npos)
         return true;
     if (text.size() > 2 && text[0] >= 'A' && text[0] <= 'F' &&
