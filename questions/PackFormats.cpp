@@ -1,5 +1,5 @@
-// The table of pack formats: names, whether a format carries several answers, and the dispatch
-// to each format's reader and writer; and the helpers the readers share.
+// The table of pack formats: names and the dispatch to each format's reader and writer; and
+// the helpers the readers share.
 #include "questions/PackFormats.h"
 
 #include "questions/OpenTdb.h"
@@ -18,17 +18,17 @@ struct FormatEntry {
 };
 
 constexpr FormatEntry FORMATS[] = {
-    {PackFormat::Pairs, "pairs", 0, false},
-    {PackFormat::Star, "star", '*', false},
-    {PackFormat::Backtick, "backtick", '`', false},
-    {PackFormat::Pipe, "pipe", '|', false},
-    {PackFormat::Blocks, "blocks", 0, false},
-    {PackFormat::Csv, "csv", 0, false},
-    {PackFormat::Json, "json", 0, true},
-    {PackFormat::Yaml, "yaml", 0, true},
-    {PackFormat::OpenTdb, "opentdb", 0, false},
-    {PackFormat::Choices, "choices", 0, false},
-    {PackFormat::Tsv, "tsv", 0, false},
+    {PackFormat::Pairs, "pairs", 0},
+    {PackFormat::Star, "star", '*'},
+    {PackFormat::Backtick, "backtick", '`'},
+    {PackFormat::Pipe, "pipe", '|'},
+    {PackFormat::Blocks, "blocks", 0},
+    {PackFormat::Csv, "csv", 0},
+    {PackFormat::Json, "json", 0},
+    {PackFormat::Yaml, "yaml", 0},
+    {PackFormat::OpenTdb, "opentdb", 0},
+    {PackFormat::Choices, "choices", 0},
+    {PackFormat::Tsv, "tsv", 0},
 };
 
 const FormatEntry& entryOf(PackFormat format) {
@@ -76,11 +76,6 @@ std::string packFormatNames() {
         names += entry.name;
     }
     return names;
-}
-
-bool formatCarriesAlternates(PackFormat format, const PackOptions& options) {
-    return entryOf(format).carriesAlternates ||
-           (entryOf(format).separator != 0 && options.severalAnswers);
 }
 
 PackRead readPack(std::string_view utf8, PackFormat format, const PackOptions& options) {

@@ -83,10 +83,6 @@ const char* packFormatName(PackFormat format);
 // The names joined with "|", for usage texts.
 std::string packFormatNames();
 
-// True when the format (laid out as the options say) carries several answers of a question, so
-// export writes the alternates.
-bool formatCarriesAlternates(PackFormat format, const PackOptions& options = {});
-
 // The guess of a pack's format from its lines (UTF-8). `found` is false when no format
 // explains most of them: `reason` then names each format tried and why it failed; otherwise
 // it says why the format was taken (and what the options were found to be).

@@ -63,22 +63,32 @@ bool exportCharset(const CommandArgs& args, packs::PackFormat format, packs::Pac
     return true;
 }
 
-// Says on standard error how many alternates the format leaves behind.
-void tellAlternatesLeft(const std::vector<packs::PackEntry>& entries, packs::PackFormat format,
-                        const packs::PackOptions& options) {
-    if (packs::formatCarriesAlternates(format, options)) return;
-    long alternates = 0, questions = 0;
-    for (const packs::PackEntry& entry : entries) {
-        alternates += static_cast<long>(entry.alternates.size());
-        questions += !entry.alternates.empty();
+// Says on standard error how many alternates the written text does not carry: those that do
+// not come back when it is read again.
+void tellAlternatesLeft(const std::vector<packs::PackEntry>& entries,
+                        const std::vector<packs::PackProblem>& leftOut, const std::string& utf8,
+                        packs::PackFormat format, const packs::PackOptions& options) {
+    std::vector<bool> written(entries.size(), true);
+    for (const packs::PackProblem& problem : leftOut)
+        written[static_cast<std::size_t>(problem.entry)] = false;
+    const packs::PackRead back = packs::readPack(utf8, format, options);
+    long lost = 0, questions = 0;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!written[i]) continue;
+        const std::size_t carried =
+            next < back.entries.size() ? back.entries[next].alternates.size() : 0;
+        ++next;
+        if (entries[i].alternates.size() <= carried) continue;
+        lost += static_cast<long>(entries[i].alternates.size() - carried);
+        ++questions;
     }
-    if (alternates > 0)
+    if (lost > 0)
         std::fprintf(stderr,
-                     "bbshost questions: %s of %s not written: %s carries one answer a question "
-                     "(json and yaml carry more, and star, backtick and pipe with "
-                     "--several-answers)\n",
-                     countOf(alternates, "other answer").c_str(),
-                     countOf(questions, "question").c_str(), packs::packFormatName(format));
+                     "bbshost questions: %s of %s not written: %s carries no more (json and yaml "
+                     "carry them all, and star, backtick and pipe with --several-answers)\n",
+                     countOf(lost, "other answer").c_str(), countOf(questions, "question").c_str(),
+                     packs::packFormatName(format));
 }
 
 int runExport(const CommandArgs& args) {
@@ -101,9 +111,9 @@ int runExport(const CommandArgs& args) {
     if (!packs::attachAlternates(args.positional[0], room, entries, cause)) return fail(cause);
     packs::PackOptions options;
     if (!packOptions(args, options, cause)) return fail(cause);
-    tellAlternatesLeft(entries, format, options);
     std::vector<packs::PackProblem> problems;
     const std::string utf8 = packs::writePack(entries, format, problems, options);
+    tellAlternatesLeft(entries, problems, utf8, format, options);
     std::string out = utf8, board;
     if (charset != packs::PackCharset::Utf8) {
         packs::toBoardText(utf8, board);
