@@ -143,6 +143,9 @@ std::string encodeHtmlEntities(std::string_view text) {
         case '\'':
             out += "&#039;";
             break;
+        case '%':
+            out += "&#37;";  // so the text never reads as percent-encoded
+            break;
         default:
             out += c;
         }

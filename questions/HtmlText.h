@@ -19,7 +19,8 @@ std::string htmlToText(std::string_view html);
 // bare '<' or '&' too, stays as it is.
 std::string decodeHtmlEntities(std::string_view text);
 
-// The text with &, <, >, " and ' written as entities, which decodeHtmlEntities turns back.
+// The text with &, <, >, ", ' and % written as entities, which decodeHtmlEntities turns back
+// (% too, so that the text never reads as percent-encoded).
 std::string encodeHtmlEntities(std::string_view text);
 
 }  // namespace packs
