@@ -2,6 +2,8 @@
 // the helpers the readers share.
 #include "questions/PackFormats.h"
 
+#include <tuple>
+
 #include "questions/OpenTdb.h"
 #include "questions/PackFormatsInternal.h"
 #include "questions/PackText.h"
@@ -42,14 +44,19 @@ bool sameLetters(const std::string& a, const std::string& b) {
     return detail::lowerCase(a) == detail::lowerCase(b);
 }
 
-void reportLost(PackRead& read, long line, long index, long item, int lost,
-                const std::string& part) {
+// A text that lost characters on its way to board text is a problem of its entry, naming the
+// characters when the text was valid UTF-8.
+void reportLost(PackRead& read, long line, long index, long item, int lost, const std::string& part,
+                std::string_view utf8) {
     if (lost == 0) return;
-    read.problems.push_back({line, index,
-                             "the " + part + " holds " + detail::countText(lost, "character") +
-                                 " that the board's character set (CP437) lacks or that " +
-                                 (lost == 1 ? "is" : "are") + " not valid UTF-8",
-                             item});
+    const std::string lacking = charactersBoardLacks(utf8);
+    read.problems.push_back(
+        {line, index,
+         "the " + part + " holds " + detail::countText(lost, "character") +
+             (lacking.empty() ? std::string(" that is not valid UTF-8 or that the board's "
+                                            "character set (CP437) lacks")
+                              : " that the board's character set (CP437) lacks: " + lacking),
+         item});
 }
 
 }  // namespace
@@ -167,7 +174,7 @@ void addEntry(PackRead& read, const EntryTexts& texts, long line) {
     const long index = static_cast<long>(read.entries.size());
     const int lostInQuestion = toBoardText(texts.question, entry.question);
     const int lostInAnswer = toBoardText(texts.answer, entry.answer);
-    std::vector<std::pair<int, std::size_t>> lostInAlternates;
+    std::vector<std::tuple<int, std::size_t, std::string_view>> lostInAlternates;
     for (const std::string& alternate : texts.alternates) {
         std::string board;
         const int lost = toBoardText(trimBlanks(alternate), board);
@@ -176,13 +183,14 @@ void addEntry(PackRead& read, const EntryTexts& texts, long line) {
         for (const std::string& earlier : entry.alternates) repeated |= sameLetters(board, earlier);
         if (repeated) continue;
         entry.alternates.push_back(board);
-        if (lost > 0) lostInAlternates.emplace_back(lost, entry.alternates.size());
+        if (lost > 0) lostInAlternates.emplace_back(lost, entry.alternates.size(), alternate);
     }
     read.entries.push_back(std::move(entry));
-    reportLost(read, line, index, texts.item, lostInQuestion, "question");
-    reportLost(read, line, index, texts.item, lostInAnswer, "answer");
-    for (const auto& [lost, number] : lostInAlternates)
-        reportLost(read, line, index, texts.item, lost, "other answer " + std::to_string(number));
+    reportLost(read, line, index, texts.item, lostInQuestion, "question", texts.question);
+    reportLost(read, line, index, texts.item, lostInAnswer, "answer", texts.answer);
+    for (const auto& [lost, number, text] : lostInAlternates)
+        reportLost(read, line, index, texts.item, lost, "other answer " + std::to_string(number),
+                   text);
 }
 
 void addEntry(PackRead& read, std::string_view question, std::string_view answer, long line) {
