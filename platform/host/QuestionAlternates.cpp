@@ -16,8 +16,6 @@ namespace {
 
 using host::detail::Statement;
 
-constexpr int BUSY_MILLISECONDS = 5000;
-
 constexpr const char* SCHEMA =
     "PRAGMA journal_mode=WAL;"
     "CREATE TABLE IF NOT EXISTS alternates("
@@ -53,19 +51,27 @@ bool deleteQuestion(Statement& remove, int room, int number) {
     return done;
 }
 
+// Runs `work` in one write transaction: committed when it gives true, rolled back otherwise.
+template <typename Work>
+bool inTransaction(AlternatesFile* file, const char* doing, std::string& cause, Work work) {
+    if (!run(file, "BEGIN IMMEDIATE")) return failed(file, "begin", cause);
+    if (work() && run(file, "COMMIT")) return true;
+    failed(file, doing, cause);
+    run(file, "ROLLBACK");
+    return false;
+}
+
 }  // namespace
 
 AlternatesFile* openAlternatesFile(const std::string& path, bool create, std::string& cause) {
     auto* file = new AlternatesFile;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    const int opened = sqlite3_open_v2(path.c_str(), &file->db, flags, nullptr);
+    const int opened = host::detail::openBoardFile(path, create, SCHEMA, file->db);
     if (opened == SQLITE_CANTOPEN && !create) {
         cause.clear();
         closeAlternatesFile(file);
         return nullptr;
     }
-    if (opened != SQLITE_OK || sqlite3_busy_timeout(file->db, BUSY_MILLISECONDS) != SQLITE_OK ||
-        !run(file, SCHEMA)) {
+    if (opened != SQLITE_OK) {
         failed(file, ("cannot open " + path).c_str(), cause);
         closeAlternatesFile(file);
         return nullptr;
@@ -81,31 +87,28 @@ void closeAlternatesFile(AlternatesFile* file) {
 
 bool storeAlternates(AlternatesFile* file, int room, const std::vector<QuestionAlternates>& rows,
                      std::string& cause) {
-    if (rows.empty()) return true;
-    if (!run(file, "BEGIN IMMEDIATE")) return failed(file, "begin", cause);
-    Statement remove(file->db, "DELETE FROM alternates WHERE room = ? AND number = ?");
-    Statement insert(file->db,
-                     "INSERT INTO alternates(room, number, position, question, answer, alternate) "
-                     "VALUES(?,?,?,?,?,?)");
-    bool ok = remove.ok() && insert.ok();
-    for (const QuestionAlternates& row : rows) {
-        ok = ok && deleteQuestion(remove, room, row.number);
-        for (std::size_t i = 0; ok && i < row.alternates.size(); ++i) {
-            sqlite3_stmt* s = insert.get();
-            sqlite3_bind_int(s, 1, room);
-            sqlite3_bind_int(s, 2, row.number);
-            sqlite3_bind_int(s, 3, static_cast<int>(i));
-            bindText(s, 4, row.question);
-            bindText(s, 5, row.answer);
-            bindText(s, 6, row.alternates[i]);
-            ok = sqlite3_step(s) == SQLITE_DONE;
-            sqlite3_reset(s);
-        }
-    }
-    if (ok && run(file, "COMMIT")) return true;
-    failed(file, "store", cause);
-    run(file, "ROLLBACK");
-    return false;
+    return rows.empty() || inTransaction(file, "store", cause, [&] {
+               Statement remove(file->db, "DELETE FROM alternates WHERE room = ? AND number = ?");
+               Statement insert(file->db,
+                                "INSERT INTO alternates(room, number, position, question, answer, "
+                                "alternate) VALUES(?,?,?,?,?,?)");
+               bool ok = remove.ok() && insert.ok();
+               for (const QuestionAlternates& row : rows) {
+                   ok = ok && deleteQuestion(remove, room, row.number);
+                   for (std::size_t i = 0; ok && i < row.alternates.size(); ++i) {
+                       sqlite3_stmt* s = insert.get();
+                       sqlite3_bind_int(s, 1, room);
+                       sqlite3_bind_int(s, 2, row.number);
+                       sqlite3_bind_int(s, 3, static_cast<int>(i));
+                       bindText(s, 4, row.question);
+                       bindText(s, 5, row.answer);
+                       bindText(s, 6, row.alternates[i]);
+                       ok = sqlite3_step(s) == SQLITE_DONE;
+                       sqlite3_reset(s);
+                   }
+               }
+               return ok;
+           });
 }
 
 bool readAlternates(AlternatesFile* file, int room, int number, std::string_view question,
@@ -145,15 +148,12 @@ bool roomAlternates(AlternatesFile* file, int room, std::vector<QuestionAlternat
 
 bool dropAlternates(AlternatesFile* file, int room, const std::vector<int>& numbers,
                     std::string& cause) {
-    if (numbers.empty()) return true;
-    if (!run(file, "BEGIN IMMEDIATE")) return failed(file, "begin", cause);
-    Statement remove(file->db, "DELETE FROM alternates WHERE room = ? AND number = ?");
-    bool ok = remove.ok();
-    for (int number : numbers) ok = ok && deleteQuestion(remove, room, number);
-    if (ok && run(file, "COMMIT")) return true;
-    failed(file, "drop", cause);
-    run(file, "ROLLBACK");
-    return false;
+    return numbers.empty() || inTransaction(file, "drop", cause, [&] {
+               Statement remove(file->db, "DELETE FROM alternates WHERE room = ? AND number = ?");
+               bool ok = remove.ok();
+               for (int number : numbers) ok = ok && deleteQuestion(remove, room, number);
+               return ok;
+           });
 }
 
 }  // namespace alternates

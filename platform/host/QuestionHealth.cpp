@@ -16,8 +16,6 @@ namespace {
 
 using host::detail::Statement;
 
-constexpr int BUSY_MILLISECONDS = 5000;
-
 constexpr const char* SCHEMA =
     "PRAGMA journal_mode=WAL;"
     "CREATE TABLE IF NOT EXISTS outcomes("
@@ -72,10 +70,7 @@ const char* endingName(int16_t ending) {
 
 HealthFile* openHealthFile(const std::string& path, std::string& cause) {
     auto* file = new HealthFile;
-    if (sqlite3_open_v2(path.c_str(), &file->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK ||
-        sqlite3_busy_timeout(file->db, BUSY_MILLISECONDS) != SQLITE_OK ||
-        sqlite3_exec(file->db, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK ||
+    if (host::detail::openBoardFile(path, true, SCHEMA, file->db) != SQLITE_OK ||
         !addPlayersColumn(file)) {
         failed(file, ("cannot open " + path).c_str(), cause);
         closeHealthFile(file);

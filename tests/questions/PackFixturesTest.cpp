@@ -8,12 +8,9 @@
 #include <fstream>
 #include <map>
 
-#include "board/BoardConfig.h"
 #include "platform/host/QuestionAlternates.h"
-#include "platform/keyed/KeyedFile.h"
-#include "records/QuizFiles.h"
 #include "tests/board/AccountsTestSupport.h"
-#include "tests/support/TempFolder.h"
+#include "tests/questions/QuestionBoard.h"
 
 namespace {
 
@@ -21,39 +18,10 @@ using accountstest::CommandResult;
 using Record = std::tuple<int, std::string, std::string>;
 using AlternatesByNumber = std::map<int, std::vector<std::string>>;
 
-void quietHandler(const char*, int16_t, const char*) {}
-
-// A board's data directory: the configuration, the shipped QZMOOT.MCV (rooms 0 to 4 named)
-// and the ten empty question files.
-class FixtureBoard : public testsupport::TempFolder {
+// A board's data directory with the shipped QZMOOT.MCV (rooms 0 to 4 named).
+class FixtureBoard : public questionstest::QuestionBoard {
 public:
-    FixtureBoard() : TempFolder("qz-fixtures") {
-        std::ofstream(path("bbshost.toml")) << server::defaultBoardConfigText("QZMOOT.so");
-        std::filesystem::copy_file(MESSAGE_FILE_PATH, path("QZMOOT.MCV"));
-        const std::vector<keyed::KeySpec> keys(std::begin(QUESTION_FILE_KEYS),
-                                               std::end(QUESTION_FILE_KEYS));
-        std::string cause;
-        for (int room = 0; room < ROOM_COUNT; ++room)
-            if (!keyed::createFile(path(questionFileName(room)).string(), QUESTION_RECORD_LENGTH,
-                                   keys, cause))
-                throw std::runtime_error(cause);
-    }
-
-    std::string dir() const { return root().string(); }
-
-    std::vector<Record> records(int room) const {
-        keyed::setFailureHandler(quietHandler);
-        keyed::KeyedFile file =
-            keyed::open(path(questionFileName(room)).c_str(), QUESTION_RECORD_LENGTH);
-        std::vector<Record> all;
-        QuestionRecord record{};
-        for (int16_t op = keyed::OP_GET_FIRST; keyed::obtain(&record, nullptr, 0, op);
-             op = keyed::OP_GET_NEXT)
-            all.emplace_back(int16_t(record.number), record.question, record.answer);
-        keyed::close(file);
-        keyed::setFailureHandler(nullptr);
-        return all;
-    }
+    FixtureBoard() { std::filesystem::copy_file(MESSAGE_FILE_PATH, path("QZMOOT.MCV")); }
 
     AlternatesByNumber alternates(int room) const {
         std::string cause;
