@@ -8,25 +8,6 @@
 namespace server {
 namespace {
 
-struct DelimiterName {
-    const char* name;
-    char delimiter;
-};
-constexpr DelimiterName DELIMITER_NAMES[] = {{"tab", '\t'}, {"comma", ','}, {"semicolon", ';'},
-                                             {"pipe", '|'}, {"space", ' '}, {"colon", ':'}};
-
-bool parseDelimiter(const std::string& text, char& delimiter) {
-    for (const DelimiterName& entry : DELIMITER_NAMES) {
-        if (text == entry.name) {
-            delimiter = entry.delimiter;
-            return true;
-        }
-    }
-    if (text.size() != 1 || text[0] == '"' || text[0] == '\n' || text[0] == '\r') return false;
-    delimiter = text[0];
-    return true;
-}
-
 // "2,1": the question's column and the answer's, from 1, two different ones.
 bool parseColumns(const std::string& text, int& question, int& answer) {
     int used = 0;
@@ -77,7 +58,8 @@ bool packOptions(const CommandArgs& args, packs::PackOptions& options, std::stri
         return false;
     }
     if (const auto delimiter = args.options.find("--delimiter");
-        delimiter != args.options.end() && !parseDelimiter(delimiter->second, options.delimiter)) {
+        delimiter != args.options.end() &&
+        !packs::parseDelimiterName(delimiter->second, options.delimiter)) {
         cause =
             "--delimiter takes tab, comma, semicolon, pipe, space, colon or one character; "
             "not " +

@@ -77,6 +77,11 @@ struct PackOptions {
     bool choices = true;  // multiple-choice and true/false items made playable; false: left out
 };
 
+// A field separator of tsv by its name (tab, comma, semicolon, space, pipe, colon, as Anki's
+// `#separator:` and --delimiter give it) or as one character; false for another text, the
+// quote and a line end.
+bool parseDelimiterName(std::string_view name, char& delimiter);
+
 // "pairs", "star", ... for people and for --format; false for another name ("auto" too).
 bool parsePackFormat(std::string_view name, PackFormat& format);
 const char* packFormatName(PackFormat format);

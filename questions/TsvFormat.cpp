@@ -28,25 +28,13 @@ struct AnkiHeader {
     std::size_t lines = 0;          // header lines at the start of the text
 };
 
-bool parseSeparator(std::string_view value, char& separator) {
-    for (const SeparatorName& entry : SEPARATOR_NAMES) {
-        if (lowerCase(value) == entry.name) {
-            separator = entry.separator;
-            return true;
-        }
-    }
-    if (value.size() != 1) return false;
-    separator = value[0];
-    return true;
-}
-
 // Takes one `#key:value` line; false when the line is no header line.
 bool takeHeaderLine(std::string_view line, AnkiHeader& header) {
     const std::size_t colon = line.find(':');
     if (!line.starts_with('#') || colon == std::string_view::npos) return false;
     const std::string key = lowerCase(trimBlanks(line.substr(1, colon - 1)));
     const std::string_view value = trimBlanks(line.substr(colon + 1));
-    if (key == "separator") return parseSeparator(value, header.separator);
+    if (key == "separator") return parseDelimiterName(value, header.separator);
     if (key == "html") {
         header.html = lowerCase(value) == "true";
     } else if (key.ends_with(" column")) {
@@ -100,6 +88,26 @@ void appendField(std::string_view field, std::string& out) {
 }
 
 }  // namespace
+
+}  // namespace packs::detail
+
+namespace packs {
+
+bool parseDelimiterName(std::string_view name, char& delimiter) {
+    for (const detail::SeparatorName& entry : detail::SEPARATOR_NAMES) {
+        if (detail::lowerCase(name) == entry.name) {
+            delimiter = entry.separator;
+            return true;
+        }
+    }
+    if (name.size() != 1 || name[0] == '"' || name[0] == '\r' || name[0] == '\n') return false;
+    delimiter = name[0];
+    return true;
+}
+
+}  // namespace packs
+
+namespace packs::detail {
 
 void readTsv(std::string_view utf8, const PackOptions& options, PackRead& read) {
     const AnkiHeader header = readHeader(utf8);

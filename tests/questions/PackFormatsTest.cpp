@@ -237,6 +237,22 @@ TEST(Readers, LayoutsAndAlternates) {
     }
 }
 
+// Separators by name or as one character; the quote and line ends are none.
+TEST(Readers, DelimiterNames) {
+    const struct {
+        const char* name;
+        bool known;
+        char delimiter;
+    } cases[] = {
+        {"tab", true, '\t'}, {"Semicolon", true, ';'}, {"pipe", true, '|'}, {"#", true, '#'},
+        {"\"", false, 0},    {"\n", false, 0},         {"tabs", false, 0},  {"", false, 0}};
+    for (const auto& c : cases) {
+        char delimiter = 0;
+        EXPECT_EQ(packs::parseDelimiterName(c.name, delimiter), c.known) << c.name;
+        if (c.known) EXPECT_EQ(delimiter, c.delimiter) << c.name;
+    }
+}
+
 // In a format of items a problem names its item, which is all that tells items of one line
 // apart.
 TEST(Readers, ItemsNamed) {
