@@ -4,6 +4,7 @@
 // CONFIG, ...) are the list's metadata, read and not stored.
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <map>
 
 #include "questions/PackFormatsInternal.h"
@@ -58,6 +59,16 @@ void readQuestion(const YAML::Node& key, const YAML::Node& value, PackRead& read
     addEntry(read, texts, line);
 }
 
+// Writes a text as a scalar; one holding a control character double-quoted, where its escapes
+// keep it whole (the emitter would leave a carriage return plain, which reads as a line end).
+void emitText(YAML::Emitter& emitter, const std::string& text) {
+    const bool control = std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+    if (control) emitter << YAML::DoubleQuoted;
+    emitter << text;
+}
+
 }  // namespace
 
 void readYaml(std::string_view utf8, PackRead& read) {
@@ -107,10 +118,12 @@ void writeYaml(const std::vector<PackEntry>& entries, std::string& out,
                                 "a question in capitals alone reads as the list's metadata"});
             continue;
         }
-        emitter << YAML::Key << question << YAML::Value << YAML::BeginSeq
-                << boardToUtf8(entries[i].answer);
+        emitter << YAML::Key;
+        emitText(emitter, question);
+        emitter << YAML::Value << YAML::BeginSeq;
+        emitText(emitter, boardToUtf8(entries[i].answer));
         for (const std::string& alternate : entries[i].alternates)
-            emitter << boardToUtf8(alternate);
+            emitText(emitter, boardToUtf8(alternate));
         emitter << YAML::EndSeq;
     }
     emitter << YAML::EndMap;
