@@ -21,6 +21,7 @@ FUZZ_SECONDS ?= 60
 
 # What building and running the board takes.
 RUN_PACKAGES = cmake ninja-build g++ pkg-config libsqlite3-dev libboost-dev libtelnet-dev libsodium-dev \
+               libyaml-cpp-dev libxml2-dev \
                libargon2-dev libtomlplusplus-dev libcsv-dev nlohmann-json3-dev libssh-dev
 # What the tests, benchmarks, fuzz targets, sanitizer builds and the format check take besides.
 TEST_PACKAGES = clang sqlite3 libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev chromium \

@@ -114,10 +114,23 @@ int16_t pointsForHints(int16_t hintsShown) {
                                                             : pointsTier[TIER_COUNT - 1];
 }
 
+// 1 when the line is, under the lenient rule, one of the other answers that the question's
+// pack accepted (kept by the host beside the question file).
+int16_t isAlternateAnswer(const GameSlot& slot, const char* line) {
+    for (int16_t index = 0;; ++index) {
+        const char* alternate = questionAlternate(currentEntry->game, slot.questionNumber,
+                                                  slot.question, slot.answer, index);
+        if (alternate == nullptr) return 0;
+        if (lenientAnswerMatch(line, alternate)) return 1;
+    }
+}
+
 // 1 when the line is the answer under the room's rule: the whole line equal to it (the
-// default), or equal after the lenient rule's folding and forgiven typos.
+// default), or equal after the lenient rule's folding and forgiven typos, to it or to one of
+// the question's other accepted answers.
 int16_t isRightAnswer(const GameSlot& slot, const char* line) {
-    if (slot.answerRule == ANSWER_RULE_LENIENT) return lenientAnswerMatch(line, slot.answer);
+    if (slot.answerRule == ANSWER_RULE_LENIENT)
+        return lenientAnswerMatch(line, slot.answer) || isAlternateAnswer(slot, line);
     return sameText(line, slot.answer);
 }
 

@@ -213,8 +213,9 @@ void storeNewQuestion(keyed::KeyedFile file, const char* answer) {
 
 enum class Rewrite { Done, QuestionGone, Refused };
 
-// Rewrites the question under edit with the texts in force, keeping its number. A question
-// that is no longer in the file is reported and nothing is written.
+// Rewrites the question under edit with the texts in force, keeping its number, and forgets
+// the other answers its pack accepted (they may no longer fit). A question that is no longer in
+// the file is reported and nothing is written.
 Rewrite rewriteQuestion(keyed::KeyedFile file, const char* answer) {
     keyed::select(file);
     Le16 key{};
@@ -230,6 +231,7 @@ Rewrite rewriteQuestion(keyed::KeyedFile file, const char* answer) {
     const int16_t stored = keyed::update(&questionBuffer);
     keyed::restore();
     if (!stored) return Rewrite::Refused;
+    dropQuestionAlternates(editedRoom(), currentEntry->editQuestionNumber);
     formatMessage(MSG_QUESTION_REWRITTEN);
     return Rewrite::Done;
 }

@@ -1,100 +1,121 @@
 // The CSV pack format through libcsv: a header row naming the question and answer columns (in
-// any order, among others), then one row per question, quoted as RFC 4180 says.
+// any order, among others), then one row per question, quoted as RFC 4180 says; or, with the
+// columns given by number, rows without a header. The row reader serves the tab-separated
+// format too.
 #include <csv.h>
 
-#include <optional>
+#include <algorithm>
 
 #include "questions/PackFormatsInternal.h"
 
 namespace packs::detail {
 namespace {
 
-struct CsvRows {
-    PackRead* read = nullptr;
+struct RowFeed {
+    const CsvRowHandler* handler = nullptr;
     long line = 1;     // the line being fed to the parser
     long rowLine = 0;  // the line the current row began on
     std::vector<std::string> fields;
-    bool headerSeen = false;
-    std::optional<std::size_t> questionColumn;
-    std::optional<std::size_t> answerColumn;
 };
 
-std::string lowerCase(std::string_view text) {
-    std::string out(trimBlanks(text));
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-void takeHeader(CsvRows& rows) {
-    rows.headerSeen = true;
-    for (std::size_t i = 0; i < rows.fields.size(); ++i) {
-        const std::string name = lowerCase(rows.fields[i]);
-        if (name == "question" && !rows.questionColumn) rows.questionColumn = i;
-        if (name == "answer" && !rows.answerColumn) rows.answerColumn = i;
-    }
-}
-
 void endField(void* text, std::size_t length, void* data) {
-    auto& rows = *static_cast<CsvRows*>(data);
-    if (rows.fields.empty()) rows.rowLine = rows.line;
-    rows.fields.emplace_back(static_cast<const char*>(text), length);
+    auto& feed = *static_cast<RowFeed*>(data);
+    if (feed.fields.empty()) feed.rowLine = feed.line;
+    feed.fields.emplace_back(static_cast<const char*>(text), length);
 }
 
 void endRow(int, void* data) {
-    auto& rows = *static_cast<CsvRows*>(data);
-    if (!rows.headerSeen) {
-        takeHeader(rows);
-    } else if (rows.questionColumn && rows.answerColumn) {
-        const std::size_t needed = std::max(*rows.questionColumn, *rows.answerColumn) + 1;
-        if (rows.fields.size() < needed)
-            rows.read->problems.push_back({rows.rowLine, NO_ENTRY,
-                                           "the row has " + std::to_string(rows.fields.size()) +
-                                               " fields; the header has " + std::to_string(needed) +
-                                               " up to the question and answer"});
-        else
-            addEntry(*rows.read, rows.fields[*rows.questionColumn], rows.fields[*rows.answerColumn],
-                     rows.rowLine);
+    auto& feed = *static_cast<RowFeed*>(data);
+    (*feed.handler)(feed.fields, feed.rowLine);
+    feed.fields.clear();
+}
+
+// The columns named question and answer in a header row.
+struct HeaderColumns {
+    bool seen = false;
+    std::size_t question = 0;  // from 1; 0: not named
+    std::size_t answer = 0;
+};
+
+void takeHeader(const std::vector<std::string>& fields, HeaderColumns& header) {
+    header.seen = true;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string name = lowerCase(trimBlanks(fields[i]));
+        if (name == "question" && header.question == 0) header.question = i + 1;
+        if (name == "answer" && header.answer == 0) header.answer = i + 1;
     }
-    rows.fields.clear();
 }
 
 }  // namespace
 
-void readCsv(std::string_view utf8, PackRead& read) {
+bool readCsvRows(std::string_view utf8, unsigned char delimiter, bool strict,
+                 const CsvRowHandler& row, std::string& cause) {
     csv_parser parser;
-    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
-        read.readable = false;
-        read.cause = "the CSV reader could not start";
-        return;
+    if (csv_init(&parser, strict ? CSV_STRICT | CSV_STRICT_FINI : 0) != 0) {
+        cause = "the CSV reader could not start";
+        return false;
     }
-    CsvRows rows;
-    rows.read = &read;
+    csv_set_delim(&parser, delimiter);
+    RowFeed feed;
+    feed.handler = &row;
     std::size_t start = 0;
     bool broken = false;
     while (start < utf8.size() && !broken) {
         std::size_t end = utf8.find('\n', start);
         end = end == std::string_view::npos ? utf8.size() : end + 1;
         const std::string_view piece = utf8.substr(start, end - start);
-        if (csv_parse(&parser, piece.data(), piece.size(), endField, endRow, &rows) != piece.size())
+        if (csv_parse(&parser, piece.data(), piece.size(), endField, endRow, &feed) != piece.size())
             broken = true;
         else if (piece.ends_with('\n'))
-            ++rows.line;
+            ++feed.line;
         start = end;
     }
-    if (!broken && csv_fini(&parser, endField, endRow, &rows) != 0) broken = true;
-    if (broken) {
+    if (!broken && csv_fini(&parser, endField, endRow, &feed) != 0) broken = true;
+    if (broken)
+        cause = "line " + std::to_string(feed.line) + ": " + csv_strerror(csv_error(&parser)) +
+                " (a quote out of place?)";
+    csv_free(&parser);
+    return !broken;
+}
+
+void addColumnsEntry(const std::vector<std::string>& fields, long line, std::size_t question,
+                     std::size_t answer, PackRead& read) {
+    const std::size_t needed = std::max(question, answer);
+    if (fields.size() < needed) {
+        read.problems.push_back(
+            {line, NO_ENTRY,
+             "a row of " + countText(static_cast<long>(fields.size()), "field") +
+                 ", too few for its question (column " + std::to_string(question) +
+                 ") and answer (column " + std::to_string(answer) + ")"});
+        return;
+    }
+    addEntry(read, fields[question - 1], fields[answer - 1], line);
+}
+
+void readCsv(std::string_view utf8, const PackOptions& options, PackRead& read) {
+    const bool headerless = options.questionColumn > 0 && options.answerColumn > 0;
+    HeaderColumns header;
+    if (headerless) {
+        header = {true, static_cast<std::size_t>(options.questionColumn),
+                  static_cast<std::size_t>(options.answerColumn)};
+    }
+    const CsvRowHandler row = [&](const std::vector<std::string>& fields, long line) {
+        if (!header.seen)
+            takeHeader(fields, header);
+        else if (header.question != 0 && header.answer != 0)
+            addColumnsEntry(fields, line, header.question, header.answer, read);
+    };
+    if (!readCsvRows(utf8, CSV_COMMA, true, row, read.cause)) {
         read.readable = false;
-        read.cause = "line " + std::to_string(rows.line) + ": " + csv_strerror(csv_error(&parser)) +
-                     " (a quote out of place?)";
-    } else if (!rows.headerSeen) {
+    } else if (!header.seen) {
         read.readable = false;
         read.cause = "the CSV text is empty: it needs a header with question and answer";
-    } else if (!rows.questionColumn || !rows.answerColumn) {
+    } else if (header.question == 0 || header.answer == 0) {
         read.readable = false;
-        read.cause = "the header (line 1) names no question and answer columns";
+        read.cause =
+            "the header (line 1) names no question and answer columns (--columns Q,A reads "
+            "rows without a header)";
     }
-    csv_free(&parser);
 }
 
 void writeCsv(const std::vector<PackEntry>& entries, std::string& out) {

@@ -1,7 +1,6 @@
-// The pack formats of whole lines: the importer's question and answer line pairs, one question
-// a line with a separator before its answer, and blocks of labelled lines.
-#include <array>
-
+// The pack formats of whole lines: the importer's question and answer line pairs, and one
+// question a line with a separator between its question and answer (or its answer first, or
+// several answers after it). A line beginning with `#` that holds no separator is a comment.
 #include "importer/LineReader.h"
 #include "questions/PackFormatsInternal.h"
 
@@ -10,13 +9,6 @@ namespace {
 
 bool isBlank(std::string_view line) {
     return trimBlanks(line).empty();
-}
-
-std::string lowerCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 bool holdsLineBreak(std::string_view text) {
@@ -32,55 +24,57 @@ void cannotCarry(std::vector<PackProblem>& problems, const PackEntry& entry, lon
     problems.push_back({entry.line, index, why});
 }
 
-// The labels of a block, in the order the writer puts them.
-enum Label { QUESTION_LABEL, ANSWER_LABEL, CATEGORY_LABEL, AUTHOR_LABEL, LABEL_COUNT };
-constexpr std::array<const char*, LABEL_COUNT> LABELS = {"question", "answer", "category",
-                                                         "author"};
-
-struct Block {
-    long firstLine = 0;
-    std::array<std::string, LABEL_COUNT> values;
-    std::array<long, LABEL_COUNT> lines{};  // 0: the label was not given
-};
-
-void endBlock(Block& block, PackRead& read) {
-    if (block.firstLine == 0) return;
-    for (Label needed : {QUESTION_LABEL, ANSWER_LABEL}) {
-        if (block.lines[needed] == 0)
-            read.problems.push_back({block.firstLine, NO_ENTRY,
-                                     std::string("the block has no ") +
-                                         (needed == QUESTION_LABEL ? "Question:" : "Answer:") +
-                                         " line"});
+std::vector<std::string_view> splitAt(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    for (std::size_t at; (at = text.find(separator)) != std::string_view::npos;) {
+        parts.push_back(trimBlanks(text.substr(0, at)));
+        text.remove_prefix(at + 1);
     }
-    if (block.lines[QUESTION_LABEL] != 0 && block.lines[ANSWER_LABEL] != 0)
-        addEntry(read, block.values[QUESTION_LABEL], block.values[ANSWER_LABEL],
-                 block.lines[QUESTION_LABEL]);
-    block = Block{};
+    parts.push_back(trimBlanks(text));
+    return parts;
 }
 
-void blockLine(const qzload::TextLine& line, Block& block, PackRead& read) {
-    const std::size_t colon = line.text.find(':');
-    const std::string label =
-        colon == std::string::npos ? "" : lowerCase(trimBlanks(line.text.substr(0, colon)));
-    int found = -1;
-    for (int i = 0; i < LABEL_COUNT; ++i)
-        if (label == LABELS[static_cast<std::size_t>(i)]) found = i;
-    if (found < 0) {
-        read.problems.push_back(
-            {line.number, NO_ENTRY,
-             "a line of a block begins with Question:, Answer:, Category: or Author:"});
-        return;
+// The question and answers of a line that holds the separator. With one answer the line is
+// split at the separator furthest from the question's side, so the question may hold it.
+EntryTexts lineTexts(std::string_view text, char separator, const PackOptions& options) {
+    EntryTexts texts;
+    if (!options.severalAnswers) {
+        const std::size_t at = options.answerFirst ? text.find(separator) : text.rfind(separator);
+        std::string_view before = trimBlanks(text.substr(0, at));
+        std::string_view after = trimBlanks(text.substr(at + 1));
+        if (options.answerFirst) std::swap(before, after);
+        texts.question = before;
+        texts.answer = after;
+        return texts;
     }
-    if (block.firstLine == 0) block.firstLine = line.number;
-    if (block.lines[static_cast<std::size_t>(found)] != 0) {
-        read.problems.push_back({line.number, NO_ENTRY,
-                                 "the block already has a " + label + " line (line " +
-                                     std::to_string(block.lines[static_cast<std::size_t>(found)]) +
-                                     ")"});
-        return;
+    std::vector<std::string_view> parts = splitAt(text, separator);
+    const auto questionAt = options.answerFirst ? parts.end() - 1 : parts.begin();
+    texts.question = *questionAt;
+    parts.erase(questionAt);
+    texts.answer = parts.front();
+    texts.alternates.assign(parts.begin() + 1, parts.end());
+    return texts;
+}
+
+// Why an entry cannot stand on a line of a separated format unchanged; empty when it can.
+std::string whyNotSeparated(const PackEntry& entry, char separator, const PackOptions& options) {
+    const std::string quoted = std::string("'") + separator + "'";
+    if (entry.answer.find(separator) != std::string::npos)
+        return "the answer holds " + quoted + ", the separator";
+    if (options.severalAnswers) {
+        if (entry.question.find(separator) != std::string::npos)
+            return "the question holds " + quoted + ", the separator of its answers";
+        for (const std::string& alternate : entry.alternates)
+            if (alternate.find(separator) != std::string::npos)
+                return "another answer holds " + quoted + ", the separator";
     }
-    block.lines[static_cast<std::size_t>(found)] = line.number;
-    block.values[static_cast<std::size_t>(found)] = trimBlanks(line.text.substr(colon + 1));
+    if (hasBlanksAtEnds(entry.question) || hasBlanksAtEnds(entry.answer))
+        return "blanks at the start or end of a text are dropped by this format";
+    if (holdsLineBreak(entry.question) || holdsLineBreak(entry.answer))
+        return "a line end or Ctrl-Z in the text cannot stand in a line";
+    if (isBlank(entry.question) && isBlank(entry.answer))
+        return "an empty question with an empty answer is a blank line in this format";
+    return {};
 }
 
 }  // namespace
@@ -97,31 +91,23 @@ void readPairs(std::string_view utf8, PackRead& read) {
     }
 }
 
-void readSeparated(std::string_view utf8, char separator, PackRead& read) {
+void readSeparated(std::string_view utf8, char separator, const PackOptions& options,
+                   PackRead& read) {
+    long comments = 0;
     for (const qzload::TextLine& line : qzload::splitLines(utf8)) {
         if (isBlank(line.text)) continue;
-        const std::size_t at = line.text.rfind(separator);
-        if (at == std::string::npos) {
+        const bool held = line.text.find(separator) != std::string::npos;
+        if (!held && line.text.starts_with('#')) {
+            ++comments;
+        } else if (!held) {
             read.problems.push_back(
                 {line.number, NO_ENTRY,
-                 std::string("no '") + separator + "' between question and answer"});
-            continue;
+                 std::string("a line with no '") + separator + "' between question and answer"});
+        } else {
+            addEntry(read, lineTexts(line.text, separator, options), line.number);
         }
-        const std::string_view text = line.text;
-        addEntry(read, trimBlanks(text.substr(0, at)), trimBlanks(text.substr(at + 1)),
-                 line.number);
     }
-}
-
-void readBlocks(std::string_view utf8, PackRead& read) {
-    Block block;
-    for (const qzload::TextLine& line : qzload::splitLines(utf8)) {
-        if (isBlank(line.text))
-            endBlock(block, read);
-        else
-            blockLine(line, block, read);
-    }
-    endBlock(block, read);
+    if (comments > 0) read.notes.push_back(countText(comments, "`#` comment line") + " skipped");
 }
 
 void writePairs(const std::vector<PackEntry>& entries, std::string& out,
@@ -137,41 +123,23 @@ void writePairs(const std::vector<PackEntry>& entries, std::string& out,
     }
 }
 
-void writeSeparated(const std::vector<PackEntry>& entries, char separator, std::string& out,
+void writeSeparated(const std::vector<PackEntry>& entries, char separator,
+                    const PackOptions& options, std::string& out,
                     std::vector<PackProblem>& problems) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const PackEntry& entry = entries[i];
-        std::string why;
-        if (entry.answer.find(separator) != std::string::npos)
-            why = std::string("the answer holds '") + separator + "', the separator";
-        else if (hasBlanksAtEnds(entry.question) || hasBlanksAtEnds(entry.answer))
-            why = "blanks at the start or end of a text are dropped by this format";
-        else if (holdsLineBreak(entry.question) || holdsLineBreak(entry.answer))
-            why = "a line end or Ctrl-Z in the text cannot stand in a line";
-        else if (isBlank(entry.question) && isBlank(entry.answer))
-            why = "an empty question with an empty answer is a blank line in this format";
-        if (!why.empty()) {
+        if (const std::string why = whyNotSeparated(entry, separator, options); !why.empty()) {
             cannotCarry(problems, entry, static_cast<long>(i), why);
             continue;
         }
-        out += boardToUtf8(entry.question) + separator + boardToUtf8(entry.answer) + '\n';
-    }
-}
-
-void writeBlocks(const std::vector<PackEntry>& entries, std::string& out,
-                 std::vector<PackProblem>& problems) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const PackEntry& entry = entries[i];
-        if (hasBlanksAtEnds(entry.question) || hasBlanksAtEnds(entry.answer) ||
-            holdsLineBreak(entry.question) || holdsLineBreak(entry.answer)) {
-            cannotCarry(problems, entry, static_cast<long>(i),
-                        "blanks at the ends of a text, or a line end in it, cannot stand in a "
-                        "block");
-            continue;
-        }
-        if (!out.empty()) out += '\n';
-        out += "Question: " + boardToUtf8(entry.question) +
-               "\nAnswer: " + boardToUtf8(entry.answer) + '\n';
+        std::string answers = boardToUtf8(entry.answer);
+        if (options.severalAnswers)
+            for (const std::string& alternate : entry.alternates)
+                answers += separator + boardToUtf8(alternate);
+        const std::string question = boardToUtf8(entry.question);
+        out +=
+            options.answerFirst ? answers + separator + question : question + separator + answers;
+        out += '\n';
     }
 }
 

@@ -1,12 +1,13 @@
-// The table of pack formats: names, the guess from a pack's first lines, and the dispatch to
-// each format's reader and writer.
+// The table of pack formats: names and the dispatch to each format's reader and writer; and
+// the helpers the readers share.
 #include "questions/PackFormats.h"
 
-#include <algorithm>
+#include <tuple>
 
-#include "importer/LineReader.h"
+#include "questions/OpenTdb.h"
 #include "questions/PackFormatsInternal.h"
 #include "questions/PackText.h"
+#include "questions/PlayableChoices.h"
 
 namespace packs {
 namespace {
@@ -14,17 +15,23 @@ namespace {
 struct FormatEntry {
     PackFormat format;
     const char* name;
-    char separator;  // of the one-line formats; 0 for the others
+    char separator;          // of the one-line formats; 0 for the others
+    bool carriesAlternates;  // several answers per question
 };
 
 constexpr FormatEntry FORMATS[] = {
-    {PackFormat::Pairs, "pairs", 0},         {PackFormat::Star, "star", '*'},
-    {PackFormat::Backtick, "backtick", '`'}, {PackFormat::Pipe, "pipe", '|'},
-    {PackFormat::Blocks, "blocks", 0},       {PackFormat::Csv, "csv", 0},
+    {PackFormat::Pairs, "pairs", 0},
+    {PackFormat::Star, "star", '*'},
+    {PackFormat::Backtick, "backtick", '`'},
+    {PackFormat::Pipe, "pipe", '|'},
+    {PackFormat::Blocks, "blocks", 0},
+    {PackFormat::Csv, "csv", 0},
     {PackFormat::Json, "json", 0},
+    {PackFormat::Yaml, "yaml", 0},
+    {PackFormat::OpenTdb, "opentdb", 0},
+    {PackFormat::Choices, "choices", 0},
+    {PackFormat::Tsv, "tsv", 0},
 };
-
-constexpr std::size_t GUESS_LINES = 20;
 
 const FormatEntry& entryOf(PackFormat format) {
     for (const FormatEntry& entry : FORMATS)
@@ -32,30 +39,30 @@ const FormatEntry& entryOf(PackFormat format) {
     return FORMATS[0];
 }
 
-std::string lowerCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+// Board text compared as sameText does: letter case aside.
+bool sameLetters(const std::string& a, const std::string& b) {
+    return detail::lowerCase(a) == detail::lowerCase(b);
 }
 
-bool isBlockLabelLine(std::string_view line) {
-    const std::string lower = lowerCase(detail::trimBlanks(line));
-    for (const char* label : {"question:", "answer:", "category:", "author:"})
-        if (lower.starts_with(label)) return true;
-    return false;
-}
-
-bool isCsvHeader(std::string_view line) {
-    const std::string lower = lowerCase(line);
-    return lower.find(',') != std::string::npos && lower.find("question") != std::string::npos &&
-           lower.find("answer") != std::string::npos;
+// A text that lost characters on its way to board text is a problem of its entry, naming the
+// characters when the text was valid UTF-8.
+void reportLost(PackRead& read, long line, long index, long item, int lost, const std::string& part,
+                std::string_view utf8) {
+    if (lost == 0) return;
+    const std::string lacking = charactersBoardLacks(utf8);
+    read.problems.push_back(
+        {line, index,
+         "the " + part + " holds " + detail::countText(lost, "character") +
+             (lacking.empty() ? std::string(" that is not valid UTF-8 or that the board's "
+                                            "character set (CP437) lacks")
+                              : " that the board's character set (CP437) lacks: " + lacking),
+         item});
 }
 
 }  // namespace
 
 bool parsePackFormat(std::string_view name, PackFormat& format) {
-    const std::string key = lowerCase(name);
+    const std::string key = detail::lowerCase(name);
     for (const FormatEntry& entry : FORMATS) {
         if (key == entry.name) {
             format = entry.format;
@@ -78,57 +85,8 @@ std::string packFormatNames() {
     return names;
 }
 
-PackFormat guessPackFormat(std::string_view utf8, std::string& reason) {
-    const std::size_t first = utf8.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && utf8[first] == '[') {
-        reason = "the text begins with '['";
-        return PackFormat::Json;
-    }
-    std::vector<std::string> sample;
-    for (const qzload::TextLine& line : qzload::splitLines(utf8.substr(0, 64 * 1024))) {
-        if (detail::trimBlanks(line.text).empty()) continue;
-        sample.push_back(line.text);
-        if (sample.size() == GUESS_LINES) break;
-    }
-    if (sample.empty()) {
-        reason = "the text has no lines";
-        return PackFormat::Pairs;
-    }
-    if (isBlockLabelLine(sample.front())) {
-        reason = "the first line begins with a label such as 'Question:'";
-        return PackFormat::Blocks;
-    }
-    if (isCsvHeader(sample.front())) {
-        reason = "the first line is a header naming question and answer";
-        return PackFormat::Csv;
-    }
-    const FormatEntry* best = nullptr;
-    long bestHolding = 0;
-    for (const FormatEntry& entry : FORMATS) {
-        if (entry.separator == 0) continue;
-        const long holding = std::count_if(sample.begin(), sample.end(), [&](const std::string& l) {
-            return l.find(entry.separator) != std::string::npos;
-        });
-        if (holding > bestHolding) best = &entry, bestHolding = holding;
-    }
-    // A separator on three lines in four makes its format, so that a few faulty lines are
-    // reported as such instead of turning the pack into pairs.
-    if (best != nullptr && bestHolding * 4 >= static_cast<long>(sample.size()) * 3) {
-        const std::string separator = "'" + std::string(1, best->separator) + "'";
-        reason = sample.size() == 1
-                     ? "the only line holds " + separator
-                     : std::to_string(bestHolding) + " of the first " +
-                           std::to_string(sample.size()) + " lines hold " + separator;
-        return best->format;
-    }
-    reason =
-        "no separator stands on three lines in four, so the lines are question and answer pairs";
-    return PackFormat::Pairs;
-}
-
-PackRead readPack(std::string_view utf8, PackFormat format) {
+PackRead readPack(std::string_view utf8, PackFormat format, const PackOptions& options) {
     PackRead read;
-    const FormatEntry& entry = entryOf(format);
     switch (format) {
     case PackFormat::Pairs:
         detail::readPairs(utf8, read);
@@ -136,23 +94,35 @@ PackRead readPack(std::string_view utf8, PackFormat format) {
     case PackFormat::Star:
     case PackFormat::Backtick:
     case PackFormat::Pipe:
-        detail::readSeparated(utf8, entry.separator, read);
+        detail::readSeparated(utf8, entryOf(format).separator, options, read);
         break;
     case PackFormat::Blocks:
         detail::readBlocks(utf8, read);
         break;
     case PackFormat::Csv:
-        detail::readCsv(utf8, read);
+        detail::readCsv(utf8, options, read);
         break;
     case PackFormat::Json:
         detail::readJson(utf8, read);
+        break;
+    case PackFormat::Yaml:
+        detail::readYaml(utf8, read);
+        break;
+    case PackFormat::OpenTdb:
+        readOpenTdb(utf8, OpenTdbEncoding::Auto, options.choices, read);
+        break;
+    case PackFormat::Choices:
+        detail::readChoices(utf8, options, read);
+        break;
+    case PackFormat::Tsv:
+        detail::readTsv(utf8, options, read);
         break;
     }
     return read;
 }
 
 std::string writePack(const std::vector<PackEntry>& entries, PackFormat format,
-                      std::vector<PackProblem>& problems) {
+                      std::vector<PackProblem>& problems, const PackOptions& options) {
     std::string out;
     switch (format) {
     case PackFormat::Pairs:
@@ -161,7 +131,7 @@ std::string writePack(const std::vector<PackEntry>& entries, PackFormat format,
     case PackFormat::Star:
     case PackFormat::Backtick:
     case PackFormat::Pipe:
-        detail::writeSeparated(entries, entryOf(format).separator, out, problems);
+        detail::writeSeparated(entries, entryOf(format).separator, options, out, problems);
         break;
     case PackFormat::Blocks:
         detail::writeBlocks(entries, out, problems);
@@ -172,28 +142,62 @@ std::string writePack(const std::vector<PackEntry>& entries, PackFormat format,
     case PackFormat::Json:
         detail::writeJson(entries, out);
         break;
+    case PackFormat::Yaml:
+        detail::writeYaml(entries, out, problems);
+        break;
+    case PackFormat::OpenTdb:
+        writeOpenTdb(entries, out, problems);
+        break;
+    case PackFormat::Choices:
+        detail::writeChoices(entries, out, problems);
+        break;
+    case PackFormat::Tsv:
+        detail::writeTsv(entries, out, problems);
+        break;
     }
     return out;
 }
 
 namespace detail {
 
-void addEntry(PackRead& read, std::string_view question, std::string_view answer, long line) {
+void addEntry(PackRead& read, const EntryTexts& texts, long line) {
     PackEntry entry;
     entry.line = line;
-    const int lostInQuestion = toBoardText(question, entry.question);
-    const int lostInAnswer = toBoardText(answer, entry.answer);
-    const long index = static_cast<long>(read.entries.size());
-    read.entries.push_back(std::move(entry));
-    for (const auto& [lost, part] :
-         {std::pair{lostInQuestion, "question"}, std::pair{lostInAnswer, "answer"}}) {
-        if (lost == 0) continue;
-        read.problems.push_back(
-            {line, index,
-             std::string("the ") + part + " holds " + std::to_string(lost) +
-                 (lost == 1 ? " character" : " characters") +
-                 " that the board's character set (CP437) lacks or that is not valid UTF-8"});
+    entry.kind = texts.kind;
+    if (entry.kind == QuestionKind::Plain) {
+        // A question made playable elsewhere, back from a format that keeps only its text.
+        std::string itemQuestion;
+        std::vector<std::string> wrong;
+        itemOfPlayable(texts.question, texts.answer, itemQuestion, wrong, entry.kind);
     }
+    entry.item = texts.item;
+    const long index = static_cast<long>(read.entries.size());
+    const int lostInQuestion = toBoardText(texts.question, entry.question);
+    const int lostInAnswer = toBoardText(texts.answer, entry.answer);
+    std::vector<std::tuple<int, std::size_t, std::string_view>> lostInAlternates;
+    for (const std::string& alternate : texts.alternates) {
+        std::string board;
+        const int lost = toBoardText(trimBlanks(alternate), board);
+        if (board.empty()) continue;
+        bool repeated = sameLetters(board, entry.answer);
+        for (const std::string& earlier : entry.alternates) repeated |= sameLetters(board, earlier);
+        if (repeated) continue;
+        entry.alternates.push_back(board);
+        if (lost > 0) lostInAlternates.emplace_back(lost, entry.alternates.size(), alternate);
+    }
+    read.entries.push_back(std::move(entry));
+    reportLost(read, line, index, texts.item, lostInQuestion, "question", texts.question);
+    reportLost(read, line, index, texts.item, lostInAnswer, "answer", texts.answer);
+    for (const auto& [lost, number, text] : lostInAlternates)
+        reportLost(read, line, index, texts.item, lost, "other answer " + std::to_string(number),
+                   text);
+}
+
+void addEntry(PackRead& read, std::string_view question, std::string_view answer, long line) {
+    EntryTexts texts;
+    texts.question = question;
+    texts.answer = answer;
+    addEntry(read, texts, line);
 }
 
 std::string_view trimBlanks(std::string_view text) {
@@ -202,10 +206,21 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
+std::string lowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 std::string boardToUtf8(std::string_view board) {
     std::string out;
     fromBoardText(board, PackCharset::Utf8, out);
     return out;
+}
+
+std::string countText(long count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
 }  // namespace detail

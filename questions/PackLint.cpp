@@ -18,9 +18,14 @@ struct LintContext {
     std::vector<PackProblem>& problems;
 };
 
-void report(LintContext& context, long index, const std::string& text) {
-    context.problems.push_back(
-        {context.entries[static_cast<std::size_t>(index)].line, index, text});
+// Names of the checks that `--keep` may set aside for one import.
+constexpr const char* DUPLICATE_CHECK = "duplicate";
+constexpr const char* ANSWER_IN_QUESTION_CHECK = "answer-in-question";
+
+void report(LintContext& context, long index, const std::string& text,
+            const char* check = nullptr) {
+    const PackEntry& entry = context.entries[static_cast<std::size_t>(index)];
+    context.problems.push_back({entry.line, index, text, entry.item, check});
 }
 
 std::string folded(const std::string& text) {
@@ -60,6 +65,13 @@ void checkLengths(LintContext& context, long index, const PackEntry& entry) {
                "the answer is " + std::to_string(entry.answer.size()) +
                    " characters long; a room shows at most " +
                    std::to_string(ANSWER_CHARACTER_LIMIT));
+    for (std::size_t i = 0; i < entry.alternates.size(); ++i)
+        if (entry.alternates[i].size() > ANSWER_CHARACTER_LIMIT)
+            report(context, index,
+                   "other answer " + std::to_string(i + 1) + " is " +
+                       std::to_string(entry.alternates[i].size()) +
+                       " characters long; a player types at most " +
+                       std::to_string(ANSWER_CHARACTER_LIMIT));
 }
 
 bool isBlankText(const std::string& text) {
@@ -72,14 +84,16 @@ void checkEmpty(LintContext& context, long index, const PackEntry& entry) {
 }
 
 void checkControls(LintContext& context, long index, const PackEntry& entry) {
-    for (const auto& [text, part] :
-         {std::pair{&entry.question, "question"}, std::pair{&entry.answer, "answer"}}) {
+    std::vector<std::pair<const std::string*, std::string>> texts = {{&entry.question, "question"},
+                                                                     {&entry.answer, "answer"}};
+    for (std::size_t i = 0; i < entry.alternates.size(); ++i)
+        texts.emplace_back(&entry.alternates[i], "other answer " + std::to_string(i + 1));
+    for (const auto& [text, part] : texts) {
         for (unsigned char c : *text) {
             if (c >= 32 && c != 127) continue;
             char code[8];
             std::snprintf(code, sizeof code, "0x%02X", c);
-            report(context, index,
-                   std::string("the ") + part + " holds the control character " + code);
+            report(context, index, "the " + part + " holds the control character " + code);
             break;
         }
     }
@@ -91,13 +105,17 @@ void checkDuplicates(LintContext& context, long index, const PackEntry& entry) {
     if (auto inRoom = context.roomByFold.find(fold); inRoom != context.roomByFold.end())
         report(context, index,
                "the same question as question " + std::to_string(inRoom->second) + " of room " +
-                   std::to_string(context.room));
+                   std::to_string(context.room),
+               DUPLICATE_CHECK);
     auto [first, isNew] = context.firstLineByFold.emplace(fold, entry.line);
     if (!isNew)
-        report(context, index, "the same question as line " + std::to_string(first->second));
+        report(context, index, "the same question as line " + std::to_string(first->second),
+               DUPLICATE_CHECK);
 }
 
+// A question made of choices lists its answer by design, so it is not checked.
 void checkAnswerInQuestion(LintContext& context, long index, const PackEntry& entry) {
+    if (entry.kind != QuestionKind::Plain) return;
     std::vector<std::string> answer = foldedWords(entry.answer);
     if (answer.size() > 1 &&
         (answer.front() == "a" || answer.front() == "an" || answer.front() == "the"))
@@ -106,7 +124,8 @@ void checkAnswerInQuestion(LintContext& context, long index, const PackEntry& en
     const std::vector<std::string> question = foldedWords(entry.question);
     for (std::size_t at = 0; at + answer.size() <= question.size(); ++at) {
         if (std::equal(answer.begin(), answer.end(), question.begin() + static_cast<long>(at))) {
-            report(context, index, "the answer stands in its own question");
+            report(context, index, "the answer stands in its own question",
+                   ANSWER_IN_QUESTION_CHECK);
             return;
         }
     }
@@ -129,6 +148,11 @@ constexpr Check CHECKS[] = {checkEmpty,      checkLengths,          checkControl
                             checkDuplicates, checkAnswerInQuestion, checkCommandWord};
 
 }  // namespace
+
+const std::vector<std::string>& keepableChecks() {
+    static const std::vector<std::string> checks = {ANSWER_IN_QUESTION_CHECK, DUPLICATE_CHECK};
+    return checks;
+}
 
 std::string foldedQuestion(const std::string& question) {
     return folded(question);

@@ -20,11 +20,16 @@ struct RoomQuestion {
     std::string question;
 };
 
-// Every problem of the entries, each naming its line and its entry. `roomQuestions` are the
+// Every problem of the entries, each naming its line, its entry and its item, and the check
+// when `--keep` may set it aside. `roomQuestions` are the
 // room's questions to check duplicates against (empty for a plain lint), `room` the room
 // number for the texts (-1: none).
 std::vector<PackProblem> lintEntries(const std::vector<PackEntry>& entries,
                                      const std::vector<RoomQuestion>& roomQuestions, int room);
+
+// The names of the checks whose problems `--keep` may set aside for one import
+// ("answer-in-question", "duplicate"); the others always leave their question out.
+const std::vector<std::string>& keepableChecks();
 
 // The question as compared for duplicates: case, blanks, punctuation and diacritics folded.
 std::string foldedQuestion(const std::string& question);

@@ -1,14 +1,16 @@
-// Charset detection and conversion of question packs. UTF-8 is checked with the C library's
-// iconv; CP437 goes through the board's own tables (board/session/Charset.h).
+// Charset conversion of question packs. UTF-8 is checked and Windows-1252 decoded with the C
+// library's iconv; CP437 goes through the board's own tables (board/session/Charset.h).
 #include "questions/PackText.h"
 
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <vector>
 
 #include "board/session/Charset.h"
+#include "questions/CharsetInternal.h"
 
 namespace packs {
 namespace {
@@ -19,13 +21,27 @@ struct CharsetName {
 };
 
 constexpr CharsetName CHARSET_NAMES[] = {
-    {"auto", PackCharset::Auto},     {"utf-8", PackCharset::Utf8},
-    {"utf8", PackCharset::Utf8},     {"cp437", PackCharset::Cp437},
-    {"ibm437", PackCharset::Cp437},  {"latin-1", PackCharset::Latin1},
-    {"latin1", PackCharset::Latin1}, {"iso-8859-1", PackCharset::Latin1},
+    {"auto", PackCharset::Auto},      {"utf-8", PackCharset::Utf8},
+    {"utf8", PackCharset::Utf8},      {"cp437", PackCharset::Cp437},
+    {"ibm437", PackCharset::Cp437},   {"latin-1", PackCharset::Latin1},
+    {"latin1", PackCharset::Latin1},  {"iso-8859-1", PackCharset::Latin1},
+    {"cp1252", PackCharset::Cp1252},  {"windows-1252", PackCharset::Cp1252},
+    {"win1252", PackCharset::Cp1252},
 };
 
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
+
+// Typographic characters that CP437 lacks, as UTF-8, and their ASCII forms.
+struct Typography {
+    std::string_view utf8;
+    std::string_view ascii;
+};
+constexpr Typography TYPOGRAPHY[] = {
+    {"\u2018", "'"},  {"\u2019", "'"},  {"\u201A", "'"},  {"\u201B", "'"},  {"\u2032", "'"},
+    {"\u2039", "'"},  {"\u203A", "'"},  {"\u201C", "\""}, {"\u201D", "\""}, {"\u201E", "\""},
+    {"\u201F", "\""}, {"\u2033", "\""}, {"\u2010", "-"},  {"\u2011", "-"},  {"\u2012", "-"},
+    {"\u2013", "-"},  {"\u2014", "-"},  {"\u2015", "-"},  {"\u2212", "-"},  {"\u2026", "..."},
+};
 
 std::string lowerCase(std::string_view text) {
     std::string out(text);
@@ -42,7 +58,60 @@ std::size_t utf8Characters(std::string_view utf8) {
     return count;
 }
 
+// The bytes of the UTF-8 character starting at `at` (1 for a stray byte).
+std::size_t utf8Length(std::string_view utf8, std::size_t at) {
+    std::size_t length = 1;
+    while (at + length < utf8.size() &&
+           (static_cast<unsigned char>(utf8[at + length]) & 0xC0) == 0x80)
+        ++length;
+    return length;
+}
+
+// The code points of Windows-1252, decoded once by iconv; U+FFFD for the undefined bytes.
+const std::array<char32_t, 256>& cp1252Table() {
+    static const std::array<char32_t, 256> table = [] {
+        std::array<char32_t, 256> codes{};
+        iconv_t decode = iconv_open("UTF-32LE", "WINDOWS-1252");
+        for (int byte = 0; byte < 256; ++byte) {
+            codes[static_cast<std::size_t>(byte)] =
+                byte < 0x80 ? static_cast<char32_t>(byte) : 0xFFFD;
+            if (decode == reinterpret_cast<iconv_t>(-1) || byte < 0x80) continue;
+            char in = static_cast<char>(byte);
+            unsigned char out[4] = {};
+            char* inPtr = &in;
+            char* outPtr = reinterpret_cast<char*>(out);
+            std::size_t inLeft = 1, outLeft = sizeof out;
+            if (iconv(decode, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) &&
+                outLeft == 0)
+                codes[static_cast<std::size_t>(byte)] =
+                    out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
+            iconv(decode, nullptr, nullptr, nullptr, nullptr);
+        }
+        if (decode != reinterpret_cast<iconv_t>(-1)) iconv_close(decode);
+        return codes;
+    }();
+    return table;
+}
+
 }  // namespace
+
+namespace detail {
+
+char32_t byteCodePoint(unsigned char byte, PackCharset charset) {
+    switch (charset) {
+    case PackCharset::Cp437:
+        return server::cp437ToUnicode(byte);
+    case PackCharset::Cp1252:
+        return cp1252Table()[byte];
+    case PackCharset::Latin1:
+    case PackCharset::Utf8:
+    case PackCharset::Auto:
+        break;
+    }
+    return byte;
+}
+
+}  // namespace detail
 
 bool parsePackCharset(std::string_view name, PackCharset& charset) {
     const std::string key = lowerCase(name);
@@ -63,6 +132,8 @@ const char* packCharsetName(PackCharset charset) {
         return "CP437";
     case PackCharset::Latin1:
         return "Latin-1";
+    case PackCharset::Cp1252:
+        return "Windows-1252";
     case PackCharset::Auto:
         break;
     }
@@ -89,13 +160,6 @@ bool isValidUtf8(std::string_view bytes) {
     return valid;
 }
 
-PackCharset detectPackCharset(std::string_view bytes) {
-    if (isValidUtf8(bytes)) return PackCharset::Utf8;
-    for (unsigned char c : bytes)
-        if (c >= 0x80 && c <= 0x9F) return PackCharset::Cp437;
-    return PackCharset::Latin1;
-}
-
 std::string packToUtf8(std::string_view bytes, PackCharset charset) {
     if (charset == PackCharset::Utf8) {
         if (bytes.starts_with(UTF8_BOM)) bytes.remove_prefix(UTF8_BOM.size());
@@ -103,22 +167,60 @@ std::string packToUtf8(std::string_view bytes, PackCharset charset) {
     }
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
-    for (unsigned char c : bytes)
-        server::appendUtf8(out, charset == PackCharset::Cp437 ? server::cp437ToUnicode(c) : c);
+    for (unsigned char c : bytes) server::appendUtf8(out, detail::byteCodePoint(c, charset));
+    return out;
+}
+
+std::string asciiTypography(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        const Typography* found = nullptr;
+        if (static_cast<unsigned char>(utf8[at]) == 0xE2)
+            for (const Typography& entry : TYPOGRAPHY)
+                if (utf8.substr(at).starts_with(entry.utf8)) found = &entry;
+        if (found != nullptr) {
+            out += found->ascii;
+            at += found->utf8.size();
+        } else {
+            out += utf8[at++];
+        }
+    }
     return out;
 }
 
 int toBoardText(std::string_view utf8, std::string& board) {
     board.clear();
+    const std::string text = asciiTypography(utf8);
     server::InputDecoder decoder;
-    decoder.decode(utf8, server::Charset::Utf8, board);
-    if (isValidUtf8(utf8)) return static_cast<int>(utf8Characters(utf8) - board.size());
-    return std::max(1, static_cast<int>(utf8Characters(utf8)) - static_cast<int>(board.size()));
+    decoder.decode(text, server::Charset::Utf8, board);
+    if (isValidUtf8(text)) return static_cast<int>(utf8Characters(text) - board.size());
+    return std::max(1, static_cast<int>(utf8Characters(text)) - static_cast<int>(board.size()));
+}
+
+std::string charactersBoardLacks(std::string_view utf8) {
+    const std::string text = asciiTypography(utf8);
+    if (!isValidUtf8(text)) return {};
+    std::vector<std::string> lacking;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8Length(text, at);
+        std::string board;
+        server::InputDecoder decoder;
+        decoder.decode(std::string_view(text).substr(at, length), server::Charset::Utf8, board);
+        const std::string character = text.substr(at, length);
+        if (board.empty() && std::find(lacking.begin(), lacking.end(), character) == lacking.end())
+            lacking.push_back(character);
+        at += length;
+    }
+    std::string list;
+    for (const std::string& character : lacking) list += (list.empty() ? "" : ", ") + character;
+    return list;
 }
 
 int fromBoardText(std::string_view board, PackCharset charset, std::string& out) {
     out.clear();
-    if (charset != PackCharset::Latin1) {
+    if (charset == PackCharset::Utf8 || charset == PackCharset::Cp437 ||
+        charset == PackCharset::Auto) {
         server::OutputEncoder::encodeChars(
             board, charset == PackCharset::Cp437 ? server::Charset::Cp437 : server::Charset::Utf8,
             out);
@@ -127,12 +229,12 @@ int fromBoardText(std::string_view board, PackCharset charset, std::string& out)
     int missing = 0;
     for (unsigned char c : board) {
         const char32_t codePoint = server::cp437ToUnicode(c);
-        if (codePoint <= 0xFF) {
-            out.push_back(static_cast<char>(codePoint));
-        } else {
-            out.push_back('?');
-            ++missing;
-        }
+        int byte = codePoint < 0x80 ? static_cast<int>(codePoint) : -1;
+        for (int candidate = 0x80; candidate < 0x100 && byte < 0; ++candidate)
+            if (detail::byteCodePoint(static_cast<unsigned char>(candidate), charset) == codePoint)
+                byte = candidate;
+        if (byte < 0) ++missing;
+        out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
     }
     return missing;
 }

@@ -89,9 +89,10 @@ bool readRoomQuestions(const std::string& dir, int room, std::vector<RoomQuestio
     return !file.failed(cause);
 }
 
-int appendRoomQuestions(const std::string& dir, int room,
-                        const std::vector<const PackEntry*>& entries,
-                        const std::function<void(int number)>& storing, std::string& cause) {
+int appendRoomQuestions(
+    const std::string& dir, int room, const std::vector<const PackEntry*>& entries,
+    const std::function<void(int number)>& storing, std::string& cause,
+    const std::function<bool(int first, int count, std::string& cause)>& beforeCommit) {
     OpenRoom file(dir, room);
     if (!file.ready(cause)) return 0;
     if (!keyed::beginTransaction()) {
@@ -105,9 +106,14 @@ int appendRoomQuestions(const std::string& dir, int room,
         const QuestionRecord record = newQuestionRecord(first + i, entry.question, entry.answer);
         if (keyed::insert(&record)) storing(first + i);
     }
-    if (!file.failed() && keyed::endTransaction()) return count;
+    std::string refusal;
+    const bool accepted = file.failed() || !beforeCommit || beforeCommit(first, count, refusal);
+    if (accepted && !file.failed() && keyed::endTransaction()) return count;
     keyed::abortTransaction();
-    file.failed(cause);
+    if (accepted)
+        file.failed(cause);
+    else
+        cause = refusal;
     return 0;
 }
 

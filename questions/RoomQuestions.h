@@ -27,10 +27,13 @@ bool readRoomQuestions(const std::string& dir, int room, std::vector<RoomQuestio
 // the highest number in the file when it begins: all of them are stored or none (a failure, or
 // a process killed midway, leaves the room as it was). Only as many as the room holds are taken,
 // the first ones. While it runs the room's file is held for writing: the board's editor waits
-// for it. `storing` is called before the end with each question's number. Returns the count
-// stored; 0 with `cause` set when the layer failed.
-int appendRoomQuestions(const std::string& dir, int room,
-                        const std::vector<const PackEntry*>& entries,
-                        const std::function<void(int number)>& storing, std::string& cause);
+// for it. `storing` is called before the end with each question's number; `beforeCommit`, when
+// given, with the first number and the count just before the transaction ends: false from it
+// (with `cause`) ends the import with nothing stored. Returns the count stored; 0 with `cause`
+// set when the layer failed.
+int appendRoomQuestions(
+    const std::string& dir, int room, const std::vector<const PackEntry*>& entries,
+    const std::function<void(int number)>& storing, std::string& cause,
+    const std::function<bool(int first, int count, std::string& cause)>& beforeCommit = {});
 
 }  // namespace packs

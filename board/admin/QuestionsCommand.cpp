@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <fstream>
 
-#include "board/DataDirectory.h"
 #include "board/admin/CommandArgs.h"
 #include "board/admin/Commands.h"
 #include "board/admin/QuestionStats.h"
+#include "board/admin/QuestionsCommandParts.h"
+#include "board/admin/QuestionsImport.h"
 #include "questions/PackLoad.h"
-#include "questions/ProgressLine.h"
+#include "questions/RoomAlternates.h"
 #include "questions/RoomQuestions.h"
-#include "records/QuestionFile.h"
 
 namespace server {
 namespace {
@@ -28,149 +28,67 @@ struct QuestionsVerb {
     int (*run)(const CommandArgs& args);
 };
 
-// "1 question", "2 questions".
-std::string countOf(long count, const char* noun) {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
-int fail(const std::string& why) {
-    std::fprintf(stderr, "bbshost questions: %s\n", why.c_str());
-    return PACK_UNREADABLE;
-}
-
-std::string option(const CommandArgs& args, const char* name, const char* fallback) {
-    auto found = args.options.find(name);
-    return found != args.options.end() ? found->second : fallback;
-}
-
-packs::PackRequest packRequest(const CommandArgs& args, const std::string& path) {
-    return {path, option(args, "--format", "auto"), option(args, "--charset", "auto")};
-}
-
-bool boardAndRoom(const CommandArgs& args, int& room, std::string& cause) {
-    if (!isBoardDirectory(args.positional[0], cause)) return false;
-    if (packs::parseRoomNumber(args.positional[1], room)) return true;
-    cause = "ROOM is a room number from 0 to 9, not " + args.positional[1];
-    return false;
-}
-
 int runLint(const CommandArgs& args) {
     const std::string& path = args.positional[0];
+    packs::PackRequest request;
     packs::LoadedPack pack;
     std::string cause;
-    if (!packs::loadPack(packRequest(args, path), {}, -1, pack, cause)) return fail(cause);
+    if (!packRequest(args, path, request, cause) || !packs::loadPack(request, {}, -1, pack, cause))
+        return fail(cause);
     std::printf("%s: %s\n", path.c_str(), pack.description.c_str());
-    packs::printProblems(path, pack.problems, stdout);
+    packs::printProblems(path, pack, stdout);
     const long failing = std::count(pack.failing.begin(), pack.failing.end(), true);
     std::printf("%s: %s read, %ld with problems, %s\n", path.c_str(),
                 countOf(static_cast<long>(pack.read.entries.size()), "question").c_str(), failing,
                 countOf(static_cast<long>(pack.problems.size()), "problem").c_str());
-    return pack.problems.empty() ? PACK_CLEAN : PACK_PROBLEMS;
+    if (pack.read.entries.empty()) return PACK_UNREADABLE;
+    return pack.faults == 0 ? PACK_CLEAN : PACK_PROBLEMS;
 }
 
-// "as number 7", "as numbers 7 to 9".
-std::string numbersText(int first, int last) {
-    return first == last ? "as number " + std::to_string(first)
-                         : "as numbers " + std::to_string(first) + " to " + std::to_string(last);
-}
-
-// "5 left out", "5 left out (3 of them for want of room)".
-std::string leftOutText(std::size_t leftOut, std::size_t noRoom) {
-    std::string text = std::to_string(leftOut) + " left out";
-    if (noRoom > 0) text += " (" + std::to_string(noRoom) + " of them for want of room)";
-    return text;
-}
-
-// What an import would store, or stored: the questions that passed the checks and fit.
-struct ImportCount {
-    std::size_t read = 0;     // questions in the pack
-    std::size_t passing = 0;  // of them, without a problem
-    std::size_t stored = 0;   // of those, stored (or to be stored)
-    bool problems = false;    // the checks found any (also on lines that are no question)
-
-    std::size_t leftOut() const { return read - stored; }
-    std::size_t noRoom() const { return passing - stored; }
-    int status() const { return problems || leftOut() > 0 ? PACK_PROBLEMS : PACK_CLEAN; }
-};
-
-int reportDryRun(int room, int highest, ImportCount count) {
-    std::printf("dry run: room %d has room for %s (question numbers go up to %d)\n", room,
-                countOf(questionNumbersLeft(highest), "more question").c_str(),
-                HIGHEST_QUESTION_NUMBER);
-    count.stored = std::min<std::size_t>(count.passing, questionNumbersLeft(highest));
-    std::printf("dry run: %s would be stored, %s; nothing was written\n",
-                countOf(static_cast<long>(count.stored), "question").c_str(),
-                leftOutText(count.leftOut(), count.noRoom()).c_str());
-    return count.status();
-}
-
-int runImport(const CommandArgs& args) {
-    int room = 0;
-    std::string cause;
-    if (!boardAndRoom(args, room, cause)) return fail(cause);
-    const std::string& dir = args.positional[0];
-    const std::string& path = args.positional[2];
-    std::vector<packs::RoomQuestion> roomQuestions;
-    if (!packs::readRoomQuestions(dir, room, roomQuestions, nullptr, cause)) return fail(cause);
-    packs::LoadedPack pack;
-    if (!packs::loadPack(packRequest(args, path), roomQuestions, room, pack, cause))
-        return fail(cause);
-    std::printf("%s into room %d (%s): %s\n", path.c_str(), room,
-                countOf(static_cast<long>(roomQuestions.size()), "question").c_str(),
-                pack.description.c_str());
-    packs::printProblems(path, pack.problems, stdout);
-    std::vector<const packs::PackEntry*> passing;
-    for (std::size_t i = 0; i < pack.read.entries.size(); ++i)
-        if (packs::entryPasses(pack, static_cast<long>(i)))
-            passing.push_back(&pack.read.entries[i]);
-    ImportCount count{pack.read.entries.size(), passing.size(), 0, !pack.problems.empty()};
-    if (args.flags.count("--dry-run") != 0)
-        return reportDryRun(room, roomQuestions.empty() ? 0 : roomQuestions.back().number, count);
-
-    int first = 0, last = 0;
-    packs::ProgressLine progress("storing question", static_cast<long>(passing.size()),
-                                 args.flags.count("--progress") != 0
-                                     ? packs::ProgressStyle::EveryStep
-                                     : packs::ProgressStyle::Redrawn);
-    count.stored = static_cast<std::size_t>(packs::appendRoomQuestions(
-        dir, room, passing,
-        [&](int number) {
-            if (first == 0) first = number;
-            last = number;
-            progress.show(number - first + 1);
-        },
-        cause));
-    if (!cause.empty()) {
-        std::printf(
-            "stored no question in room %d: the import stopped and nothing of it was "
-            "kept\n",
-            room);
-        std::fprintf(stderr, "bbshost questions: stopped: %s\n", cause.c_str());
-        return PACK_UNREADABLE;
-    }
-    if (count.stored > 0)
-        std::printf("stored %s in room %d %s",
-                    countOf(static_cast<long>(count.stored), "question").c_str(), room,
-                    numbersText(first, last).c_str());
-    else
-        std::printf("stored no question in room %d", room);
-    std::printf("; %s\n", leftOutText(count.leftOut(), count.noRoom()).c_str());
-    return count.status();
-}
-
-// The exported text in the charset asked for; JSON stays UTF-8 as its standard says.
+// The exported text in the charset asked for; JSON (the Open Trivia Database's too) and YAML
+// stay UTF-8 as their standards say.
 bool exportCharset(const CommandArgs& args, packs::PackFormat format, packs::PackCharset& charset,
                    std::string& cause) {
     const std::string name = option(args, "--charset", "utf-8");
     if (!packs::parsePackCharset(name, charset) || charset == packs::PackCharset::Auto) {
-        cause = "unknown charset " + name + " for export (utf-8, cp437 or latin-1)";
+        cause = "unknown charset " + name + " for export (utf-8, cp437, latin-1 or cp1252)";
         return false;
     }
-    if (format == packs::PackFormat::Json && charset != packs::PackCharset::Utf8) {
-        cause = "JSON is written in UTF-8 only";
+    const bool utf8Only = format == packs::PackFormat::Json || format == packs::PackFormat::Yaml ||
+                          format == packs::PackFormat::OpenTdb;
+    if (utf8Only && charset != packs::PackCharset::Utf8) {
+        cause = std::string(packs::packFormatName(format)) + " is written in UTF-8 only";
         return false;
     }
     return true;
+}
+
+// Says on standard error how many alternates the written text does not carry: those that do
+// not come back when it is read again.
+void tellAlternatesLeft(const std::vector<packs::PackEntry>& entries,
+                        const std::vector<packs::PackProblem>& leftOut, const std::string& utf8,
+                        packs::PackFormat format, const packs::PackOptions& options) {
+    std::vector<bool> written(entries.size(), true);
+    for (const packs::PackProblem& problem : leftOut)
+        written[static_cast<std::size_t>(problem.entry)] = false;
+    const packs::PackRead back = packs::readPack(utf8, format, options);
+    long lost = 0, questions = 0;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!written[i]) continue;
+        const std::size_t carried =
+            next < back.entries.size() ? back.entries[next].alternates.size() : 0;
+        ++next;
+        if (entries[i].alternates.size() <= carried) continue;
+        lost += static_cast<long>(entries[i].alternates.size() - carried);
+        ++questions;
+    }
+    if (lost > 0)
+        std::fprintf(stderr,
+                     "bbshost questions: %s of %s not written: %s carries no more (json and yaml "
+                     "carry them all, and star, backtick and pipe with --several-answers)\n",
+                     countOf(lost, "other answer").c_str(), countOf(questions, "question").c_str(),
+                     packs::packFormatName(format));
 }
 
 int runExport(const CommandArgs& args) {
@@ -190,8 +108,12 @@ int runExport(const CommandArgs& args) {
     std::vector<packs::PackEntry> entries;
     for (std::size_t i = 0; i < questions.size(); ++i)
         entries.push_back({questions[i].question, answers[i], questions[i].number});
+    if (!packs::attachAlternates(args.positional[0], room, entries, cause)) return fail(cause);
+    packs::PackOptions options;
+    if (!packOptions(args, options, cause)) return fail(cause);
     std::vector<packs::PackProblem> problems;
-    const std::string utf8 = packs::writePack(entries, format, problems);
+    const std::string utf8 = packs::writePack(entries, format, problems, options);
+    tellAlternatesLeft(entries, problems, utf8, format, options);
     std::string out = utf8, board;
     if (charset != packs::PackCharset::Utf8) {
         packs::toBoardText(utf8, board);
@@ -216,20 +138,41 @@ int runExport(const CommandArgs& args) {
     return problems.empty() ? PACK_CLEAN : PACK_PROBLEMS;
 }
 
+const std::set<std::string> READ_OPTIONS = {"--format", "--charset", "--columns", "--delimiter",
+                                            "--keep"};
+const std::set<std::string> LAYOUT_FLAGS = {"--answer-first", "--several-answers"};
+
+std::set<std::string> withOthers(std::set<std::string> names, const std::set<std::string>& others) {
+    names.insert(others.begin(), others.end());
+    return names;
+}
+
 const QuestionsVerb VERBS[] = {
-    {"import", 3, {"--format", "--charset"}, {"--dry-run", "--progress"}, runImport},
-    {"lint", 1, {"--format", "--charset"}, {}, runLint},
-    {"export", 2, {"--format", "--charset", "--output"}, {}, runExport},
+    {"import", 3, READ_OPTIONS,
+     withOthers({"--dry-run", "--progress", "--no-choices"}, LAYOUT_FLAGS), runImport},
+    {"lint", 1, READ_OPTIONS, withOthers({"--no-choices"}, LAYOUT_FLAGS), runLint},
+    {"export", 2, {"--format", "--charset", "--output"}, LAYOUT_FLAGS, runExport},
     {"stats", 1, {"--room", "--min-asked"}, {"--worst", "--easy"}, runQuestionStats},
 };
 
 const char* const QUESTIONS_DETAILS =
     "  FORMAT is pairs (the QZLOAD text: question line, answer line), star (Question*Answer),\n"
     "  backtick (Question`Answer), pipe (Question|Answer), blocks (Question:/Answer: lines,\n"
-    "  optional Category:/Author:, a blank line between), csv (a header naming question and\n"
-    "  answer) or json (an array of {\"question\": ..., \"answer\": ...}); import and lint guess\n"
-    "  it from the first lines unless --format is given. CHARSET is utf-8, cp437 or latin-1;\n"
-    "  import and lint tell it from the bytes unless --charset is given; export writes UTF-8.\n"
+    "  optional Category:/Author:/Regexp:/Tip:/..., a blank line between), csv (a header naming\n"
+    "  question and answer, or --columns), json (an array of {\"question\": ..., \"answer\": "
+    "...}),\n"
+    "  yaml (question: [answers]), opentdb (the Open Trivia Database's JSON), choices (#Q, ^ and\n"
+    "  A-D lines) or tsv (tab-separated, Anki and Quizlet exports); import and lint guess it\n"
+    "  from the first lines unless --format is given, and refuse a pack no format explains.\n"
+    "  CHARSET is utf-8, cp437, latin-1 or cp1252; import and lint tell it from the bytes unless\n"
+    "  --charset is given; export writes UTF-8.\n"
+    "  LAYOUT is any of the following. --answer-first: star, backtick, pipe lines give the\n"
+    "  answer first. --several-answers:\n"
+    "  their further parts are further answers. --columns Q,A: the columns of csv and tsv rows\n"
+    "  (from 1). --delimiter D: tsv's field separator (tab, comma, semicolon, pipe, ...).\n"
+    "  --no-choices: leave out multiple-choice and true/false items instead of listing their\n"
+    "  choices. --keep answer-in-question,duplicate: store questions these checks refuse.\n"
+    "  Other accepted answers are kept beside the room's file; lenient rooms accept them.\n"
     "  lint and import report every problem with its line and store only what passes.\n"
     "  An import is all or nothing: stopped or killed midway, it leaves the room as it was.\n"
     "  A room holds question numbers up to 32767; what does not fit is left out (--dry-run\n"
@@ -246,11 +189,12 @@ void printQuestionsUsage(FILE* out, bool details) {
 
 const char* questionsUsage() {
     return "  bbshost questions import DIR ROOM FILE [--format F] [--charset C] [--dry-run]\n"
-           "                                 [--progress]\n"
+           "                                 [--progress] [LAYOUT] [--keep CHECKS]\n"
            "                                           add a question pack to a room\n"
-           "  bbshost questions lint FILE [--format F] [--charset C]\n"
+           "  bbshost questions lint FILE [--format F] [--charset C] [LAYOUT] [--keep CHECKS]\n"
            "                                           check a question pack\n"
            "  bbshost questions export DIR ROOM [--format F] [--charset C] [--output FILE]\n"
+           "                                 [--answer-first] [--several-answers]\n"
            "                                           write a room's questions as a pack\n"
            "  bbshost questions stats DIR [--room N] [--worst|--easy] [--min-asked K]\n"
            "                                           how each question plays\n";

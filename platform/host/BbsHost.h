@@ -245,6 +245,19 @@ void reportQuestionOutcome(const QuestionOutcome* outcome);
 // file (outcomes still queued included): fills at most `limit` and returns the count.
 int16_t recentQuestionNumbers(int16_t room, int16_t* numbers, int16_t limit);
 
+// --- Alternate answers --------------------------------------------------------------------
+
+// The other answers that a question pack accepted for question `number` of room `room`, kept
+// beside the question files by `bbshost questions import` (question-alternates.db), and only
+// while the question still reads `question` and `answer`: alternate `index` (from 0), or null
+// past the last. The text is valid until the next call. A file that is missing gives none; one
+// that cannot be read gives none and is reported to the operator once; the board plays on.
+const char* questionAlternate(int16_t room, int16_t number, const char* question,
+                              const char* answer, int16_t index);
+
+// Forgets the alternates of question `number` of room `room`, as when the sysop rewrote it.
+void dropQuestionAlternates(int16_t room, int16_t number);
+
 // --- Terminal -----------------------------------------------------------------------------
 
 // The character the board shows at the start of the line after output for a typing caller;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/host/AlternateAnswers.h"
 #include "platform/host/HealthWriter.h"
 #include "platform/host/HostState.h"
 #include "platform/keyed/KeyedFile.h"
@@ -130,6 +131,7 @@ bool serveLine(int channel, std::string_view line) {
 void startHost(int count, Environment& environment) {
     unloadModules();
     detail::closeQuestionHealth();
+    detail::closeAlternateAnswers();
     HostState& s = state();
     count = std::clamp(count, 1, 32767);
     s.environment = &environment;
@@ -250,6 +252,7 @@ void shutdownHost() {
     clearOutput();
     unloadModules();
     detail::closeQuestionHealth();
+    detail::closeAlternateAnswers();
 }
 
 int64_t secondsUntilNextTimer() {

@@ -21,7 +21,8 @@ inline constexpr std::size_t OUTPUT_CAPACITY = 16 * 1024;  // bytes, with the te
 inline constexpr std::size_t SCRATCH_CAPACITY = 2 * 1024;
 inline constexpr std::size_t NUMBER_TEXT_CAPACITY = 16;  // longToText: "-2147483648" and more
 
-class HealthWriter;  // HealthWriter.h
+class HealthWriter;      // HealthWriter.h
+class AlternateAnswers;  // AlternateAnswers.h
 
 // A one-shot timer set by scheduleRoutine.
 struct Timer {
@@ -76,6 +77,7 @@ struct HostState {
     InputLine input;
     OutputTexts output;
     std::shared_ptr<HealthWriter> health;  // the question-health writer, made at its first use
+    std::shared_ptr<AlternateAnswers> alternates;  // the alternates file, opened at first use
 
     HostState() = default;
     HostState(const HostState&) = delete;  // the output sink points into the record itself

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/host/SqliteStatement.h"
+
 namespace health {
 
 struct HealthFile {
@@ -12,7 +14,7 @@ struct HealthFile {
 
 namespace {
 
-constexpr int BUSY_MILLISECONDS = 5000;
+using host::detail::Statement;
 
 constexpr const char* SCHEMA =
     "PRAGMA journal_mode=WAL;"
@@ -39,22 +41,6 @@ bool failed(HealthFile* file, const char* doing, std::string& cause) {
     cause = std::string("question-health file: ") + doing + ": " + sqlite3_errmsg(file->db);
     return false;
 }
-
-// A prepared statement, finalized when it goes.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    sqlite3_stmt* get() const { return statement_; }
-    bool ok() const { return statement_ != nullptr; }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
-};
 
 std::string columnText(sqlite3_stmt* statement, int column) {
     const unsigned char* text = sqlite3_column_text(statement, column);
@@ -84,10 +70,7 @@ const char* endingName(int16_t ending) {
 
 HealthFile* openHealthFile(const std::string& path, std::string& cause) {
     auto* file = new HealthFile;
-    if (sqlite3_open_v2(path.c_str(), &file->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK ||
-        sqlite3_busy_timeout(file->db, BUSY_MILLISECONDS) != SQLITE_OK ||
-        sqlite3_exec(file->db, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK ||
+    if (host::detail::openBoardFile(path, true, SCHEMA, file->db) != SQLITE_OK ||
         !addPlayersColumn(file)) {
         failed(file, ("cannot open " + path).c_str(), cause);
         closeHealthFile(file);

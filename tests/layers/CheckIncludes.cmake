@@ -20,7 +20,7 @@ set(LAYERS
     "module: module/ records/ rules/ platform/host/BbsHost.h platform/host/EntrySpec.h platform/keyed/KeyedFile.h"
     "importer: importer/ records/ platform/keyed/KeyedFile.h"
     "keyfile: keyfile/ records/ platform/keyed/KeyedFile.h"
-    "questions: questions/ records/ rules/ importer/LineReader.h platform/host/QuestionHealth.h board/session/Charset.h"
+    "questions: questions/ records/ rules/ importer/LineReader.h platform/host/QuestionHealth.h platform/host/QuestionAlternates.h platform/host/HostCore.h board/session/Charset.h"
     "board/loop: board/loop/"
     "board/net: board/net/ board/loop/ ${BOARD_FACTS}"
     "board/accounts: board/accounts/ board/loop/ records/ platform/host/HostCore.h ${BOARD_FACTS}"

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/host/QuestionAlternates.h"
 #include "tests/module/QuizBoard.h"
 
 namespace quiztest {
@@ -50,6 +51,53 @@ TEST(Settings, AnswerRules) {
         EXPECT_EQ(answerReply({{122, "lenient"}}, c.line), c.exact)
             << "another room's rule: " << c.line;
     }
+}
+
+// The messages a player gets for a line typed while question 1 of room 0 is open, with
+// `alternates` kept for it beside the question file as an import keeps them (with the texts
+// `keptQuestion` and the record's answer).
+std::vector<int> alternateReply(const char* rule, const std::string& keptQuestion,
+                                const std::string& line) {
+    QuizBoard board(oneRoom({{121, rule}}));
+    board.host.addQuestions(0, {{"Which band released Abbey Road?", "The Beatles"}});
+    std::string cause;
+    alternates::AlternatesFile* file =
+        alternates::openAlternatesFile(board.path(alternates::ALTERNATES_FILE_NAME), true, cause);
+    EXPECT_NE(file, nullptr) << cause;
+    EXPECT_TRUE(alternates::storeAlternates(
+        file, 0, {{1, keptQuestion, "The Beatles", {"Fab Four", "The Quarrymen"}}}, cause))
+        << cause;
+    alternates::closeAlternatesFile(file);
+    board.start();
+    board.toRoom(0, 0);
+    board.tick();
+    board.host.discard();
+    return testhost::numbers(board.reply(0, line));
+}
+
+// Other answers a pack accepted count in a lenient room only, under the lenient rule, and only
+// while the question still reads as it did when they were kept.
+TEST(Settings, AlternateAnswers) {
+    const std::string asked = "Which band released Abbey Road?";
+    const struct {
+        const char* rule;
+        std::string keptQuestion;
+        const char* line;
+        std::vector<int> reply;
+    } cases[] = {
+        {"lenient", asked, "fab four", RIGHT},
+        {"lenient", asked, "the quarrymen!", RIGHT},
+        {"lenient", asked, "the quarymen", RIGHT},  // a typo is forgiven as in the answer
+        {"lenient", asked, "four", TALK},
+        {"lenient", asked, "the beatles", RIGHT},
+        {"lenient", asked, "the rolling stones", TALK},
+        {"exact", asked, "Fab Four", TALK},
+        {"exact", asked, "the beatles", RIGHT},
+        {"lenient", "Which band released Let It Be?", "fab four", TALK},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(alternateReply(c.rule, c.keptQuestion, c.line), c.reply)
+            << c.rule << ": " << c.line << " (kept for: " << c.keptQuestion << ")";
 }
 
 // The number of each question put (message 82) over `draws` questions ended by "force".

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/QuestionAlternates.h"
 #include "platform/keyed/KeyedFile.h"
 #include "records/QuizFiles.h"
 #include "tests/support/TextFieldBytes.h"
@@ -532,6 +533,29 @@ TEST_F(Sysop, ModifyKeepsNumber) {
         expected[c.expected.number - 1] = c.expected;
         EXPECT_EQ(storedQuestions(ROOM_ONE), expected);
     }
+}
+
+// A modified question loses the other answers its pack gave (they may no longer fit); the
+// other questions keep theirs.
+TEST_F(Sysop, ModifyDropsAlternates) {
+    const std::string path =
+        (std::filesystem::path(host.folder()) / alternates::ALTERNATES_FILE_NAME).string();
+    std::string cause;
+    alternates::AlternatesFile* file = alternates::openAlternatesFile(path, true, cause);
+    ASSERT_NE(file, nullptr) << cause;
+    ASSERT_TRUE(alternates::storeAlternates(file, ROOM_ONE,
+                                            {{5, "Room 1 question 5?", "answer 5", {"five"}},
+                                             {6, "Room 1 question 6?", "answer 6", {"six"}}},
+                                            cause))
+        << cause;
+    sayAll({"M", "1", "5", ""});
+    EXPECT_EQ(numbers(say("")), concat({102}, SYSOP_MENU));
+    std::vector<alternates::QuestionAlternates> kept;
+    ASSERT_TRUE(alternates::roomAlternates(file, ROOM_ONE, kept, cause)) << cause;
+    alternates::closeAlternatesFile(file);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].number, 6);
+    EXPECT_EQ(kept[0].alternates, std::vector<std::string>{"six"});
 }
 
 // New text followed by escape leaves the record.

@@ -2,10 +2,12 @@
 // problems), the guess of the format, and every format written and read back unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "questions/PackFormats.h"
+#include "questions/PlayableChoices.h"
 
 namespace {
 
@@ -79,6 +81,189 @@ TEST(Readers, EachFormat) {
     }
 }
 
+struct ReadWithOptions {
+    const char* name;
+    PackFormat format;
+    packs::PackOptions options;
+    std::string text;
+    std::vector<Expected> entries;
+    std::vector<std::vector<std::string>> alternates;  // by entry
+    std::vector<long> problemLines;
+    std::size_t notes;
+};
+
+packs::PackOptions answerFirst() {
+    packs::PackOptions options;
+    options.answerFirst = true;
+    return options;
+}
+packs::PackOptions severalAnswers(bool first = false) {
+    packs::PackOptions options;
+    options.severalAnswers = true;
+    options.answerFirst = first;
+    return options;
+}
+packs::PackOptions columns(int question, int answer, char delimiter = 0) {
+    packs::PackOptions options;
+    options.questionColumn = question;
+    options.answerColumn = answer;
+    options.delimiter = delimiter;
+    return options;
+}
+packs::PackOptions noChoices() {
+    packs::PackOptions options;
+    options.choices = false;
+    return options;
+}
+
+const ReadWithOptions OPTION_CASES[] = {
+    {"yaml: answers listed, metadata keys not questions",
+     PackFormat::Yaml,
+     {},
+     "AUTHOR: me\nCONFIG:\n  x: 1\nCapital of France?:\n- Paris\n- Paname\nYear?: 1066\n"
+     "Broken?: {a: b}\n",
+     {{"Capital of France?", "Paris", 4}, {"Year?", "1066", 7}},
+     {{"Paname"}, {}},
+     {8},
+     1},
+    {"star with the answer first: split at the first star",
+     PackFormat::Star,
+     answerFirst(),
+     "Paris*Capital of France?\n42*What is 6*7?\n# a comment\n",
+     {{"Capital of France?", "Paris", 1}, {"What is 6*7?", "42", 2}},
+     {{}, {}},
+     {},
+     1},
+    {"pipe with several answers, and the answers first",
+     PackFormat::Pipe,
+     severalAnswers(true),
+     "Paris|Paname|Capital of France?\n",
+     {{"Capital of France?", "Paris", 1}},
+     {{"Paname"}},
+     {},
+     0},
+    {"star with several answers: blanks, repeats and empty ones dropped",
+     PackFormat::Star,
+     severalAnswers(),
+     "Spider legs? * 8 * eight * EIGHT **\n",
+     {{"Spider legs?", "8", 1}},
+     {{"eight"}},
+     {},
+     0},
+    {"blocks: comments, unstored labels counted, answer marks",
+     PackFormat::Blocks,
+     {},
+     "# comment\nCategory: Music\nQuestion: Abbey Road band?\nAnswer: The #Beatles#\n"
+     "Tip: B...\nTip: Be...\nRegexp: beatles\n\nQuestion: C sharp?\nAnswer: C#\nHint: x\n",
+     {{"Abbey Road band?", "The Beatles", 3}, {"C sharp?", "C#", 9}},
+     {{"Beatles"}, {}},
+     {11},
+     4},
+    {"choices: continued question, letter answer, true/false, faults",
+     PackFormat::Choices,
+     {},
+     "#Q Which is\na mammal?\n^ B\nA Shark\nB Whale\n\n#Q Sun is a star.\n^ True\nA True\n"
+     "B False\n\n#Q No answer here\nA x\n\nstray line\n#Q Odd?\n^ Z\nA y\nB w\n",
+     {{"Which is a mammal? (Whale or Shark)", "Whale", 1},
+      {"True or false: Sun is a star.", "True", 7}},
+     {{}, {}},
+     {12, 15, 16},
+     0},
+    {"choices left out on request",
+     PackFormat::Choices,
+     noChoices(),
+     "#Q Pick one?\n^ A\nA A\nB B\n\n#Q Plain?\n^ yes\n",
+     {{"Plain?", "yes", 6}},
+     {{}},
+     {},
+     1},
+    {"tsv: Anki headers, HTML stripped, a taken column skipped, a comment",
+     PackFormat::Tsv,
+     {},
+     "#separator:semicolon\n#html:true\n#guid column:1\n#notetype:Basic\n"
+     "g1;\"<b>Bold</b> &amp; <br>new?\";\"Yes&nbsp;\"\n# note\ng2;\"Quoted; with separator\";ok\n"
+     "g3\n",
+     {{"Bold & new?", "Yes", 5}, {"Quoted; with separator", "ok", 7}},
+     {{}, {}},
+     {8},
+     2},
+    {"tsv by columns with another delimiter",
+     PackFormat::Tsv,
+     columns(3, 1, ','),
+     "Paris,x,Capital of France?\n",
+     {{"Capital of France?", "Paris", 1}},
+     {{}},
+     {},
+     0},
+    {"csv without a header, by columns",
+     PackFormat::Csv,
+     columns(2, 1),
+     "Paris,\"Capital, of France?\"\n",
+     {{"Capital, of France?", "Paris", 1}},
+     {{}},
+     {},
+     0},
+    {"json: answers lists, alternates, Jeopardy items cleaned, items named",
+     PackFormat::Json,
+     {},
+     "[{\"question\": \"Q1\", \"answers\": [\"A\", \"B\"]},"
+     " {\"question\": \"Q2\", \"answer\": \"C\", \"alternates\": [\"D\", true]},"
+     " {\"show_number\": \"1\", \"question\": \"'<i>Italic</i> &amp; quoted'\", "
+     "\"answer\": \"<b>x</b>\"}, {\"answer\": \"lost\"}]",
+     {{"Q1", "A", 1}, {"Q2", "C", 1}, {"Italic & quoted", "x", 1}},
+     {{"B"}, {"D"}, {}},
+     {1, 1},
+     0},
+};
+
+// The formats and layouts beyond one question and one answer per record: other answers,
+// choices, comments, counted notes.
+TEST(Readers, LayoutsAndAlternates) {
+    for (const ReadWithOptions& c : OPTION_CASES) {
+        SCOPED_TRACE(c.name);
+        const packs::PackRead read = packs::readPack(c.text, c.format, c.options);
+        ASSERT_TRUE(read.readable) << read.cause;
+        ASSERT_EQ(read.entries.size(), c.entries.size());
+        for (std::size_t i = 0; i < c.entries.size(); ++i) {
+            EXPECT_EQ(read.entries[i].question, c.entries[i].question);
+            EXPECT_EQ(read.entries[i].answer, c.entries[i].answer);
+            EXPECT_EQ(read.entries[i].line, c.entries[i].line);
+            EXPECT_EQ(read.entries[i].alternates, c.alternates[i]) << i;
+        }
+        std::vector<long> lines;
+        for (const packs::PackProblem& problem : read.problems) lines.push_back(problem.line);
+        EXPECT_EQ(lines, c.problemLines);
+        EXPECT_EQ(read.notes.size(), c.notes);
+    }
+}
+
+// Separators by name or as one character; the quote and line ends are none.
+TEST(Readers, DelimiterNames) {
+    const struct {
+        const char* name;
+        bool known;
+        char delimiter;
+    } cases[] = {
+        {"tab", true, '\t'}, {"Semicolon", true, ';'}, {"pipe", true, '|'}, {"#", true, '#'},
+        {"\"", false, 0},    {"\n", false, 0},         {"tabs", false, 0},  {"", false, 0}};
+    for (const auto& c : cases) {
+        char delimiter = 0;
+        EXPECT_EQ(packs::parseDelimiterName(c.name, delimiter), c.known) << c.name;
+        if (c.known) EXPECT_EQ(delimiter, c.delimiter) << c.name;
+    }
+}
+
+// In a format of items a problem names its item, which is all that tells items of one line
+// apart.
+TEST(Readers, ItemsNamed) {
+    const packs::PackRead read = packs::readPack(
+        "[{\"question\": \"a\", \"answer\": \"b\"}, 7, {\"question\": \"c\"}]", PackFormat::Json);
+    ASSERT_EQ(read.problems.size(), 2u);
+    EXPECT_EQ(read.problems[0].item, 2);
+    EXPECT_EQ(read.problems[1].item, 3);
+    EXPECT_EQ(read.entries.at(0).item, 1);
+}
+
 // Broken packs are unreadable, with their line.
 TEST(Readers, BrokenPacks) {
     const struct {
@@ -91,6 +276,12 @@ TEST(Readers, BrokenPacks) {
         {PackFormat::Csv, "", "the CSV text is empty"},
         {PackFormat::Json, "[\n{\"question\": \"x\",\n\"answer\": }\n]", "line 3"},
         {PackFormat::Json, "{\"question\": \"x\"}", "the JSON text is no array"},
+        {PackFormat::Yaml, "a: [b\n", "line "},
+        {PackFormat::Yaml, "- just\n- a list\n", "the YAML text is no mapping"},
+        {PackFormat::OpenTdb, "{\"response_code\": 1, \"results\": []}",
+         "the Open Trivia Database answered with response code 1 (no results"},
+        {PackFormat::OpenTdb, "{\"results\": 3}", "the JSON text has no \"results\" list"},
+        {PackFormat::OpenTdb, "{\n\"results\": [\n}", "line 3"},
     };
     for (const auto& c : cases) {
         const packs::PackRead read = packs::readPack(c.text, c.format);
@@ -142,7 +333,8 @@ const std::vector<PackEntry> ROUND_TRIP_ENTRIES = {
 TEST(Writers, ReadBack) {
     for (PackFormat format :
          {PackFormat::Pairs, PackFormat::Star, PackFormat::Backtick, PackFormat::Pipe,
-          PackFormat::Blocks, PackFormat::Csv, PackFormat::Json}) {
+          PackFormat::Blocks, PackFormat::Csv, PackFormat::Json, PackFormat::Yaml,
+          PackFormat::Choices, PackFormat::Tsv}) {
         SCOPED_TRACE(packs::packFormatName(format));
         std::vector<packs::PackProblem> problems;
         const std::string text = packs::writePack(ROUND_TRIP_ENTRIES, format, problems);
@@ -158,6 +350,61 @@ TEST(Writers, ReadBack) {
         std::string reason;
         EXPECT_EQ(packs::guessPackFormat(text, reason), format) << reason;
     }
+}
+
+// Alternates and choices survive the formats that carry them; the Open Trivia Database's format
+// carries only questions made of choices.
+PackEntry playableEntry(const char* question, const char* right,
+                        const std::vector<std::string>& wrong, long line) {
+    const packs::PlayableItem item = packs::playableItem(question, right, wrong);
+    return {item.question, item.answer, line, {}, item.kind};
+}
+
+TEST(Writers, AlternatesAndChoices) {
+    const std::vector<PackEntry> entries = {
+        {"Capital of France?", "Paris", 1, {"Paname", "Lutetia"}},
+        playableEntry("Which sport is played at Wimbledon?", "Tennis", {"Golf", "Polo"}, 2),
+        playableEntry("The sun is a star.", "True", {"False"}, 3),
+        {"Blocks mark a part", "The Beatles", 4, {"Beatles"}},
+    };
+    const struct {
+        PackFormat format;
+        packs::PackOptions options;
+        std::vector<long> leftOut;
+        bool alternates;  // every alternate comes back
+    } cases[] = {
+        {PackFormat::Yaml, {}, {}, true},
+        {PackFormat::Json, {}, {}, true},
+        {PackFormat::Star, severalAnswers(), {}, true},
+        {PackFormat::Pipe, severalAnswers(true), {}, true},
+        {PackFormat::Choices, {}, {}, false},
+        {PackFormat::OpenTdb, {}, {1, 4}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(packs::packFormatName(c.format));
+        std::vector<packs::PackProblem> problems;
+        const std::string text = packs::writePack(entries, c.format, problems, c.options);
+        std::vector<long> lines;
+        for (const packs::PackProblem& problem : problems) lines.push_back(problem.line);
+        EXPECT_EQ(lines, c.leftOut);
+        const packs::PackRead read = packs::readPack(text, c.format, c.options);
+        ASSERT_EQ(read.entries.size(), entries.size() - c.leftOut.size()) << text;
+        for (const PackEntry& back : read.entries) {
+            const auto same = std::find_if(entries.begin(), entries.end(), [&](const PackEntry& e) {
+                return e.question == back.question;
+            });
+            ASSERT_NE(same, entries.end()) << back.question;
+            EXPECT_EQ(back.answer, same->answer);
+            if (c.alternates) EXPECT_EQ(back.alternates, same->alternates);
+            if (same->kind != packs::QuestionKind::Plain) EXPECT_EQ(back.kind, same->kind);
+        }
+    }
+    // The blocks format marks the one alternate that is a part of the answer.
+    std::vector<packs::PackProblem> problems;
+    const packs::PackRead blocks = packs::readPack(
+        packs::writePack({entries[3]}, PackFormat::Blocks, problems), PackFormat::Blocks);
+    ASSERT_EQ(blocks.entries.size(), 1u);
+    EXPECT_EQ(blocks.entries[0].alternates, std::vector<std::string>{"Beatles"});
 }
 
 // What a format cannot carry is left out and named.

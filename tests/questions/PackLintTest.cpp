@@ -71,6 +71,24 @@ TEST(Lint, RoomDuplicates) {
     EXPECT_EQ(problems[1].line, 2);
 }
 
+// A question made of choices lists its answer by design; its other answers are checked too.
+TEST(Lint, ChoicesAndAlternates) {
+    const std::vector<PackEntry> entries = {
+        {"Which city? (Paris, Rome or Bern)", "Paris", 1, {}, packs::QuestionKind::Choices},
+        {"True or false: True is a word.", "True", 2, {}, packs::QuestionKind::TrueFalse},
+        {"Which city is Paris?", "Paris", 3},
+        {"Capital of France?", "Paris", 4, {std::string(100, 'p'), "Pa\tris"}},
+    };
+    const std::vector<packs::PackProblem> problems = packs::lintEntries(entries, {}, -1);
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_EQ(problems[0].line, 3);
+    EXPECT_STREQ(problems[0].check, "answer-in-question");
+    EXPECT_NE(problems[1].text.find("other answer 1 is 100 characters long"), std::string::npos);
+    EXPECT_NE(problems[2].text.find("other answer 2 holds the control character 0x09"),
+              std::string::npos);
+    EXPECT_EQ(problems[2].check, nullptr);
+}
+
 TEST(Lint, CleanPack) {
     const std::vector<PackEntry> entries = {{"Year of the battle of Hastings?", "1066", 1},
                                             {"The Beatles' drummer?", "Ringo Starr", 2},

@@ -13,12 +13,11 @@
 #include <fstream>
 #include <utility>
 
-#include "board/BoardConfig.h"
 #include "platform/host/QuestionHealth.h"
 #include "platform/keyed/KeyedFile.h"
 #include "records/QuizFiles.h"
 #include "tests/board/AccountsTestSupport.h"
-#include "tests/support/TempFolder.h"
+#include "tests/questions/QuestionBoard.h"
 
 namespace {
 
@@ -26,52 +25,8 @@ using accountstest::CommandResult;
 using accountstest::runBbshost;
 using QA = std::pair<std::string, std::string>;
 
-void recordingHandler(const char*, int16_t, const char*) {}
-
-// A board's data directory with what the question commands need: the configuration and the
-// ten empty question files.
-class Board : public testsupport::TempFolder {
-public:
-    Board() : TempFolder("qz-questions") {
-        std::ofstream(path("bbshost.toml")) << server::defaultBoardConfigText("QZMOOT.so");
-        const std::vector<keyed::KeySpec> keys(std::begin(QUESTION_FILE_KEYS),
-                                               std::end(QUESTION_FILE_KEYS));
-        std::string cause;
-        for (int room = 0; room < ROOM_COUNT; ++room)
-            if (!keyed::createFile(path(questionFileName(room)).string(), QUESTION_RECORD_LENGTH,
-                                   keys, cause))
-                throw std::runtime_error(cause);
-    }
-
-    std::string dir() const { return root().string(); }
-
-    std::string write(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
-        return path(name).string();
-    }
-
-    // Every record of a room, in number order: (number, question, answer).
-    std::vector<std::tuple<int, std::string, std::string>> records(int room) const {
-        keyed::setFailureHandler(recordingHandler);
-        keyed::KeyedFile file =
-            keyed::open(path(questionFileName(room)).c_str(), QUESTION_RECORD_LENGTH);
-        std::vector<std::tuple<int, std::string, std::string>> all;
-        QuestionRecord record{};
-        for (int16_t op = keyed::OP_GET_FIRST; keyed::obtain(&record, nullptr, 0, op);
-             op = keyed::OP_GET_NEXT)
-            all.emplace_back(int16_t(record.number), record.question, record.answer);
-        keyed::close(file);
-        keyed::setFailureHandler(nullptr);
-        return all;
-    }
-
-    std::vector<QA> questions(int room) const {
-        std::vector<QA> pairs;
-        for (const auto& [number, question, answer] : records(room))
-            pairs.emplace_back(question, answer);
-        return pairs;
-    }
-};
+using Board = questionstest::QuestionBoard;
+using questionstest::quietHandler;
 
 CommandResult questions(const std::vector<std::string>& words) {
     std::vector<std::string> all = {"questions"};
@@ -261,7 +216,7 @@ std::string generatedPack(int count) {
 // A room whose highest question number is `highest`: one record with that number, straight
 // through the keyed layer.
 void setHighestNumber(const Board& board, int room, int highest) {
-    keyed::setFailureHandler(recordingHandler);
+    keyed::setFailureHandler(quietHandler);
     keyed::KeyedFile file =
         keyed::open(board.path(questionFileName(room)).c_str(), QUESTION_RECORD_LENGTH);
     QuestionRecord record{};
