@@ -12,6 +12,7 @@
 #include "board/accounts/AccountStore.h"
 #include "board/admin/CommandMessage.h"
 #include "board/admin/ServeConsole.h"
+#include "board/admin/ServiceNotice.h"
 #include "board/door/DoorListener.h"
 #include "board/loop/AsioClock.h"
 #include "board/loop/EventLog.h"
@@ -188,8 +189,8 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
         // The web and SSH listeners before the telnet port: the telnet port's "listening on"
         // line, which scripts wait for, comes last, when the board is all but running.
         WebListener web(io, switchboard, ioThreads);
-        if (config.webEnabled &&
-            !web.listen(programFolder() + "/web", config.webListenAddress, config.webPort, cause)) {
+        if (config.webEnabled && !web.listen(companionFolders().shared + "/web",
+                                             config.webListenAddress, config.webPort, cause)) {
             return failListen(cause, web.portRefused(), PortKind::Web, config.webListenAddress);
         }
         SshListener ssh(io, switchboard, ioThreads);
@@ -204,14 +205,17 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
             return failListen(cause, telnet.portRefused(), PortKind::Telnet, config.listenAddress);
         }
         // A person at the console is told how to call the board and how to stop it; a service
-        // manager's log gets only the log lines.
+        // manager's log gets only the log lines, and the manager hears that the board is ready
+        // and, later, that it stops.
+        const BoardPorts ports{config.listenAddress,    telnet.port(),
+                               config.sshListenAddress, ssh.port(),
+                               config.webListenAddress, web.port()};
         if (::isatty(STDOUT_FILENO)) {
-            const BoardPorts ports{config.listenAddress,    telnet.port(),
-                                   config.sshListenAddress, ssh.port(),
-                                   config.webListenAddress, web.port()};
             std::fputs(readyBanner(config.boardName, ports).c_str(), stdout);
             std::fflush(stdout);
         }
+        switchboard.whenStopping(noticeStopping);
+        noticeReady(serviceStatus(ports));
         return switchboard.run();
     } catch (const BoardFatal& fatal) {
         return fatalStop(fatal);
