@@ -21,17 +21,29 @@ FUZZ_SECONDS ?= 60
 PACKAGES = cmake ninja-build g++ clang pkg-config sqlite3 libsqlite3-dev libboost-dev libtelnet-dev \
            libsodium-dev libargon2-dev libtomlplusplus-dev libcsv-dev nlohmann-json3-dev libgtest-dev libgmock-dev \
            libbenchmark-dev libclang-rt-14-dev chromium chromium-driver python3 python3-selenium \
-           clang-format libssh-dev openssh-client socat netcat-openbsd tmux
+           clang-format libssh-dev openssh-client socat netcat-openbsd tmux libsystemd-dev
+
+# make deb and its test (tests/package): debhelper's package build, lintian, and mmdebstrap for a
+# throwaway root to install the package in.
+DEB_PACKAGES = build-essential debhelper dpkg-dev lintian mmdebstrap
+
+# make install: where (PREFIX), and a staging root before it (DESTDIR) as packagers use it.
+PREFIX     ?= /usr/local
+DESTDIR    ?=
+# make deb: where the package, its build records and the copy of the tree it is built from go.
+DEB_BUILD  ?= build-deb
 
 # The web page's scripts (xterm.js) come from the npm registry, pinned by web/package-lock.json.
 WEB_MODULES = web/node_modules/.package-lock.json
 
-.PHONY: all run test test-sanitize test-tsan fuzz fuzz-run format-check bench deps web-deps build clean
+.PHONY: all run test test-sanitize test-tsan fuzz fuzz-run format-check bench deps web-deps build clean \
+        install deb deb-deps
 
 all: build
 
-deps:
-	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+# Installs the Debian packages of the list $(1) that are missing (as root; else says how).
+define install_missing
+	@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing:$$missing"; \
@@ -40,7 +52,14 @@ deps:
 	    echo "Missing packages. Run:  sudo apt-get install$$missing"; exit 1; \
 	  fi; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(PACKAGES))
 	@$(MAKE) --no-print-directory web-deps
+
+deb-deps:
+	$(call install_missing,$(DEB_PACKAGES))
 
 # npm ci installs exactly what the lock file names; it runs again when the lock file changes.
 web-deps: $(WEB_MODULES)
@@ -58,7 +77,7 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: build deb-deps
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
@@ -110,5 +129,15 @@ run: build
 	@if [ ! -f $(VAR)/bbshost.toml ]; then $(BUILD)/bin/bbshost init $(VAR) --then-serve < /dev/null || exit 1; fi
 	$(abspath $(BUILD))/bin/bbshost serve $(VAR) $(if $(PORT),--listen 127.0.0.1:$(PORT)) $(if $(SSH_PORT),--ssh 127.0.0.1:$(SSH_PORT)) $(if $(WEB_PORT),--web 127.0.0.1:$(WEB_PORT))
 
+# The programs, the module, the library, the shipped files and the man pages into $(PREFIX)
+# (under $(DESTDIR) when given), stripped; nothing of the tests, benchmarks or fuzz targets.
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# The Debian package quizmoot, built with dpkg-buildpackage from a copy of the tree and checked
+# with lintian: $(DEB_BUILD)/quizmoot_VERSION_ARCH.deb (see docs/operations.md).
+deb: deps deb-deps
+	sh debian/make-deb.sh $(DEB_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(DEB_BUILD)
