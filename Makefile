@@ -137,7 +137,7 @@ install: build
 # The Debian package quizmoot, built with dpkg-buildpackage from a copy of the tree and checked
 # with lintian: $(DEB_BUILD)/quizmoot_VERSION_ARCH.deb (see docs/operations.md).
 deb: deps deb-deps
-	sh debian/make-deb.sh $(DEB_BUILD)
+	DEB_BUILD_OPTIONS="parallel=$(JOBS) $$DEB_BUILD_OPTIONS" sh debian/make-deb.sh $(DEB_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(DEB_BUILD)

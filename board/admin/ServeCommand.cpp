@@ -11,6 +11,7 @@
 #include "board/Switchboard.h"
 #include "board/accounts/AccountStore.h"
 #include "board/admin/CommandMessage.h"
+#include "board/admin/DataFormats.h"
 #include "board/admin/ServeConsole.h"
 #include "board/admin/ServiceNotice.h"
 #include "board/door/DoorListener.h"
@@ -272,6 +273,7 @@ int runServeCommand(int argc, char** argv) {
     if (const std::string warning = openToOthersWarning(directory, openToOthers(directory));
         !warning.empty())
         logEvent(warning);
+    if (!checkDataFormats(cause)) return failStart(cause);
     AccountStore accounts;
     if (!accounts.open(config.accountsFile, cause)) return failStart(cause);
     logEvent("starting " + config.boardName + " in " + std::filesystem::current_path().string() +

@@ -74,6 +74,20 @@ bool addPlayersColumn(HealthFile* file) {
                                    nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// False, with the reason in `cause`, when the file's format number (user_version) is above the
+// one this program writes: a later version of the program made it.
+bool knownFormat(HealthFile* file, const std::string& path, std::string& cause) {
+    Statement query(file->db, "PRAGMA user_version");
+    const int format = query.ok() && sqlite3_step(query.get()) == SQLITE_ROW
+                           ? sqlite3_column_int(query.get(), 0)
+                           : 0;
+    if (format <= HEALTH_FILE_FORMAT) return true;
+    cause = "question-health file " + path + ": made by a newer version of the program (format " +
+            std::to_string(format) + "; this one reads formats up to " +
+            std::to_string(HEALTH_FILE_FORMAT) + ")";
+    return false;
+}
+
 }  // namespace
 
 const char* endingName(int16_t ending) {
@@ -84,16 +98,34 @@ const char* endingName(int16_t ending) {
 
 HealthFile* openHealthFile(const std::string& path, std::string& cause) {
     auto* file = new HealthFile;
-    if (sqlite3_open_v2(path.c_str(), &file->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK ||
-        sqlite3_busy_timeout(file->db, BUSY_MILLISECONDS) != SQLITE_OK ||
-        sqlite3_exec(file->db, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        !addPlayersColumn(file)) {
+    const bool opened =
+        sqlite3_open_v2(path.c_str(), &file->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) == SQLITE_OK &&
+        sqlite3_busy_timeout(file->db, BUSY_MILLISECONDS) == SQLITE_OK;
+    if (opened && !knownFormat(file, path, cause)) {
+        closeHealthFile(file);
+        return nullptr;
+    }
+    const std::string stamp = "PRAGMA user_version=" + std::to_string(HEALTH_FILE_FORMAT);
+    if (!opened || sqlite3_exec(file->db, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !addPlayersColumn(file) ||
+        sqlite3_exec(file->db, stamp.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         failed(file, ("cannot open " + path).c_str(), cause);
         closeHealthFile(file);
         return nullptr;
     }
     return file;
+}
+
+bool readableFormat(const std::string& path, std::string& cause) {
+    HealthFile file;
+    if (sqlite3_open_v2(path.c_str(), &file.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(file.db);
+        return true;
+    }
+    const bool known = knownFormat(&file, path, cause);
+    sqlite3_close(file.db);
+    return known;
 }
 
 void closeHealthFile(HealthFile* file) {

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ProgramFolder, CompanionsPerLayout) {
+TEST(ProgramFolder, ByLayout) {
     const testsupport::TempFolder root("qz-layout");
     const struct {
         const char* what;
@@ -46,7 +46,7 @@ TEST(ProgramFolder, CompanionsPerLayout) {
 }
 
 // The test program runs from the build tree's bin/, where bbshost and all it needs lie.
-TEST(ProgramFolder, RunningProgramInBuildTree) {
+TEST(ProgramFolder, OwnInBuildTree) {
     const server::CompanionFolders found = server::companionFolders();
     EXPECT_EQ(found.shared, server::programFolder());
     EXPECT_TRUE(fs::exists(fs::path(found.shared) / "QZMOOT.MCV"));
