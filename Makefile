@@ -23,9 +23,9 @@ PACKAGES = cmake ninja-build g++ clang pkg-config sqlite3 libsqlite3-dev libboos
            libbenchmark-dev libclang-rt-14-dev chromium chromium-driver python3 python3-selenium \
            clang-format libssh-dev openssh-client socat netcat-openbsd tmux libsystemd-dev
 
-# make deb and its test (tests/package): debhelper's package build, lintian, and mmdebstrap for a
-# throwaway root to install the package in.
-DEB_PACKAGES = build-essential debhelper dpkg-dev lintian mmdebstrap
+# make deb and its tests (tests/package): debhelper's package build, lintian, mmdebstrap for a
+# throwaway root to install the package in, man for the man pages.
+DEB_PACKAGES = build-essential debhelper dpkg-dev lintian mmdebstrap man-db
 
 # make install: where (PREFIX), and a staging root before it (DESTDIR) as packagers use it.
 PREFIX     ?= /usr/local

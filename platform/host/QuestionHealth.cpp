@@ -74,13 +74,17 @@ bool addPlayersColumn(HealthFile* file) {
                                    nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// False, with the reason in `cause`, when the file's format number (user_version) is above the
-// one this program writes: a later version of the program made it.
-bool knownFormat(HealthFile* file, const std::string& path, std::string& cause) {
+// The file's format number (user_version); 0 when it cannot be read.
+int formatOf(HealthFile* file) {
     Statement query(file->db, "PRAGMA user_version");
-    const int format = query.ok() && sqlite3_step(query.get()) == SQLITE_ROW
-                           ? sqlite3_column_int(query.get(), 0)
-                           : 0;
+    return query.ok() && sqlite3_step(query.get()) == SQLITE_ROW
+               ? sqlite3_column_int(query.get(), 0)
+               : 0;
+}
+
+// False, with the reason in `cause`, when the file's format number is above the one this
+// program writes: a later version of the program made it.
+bool knownFormat(int format, const std::string& path, std::string& cause) {
     if (format <= HEALTH_FILE_FORMAT) return true;
     cause = "question-health file " + path + ": made by a newer version of the program (format " +
             std::to_string(format) + "; this one reads formats up to " +
@@ -102,14 +106,17 @@ HealthFile* openHealthFile(const std::string& path, std::string& cause) {
         sqlite3_open_v2(path.c_str(), &file->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) == SQLITE_OK &&
         sqlite3_busy_timeout(file->db, BUSY_MILLISECONDS) == SQLITE_OK;
-    if (opened && !knownFormat(file, path, cause)) {
+    const int format = opened ? formatOf(file) : 0;
+    if (opened && !knownFormat(format, path, cause)) {
         closeHealthFile(file);
         return nullptr;
     }
+    // A file made before the format number was kept, or just now, is brought up to it.
     const std::string stamp = "PRAGMA user_version=" + std::to_string(HEALTH_FILE_FORMAT);
     if (!opened || sqlite3_exec(file->db, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK ||
         !addPlayersColumn(file) ||
-        sqlite3_exec(file->db, stamp.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        (format < HEALTH_FILE_FORMAT &&
+         sqlite3_exec(file->db, stamp.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)) {
         failed(file, ("cannot open " + path).c_str(), cause);
         closeHealthFile(file);
         return nullptr;
@@ -123,7 +130,7 @@ bool readableFormat(const std::string& path, std::string& cause) {
         sqlite3_close(file.db);
         return true;
     }
-    const bool known = knownFormat(&file, path, cause);
+    const bool known = knownFormat(formatOf(&file), path, cause);
     sqlite3_close(file.db);
     return known;
 }
