@@ -77,7 +77,9 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build deb-deps
+# The package test needs root (it is skipped without) and the packaging tools, which make test
+# installs as root.
+test: build $(if $(filter 0,$(shell id -u)),deb-deps)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize: deps

@@ -3,6 +3,10 @@
 # that cannot be filled or broken), each with its NAME section.
 # Usage: man_pages_test.sh FOLDER-OF-PAGES
 set -u
+if ! command -v man >/dev/null; then
+    echo "skipped: man is not installed (make test installs it as root: man-db)"
+    exit 77
+fi
 status=0
 for page in "$1"/*.1; do
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
