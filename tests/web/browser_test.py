@@ -247,7 +247,11 @@ class BrowserTest(unittest.TestCase):
     def sign_up_in_browser(self):
         page = WebTerminal(self.driver, self.url + "/")
         page.wait_for("User-ID (or NEW): ")
-        # The greeting's board name is bold cyan: the terminal's own styles are in force.
+        # The greeting's board name is bold cyan: the terminal's own styles are in force. The
+        # screen above is read from xterm.js's buffer, which it draws into the page's rows on the
+        # next animation frame: the rows are waited for.
+        wait_until(lambda: self.driver.execute_script(GREETING_COLOUR_SCRIPT) is not None,
+                   "the greeting in the terminal's rows")
         self.assertEqual(self.driver.execute_script(GREETING_COLOUR_SCRIPT), "rgb(52, 226, 226)")
         page.line("NEW", "Choose a user-ID")
         page.line(WEB_USER, "Choose a password")
