@@ -22,7 +22,7 @@ FUZZ_SECONDS ?= 60
 # What building and running the board takes.
 RUN_PACKAGES = cmake ninja-build g++ pkg-config libsqlite3-dev libboost-dev libtelnet-dev libsodium-dev \
                libyaml-cpp-dev libxml2-dev \
-               libargon2-dev libtomlplusplus-dev libcsv-dev nlohmann-json3-dev libssh-dev
+               libargon2-dev libtomlplusplus-dev libcsv-dev nlohmann-json3-dev libssh-dev libsystemd-dev
 # What the tests, benchmarks, fuzz targets, sanitizer builds and the format check take besides.
 TEST_PACKAGES = clang sqlite3 libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev chromium \
                 chromium-driver python3 python3-selenium clang-format openssh-client socat netcat-openbsd tmux
@@ -30,11 +30,21 @@ TEST_PACKAGES = clang sqlite3 libgtest-dev libgmock-dev libbenchmark-dev libclan
 # sets along (its dependencies).
 RUN_TARGETS = bbshost keyfile
 
+# make deb and its tests (tests/package): debhelper's package build, lintian, mmdebstrap for a
+# throwaway root to install the package in, man for the man pages.
+DEB_PACKAGES = build-essential debhelper dpkg-dev lintian mmdebstrap man-db
+
+# make install: where (PREFIX), and a staging root before it (DESTDIR) as packagers use it.
+PREFIX     ?= /usr/local
+DESTDIR    ?=
+# make deb: where the package, its build records and the copy of the tree it is built from go.
+DEB_BUILD  ?= build-deb
+
 # The web page's scripts (xterm.js) come from the npm registry, pinned by web/package-lock.json.
 WEB_MODULES = web/node_modules/.package-lock.json
 
 .PHONY: all run test test-sanitize test-tsan fuzz fuzz-run format-check bench deps run-deps web-deps \
-        build build-run clean
+        build build-run clean install deb deb-deps
 
 all: build
 
@@ -57,6 +67,9 @@ run-deps:
 
 deps: run-deps
 	$(call install_missing,$(TEST_PACKAGES))
+
+deb-deps:
+	$(call install_missing,$(DEB_PACKAGES))
 
 # npm ci installs exactly what the lock file names; it runs again when the lock file changes.
 web-deps: $(WEB_MODULES)
@@ -85,7 +98,9 @@ build-run: run-deps
 	fi
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 
-test: build
+# The package test needs root (it is skipped without) and the packaging tools, which make test
+# installs as root.
+test: build $(if $(filter 0,$(shell id -u)),deb-deps)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
@@ -137,5 +152,15 @@ run: build-run
 	@if [ ! -f $(VAR)/bbshost.toml ]; then $(BUILD)/bin/bbshost init $(VAR) --then-serve < /dev/null || exit 1; fi
 	$(abspath $(BUILD))/bin/bbshost serve $(VAR) $(if $(PORT),--listen 127.0.0.1:$(PORT)) $(if $(SSH_PORT),--ssh 127.0.0.1:$(SSH_PORT)) $(if $(WEB_PORT),--web 127.0.0.1:$(WEB_PORT))
 
+# The programs, the module, the library, the shipped files and the man pages into $(PREFIX)
+# (under $(DESTDIR) when given), stripped; nothing of the tests, benchmarks or fuzz targets.
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# The Debian package quizmoot, built with dpkg-buildpackage from a copy of the tree and checked
+# with lintian: $(DEB_BUILD)/quizmoot_VERSION_ARCH.deb (see docs/operations.md).
+deb: deps deb-deps
+	DEB_BUILD_OPTIONS="parallel=$(JOBS) $$DEB_BUILD_OPTIONS" sh debian/make-deb.sh $(DEB_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(DEB_BUILD)

@@ -1,9 +1,11 @@
-// The running executable's path, read from /proc/self/exe, and commands that name it.
+// The running executable's path, read from /proc/self/exe, the folders of its companions, and
+// commands that name it.
 #include "board/ProgramFolder.h"
 
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 
 namespace server {
 
@@ -19,6 +21,22 @@ std::string programFolder() {
     if (file.empty()) return file;
     size_t slash = file.rfind('/');
     return slash == std::string::npos || slash == 0 ? std::string("/") : file.substr(0, slash);
+}
+
+CompanionFolders companionFoldersOf(const std::string& folder) {
+    // The installed layout relative to the programs' folder, as the install rules lay it out
+    // (CMakeLists.txt gives both).
+    if (folder.empty()) return {folder, folder, folder};
+    const std::filesystem::path bin(folder);
+    const std::filesystem::path shared = (bin / QZ_SHARED_FROM_PROGRAMS).lexically_normal();
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(shared, ignored)) return {folder, folder, folder};
+    const std::filesystem::path modules = (bin / QZ_MODULES_FROM_PROGRAMS).lexically_normal();
+    return {folder, modules.string(), shared.string()};
+}
+
+CompanionFolders companionFolders() {
+    return companionFoldersOf(programFolder());
 }
 
 std::string shellWord(const std::string& text) {

@@ -174,13 +174,22 @@ bool AccountStore::open(const std::string& path, std::string& cause, bool create
         close();
         return false;
     }
+    int format = 0;
+    if (readIntPragma(db_, "PRAGMA user_version", format) && format > ACCOUNT_FILE_FORMAT) {
+        cause = path + ": made by a newer version of bbshost (account database format " +
+                std::to_string(format) + "; this one reads formats up to " +
+                std::to_string(ACCOUNT_FILE_FORMAT) + ")";
+        close();
+        return false;
+    }
     char* error = nullptr;
     // WAL with synchronous=NORMAL: a committed change survives a killed process and the file
     // never tears; only a power failure may lose the last changes (a logon time, most likely).
     // It keeps a logon's write on the event loop short.
     std::string setup =
         std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA application_id=") +
-        std::to_string(APPLICATION_ID) + ";" + SCHEMA;
+        std::to_string(APPLICATION_ID) +
+        "; PRAGMA user_version=" + std::to_string(ACCOUNT_FILE_FORMAT) + ";" + SCHEMA;
     if (sqlite3_exec(db_, setup.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         cause = path + ": cannot be set up: " + failureText(db_);
         sqlite3_free(error);

@@ -61,6 +61,12 @@ bool verifyPassword(const std::string& hash, std::string_view password);
 // long as refusing a wrong password. No password matches it.
 const std::string& dummyHash();
 
+// The account database's format number, kept in its SQLite user_version: 1 is the layout that
+// opening a database makes, which brings one of 0 (made before the number was kept, with or
+// without the SSH key table) up to it. A database of a higher number, from a later version of
+// the program, is refused.
+inline constexpr int ACCOUNT_FILE_FORMAT = 1;
+
 class AccountStore {
 public:
     AccountStore() = default;

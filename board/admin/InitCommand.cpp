@@ -35,8 +35,8 @@ constexpr const char* PASSWORD_VARIABLE = "BBSHOST_SYSOP_PASSWORD";
 constexpr size_t GENERATED_PASSWORD_LENGTH = 16;
 
 struct InitContext {
-    fs::path dir;         // the new data directory, absolute
-    fs::path programDir;  // where bbshost and its companions lie
+    fs::path dir;                 // the new data directory, absolute
+    CompanionFolders companions;  // where bbshost's companions lie
     std::string sysopName = "Sysop";
     std::string password;  // wiped when init ends
     bool passwordGenerated = false;
@@ -58,12 +58,27 @@ std::vector<std::string> targetFiles(const InitContext& context) {
     return names;
 }
 
+fs::path sharedFile(const InitContext& context, const std::string& name) {
+    return fs::path(context.companions.shared) / name;
+}
+
+fs::path moduleLibrary(const InitContext& context) {
+    return fs::path(context.companions.modules) / MODULE_LIBRARY;
+}
+
+fs::path importer(const InitContext& context) {
+    return fs::path(context.companions.programs) / IMPORTER;
+}
+
+fs::path sampleSetFile(const InitContext& context, const SampleSet& set) {
+    return fs::path(context.companions.shared) / "data" / set.fileName;
+}
+
 bool checkCompanions(InitContext& context, std::string& cause) {
-    std::vector<fs::path> needed = {
-        context.programDir / MODULE_FILES[0], context.programDir / MODULE_FILES[1],
-        context.programDir / MODULE_LIBRARY, context.programDir / IMPORTER};
-    for (const SampleSet& set : sampleSets())
-        needed.push_back(context.programDir / "data" / set.fileName);
+    std::vector<fs::path> needed = {sharedFile(context, MODULE_FILES[0]),
+                                    sharedFile(context, MODULE_FILES[1]), moduleLibrary(context),
+                                    importer(context)};
+    for (const SampleSet& set : sampleSets()) needed.push_back(sampleSetFile(context, set));
     for (const fs::path& path : needed) {
         if (!fs::exists(path)) {
             cause = path.string() + " is missing (build the project first: make)";
@@ -94,7 +109,7 @@ bool checkTargetFree(InitContext& context, std::string& cause) {
 }
 
 bool readSysopKeys(InitContext& context, std::string& cause) {
-    return sysopKeysFromMessageFile((context.programDir / MODULE_FILES[0]).string(),
+    return sysopKeysFromMessageFile(sharedFile(context, MODULE_FILES[0]).string(),
                                     context.sysopKeys, cause);
 }
 
@@ -145,7 +160,7 @@ bool makeDirectory(InitContext& context, std::string& cause) {
 bool copyModuleFiles(InitContext& context, std::string& cause) {
     for (const char* name : MODULE_FILES) {
         std::error_code error;
-        fs::copy_file(context.programDir / name, context.dir / name, error);
+        fs::copy_file(sharedFile(context, name), context.dir / name, error);
         if (!error) context.made.push_back(context.dir / name);
         // A copy takes the permissions of its source; the board's copy is the owner's alone.
         if (!error) fs::permissions(context.dir / name, OWNER_ONLY_FILE, error);
@@ -195,9 +210,8 @@ bool importSamples(InitContext& context, std::string& cause) {
         std::printf("  importing %s into room %d (%s) ...", set.fileName, set.room,
                     questionFile.c_str());
         std::fflush(stdout);
-        std::vector<std::string> arguments = {(context.programDir / IMPORTER).string(),
-                                              (context.programDir / "data" / set.fileName).string(),
-                                              questionFile};
+        std::vector<std::string> arguments = {importer(context).string(),
+                                              sampleSetFile(context, set).string(), questionFile};
         int status = runProgram(arguments, context.dir.string(), log.string(), cause);
         if (status != 0) {
             std::printf(" failed\n");
@@ -247,7 +261,7 @@ bool writeConfiguration(InitContext& context, std::string& cause) {
     fs::path path = context.dir / CONFIG_FILE;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     context.made.push_back(path);
-    file << defaultBoardConfigText((context.programDir / MODULE_LIBRARY).string());
+    file << defaultBoardConfigText(moduleLibrary(context).string());
     file.close();
     std::error_code error;
     if (file) fs::permissions(path, OWNER_ONLY_FILE, error);
@@ -351,7 +365,7 @@ int runInitCommand(int argc, char** argv) {
         return 0;
     }
     InitContext context;
-    context.programDir = programFolder();
+    context.companions = companionFolders();
     context.thenServe = args.flags.contains("--then-serve");
     std::error_code ignored;
     context.dir = fs::absolute(args.positional[0], ignored).lexically_normal();

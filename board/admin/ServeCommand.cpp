@@ -13,7 +13,9 @@
 #include "board/Switchboard.h"
 #include "board/accounts/AccountStore.h"
 #include "board/admin/CommandMessage.h"
+#include "board/admin/DataFormats.h"
 #include "board/admin/ServeConsole.h"
+#include "board/admin/ServiceNotice.h"
 #include "board/door/DoorListener.h"
 #include "board/loop/AsioClock.h"
 #include "board/loop/EventLog.h"
@@ -193,7 +195,8 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
         BoardStatus status(switchboard);
         WebListener web(io, switchboard, ioThreads, [&status] { return status.json(); });
         if (config.webEnabled &&
-            !web.listen(programFolder() + "/web", config.webListenAddress, config.webPort, cause)) {
+            !web.listen(companionFolders().shared + "/web", config.webListenAddress,
+                               config.webPort, cause)) {
             return failListen(cause, web.portRefused(), PortKind::Web, config.webListenAddress);
         }
         SshListener ssh(io, switchboard, ioThreads, switchboard.desk(), switchboard.accounts());
@@ -208,14 +211,17 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
             return failListen(cause, telnet.portRefused(), PortKind::Telnet, config.listenAddress);
         }
         // A person at the console is told how to call the board and how to stop it; a service
-        // manager's log gets only the log lines.
+        // manager's log gets only the log lines, and the manager hears that the board is ready
+        // and, later, that it stops.
+        const BoardPorts ports{config.listenAddress,    telnet.port(),
+                               config.sshListenAddress, ssh.port(),
+                               config.webListenAddress, web.port()};
         if (::isatty(STDOUT_FILENO)) {
-            const BoardPorts ports{config.listenAddress,    telnet.port(),
-                                   config.sshListenAddress, ssh.port(),
-                                   config.webListenAddress, web.port()};
             std::fputs(readyBanner(config.boardName, ports).c_str(), stdout);
             std::fflush(stdout);
         }
+        switchboard.whenStopping(noticeStopping);
+        noticeReady(serviceStatus(ports));
         return switchboard.run();
     } catch (const BoardFatal& fatal) {
         return fatalStop(fatal);
@@ -272,6 +278,7 @@ int runServeCommand(int argc, char** argv) {
     if (const std::string warning = openToOthersWarning(directory, openToOthers(directory));
         !warning.empty())
         logEvent(warning);
+    if (!checkDataFormats(cause)) return failStart(cause);
     AccountStore accounts;
     if (!accounts.open(config.accountsFile, cause)) return failStart(cause);
     logEvent("starting " + config.boardName + " in " + std::filesystem::current_path().string() +

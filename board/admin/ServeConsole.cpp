@@ -51,6 +51,25 @@ std::string readyBanner(const std::string& boardName, const BoardPorts& ports) {
     return text;
 }
 
+std::string serviceStatus(const BoardPorts& ports) {
+    const struct {
+        const char* name;
+        const std::string& address;
+        int port;
+    } served[] = {{"telnet", ports.telnetAddress, ports.telnet},
+                  {"SSH", ports.sshAddress, ports.ssh},
+                  {"web", ports.webAddress, ports.web}};
+    std::string text = "Serving callers:";
+    const char* separator = " ";
+    for (const auto& entry : served) {
+        if (entry.port <= 0) continue;
+        text += separator + std::string(entry.name) + " " + bracketed(entry.address) + ":" +
+                std::to_string(entry.port);
+        separator = ", ";
+    }
+    return text;
+}
+
 std::string otherPortHint(PortKind kind, const std::string& address) {
     const PortSetting& port = PORT_SETTINGS[static_cast<int>(kind)];
     return std::string("Another program may hold the port. To give the board another ") +

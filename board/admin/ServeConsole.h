@@ -22,6 +22,10 @@ struct BoardPorts {
 // reach it from this machine, and that Ctrl-C stops it.
 std::string readyBanner(const std::string& boardName, const BoardPorts& ports);
 
+// The status line for a service manager once the board listens: "Serving callers: telnet
+// ADDR:PORT, SSH ADDR:PORT, web ADDR:PORT", leaving out a port not served.
+std::string serviceStatus(const BoardPorts& ports);
+
 enum class PortKind : uint8_t { Telnet, Ssh, Web };
 
 // The sentence that follows a port's "cannot listen" error: the bbshost.toml setting, the serve

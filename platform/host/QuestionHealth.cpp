@@ -60,6 +60,24 @@ bool addPlayersColumn(HealthFile* file) {
                                    nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// The file's format number (user_version); 0 when it cannot be read.
+int formatOf(HealthFile* file) {
+    Statement query(file->db, "PRAGMA user_version");
+    return query.ok() && sqlite3_step(query.get()) == SQLITE_ROW
+               ? sqlite3_column_int(query.get(), 0)
+               : 0;
+}
+
+// False, with the reason in `cause`, when the file's format number is above the one this
+// program writes: a later version of the program made it.
+bool knownFormat(int format, const std::string& path, std::string& cause) {
+    if (format <= HEALTH_FILE_FORMAT) return true;
+    cause = "question-health file " + path + ": made by a newer version of the program (format " +
+            std::to_string(format) + "; this one reads formats up to " +
+            std::to_string(HEALTH_FILE_FORMAT) + ")";
+    return false;
+}
+
 }  // namespace
 
 const char* endingName(int16_t ending) {
@@ -70,13 +88,35 @@ const char* endingName(int16_t ending) {
 
 HealthFile* openHealthFile(const std::string& path, std::string& cause) {
     auto* file = new HealthFile;
-    if (host::detail::openBoardFile(path, true, SCHEMA, file->db) != SQLITE_OK ||
-        !addPlayersColumn(file)) {
+    // The schema runs only once the file's format is known to be one this program reads.
+    const bool opened = host::detail::openBoardFile(path, true, "", file->db) == SQLITE_OK;
+    const int format = opened ? formatOf(file) : 0;
+    if (opened && !knownFormat(format, path, cause)) {
+        closeHealthFile(file);
+        return nullptr;
+    }
+    // A file made before the format number was kept, or just now, is brought up to it.
+    const std::string stamp = "PRAGMA user_version=" + std::to_string(HEALTH_FILE_FORMAT);
+    if (!opened || sqlite3_exec(file->db, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !addPlayersColumn(file) ||
+        (format < HEALTH_FILE_FORMAT &&
+         sqlite3_exec(file->db, stamp.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)) {
         failed(file, ("cannot open " + path).c_str(), cause);
         closeHealthFile(file);
         return nullptr;
     }
     return file;
+}
+
+bool readableFormat(const std::string& path, std::string& cause) {
+    HealthFile file;
+    if (sqlite3_open_v2(path.c_str(), &file.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(file.db);
+        return true;
+    }
+    const bool known = knownFormat(formatOf(&file), path, cause);
+    sqlite3_close(file.db);
+    return known;
 }
 
 void closeHealthFile(HealthFile* file) {

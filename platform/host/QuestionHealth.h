@@ -10,6 +10,10 @@
 namespace health {
 
 inline constexpr char HEALTH_FILE_NAME[] = "question-health.db";
+// The file's format number, kept in its SQLite user_version: 1 is the layout that opening a
+// file makes, which brings one of 0 (made before the number was kept) up to it. A file of a
+// higher number, from a later version of the program, is refused.
+inline constexpr int HEALTH_FILE_FORMAT = 1;
 
 // How a question ended: the values of QuestionOutcome.ending in BbsHost.h.
 enum class Ending : int16_t { Solved = 1, GivenAway = 2, Forced = 3, LeftOpen = 4 };
@@ -32,7 +36,13 @@ struct OutcomeRow {
 // An open health file (one SQLite connection).
 struct HealthFile;
 
-// Opens the file, making it and its table when missing. Null with `cause` on failure.
+// False, with the reason in `cause`, for a file that a later version of the program made (its
+// format number above HEALTH_FILE_FORMAT); true for every other, also one that is missing or
+// cannot be opened, which opening it reports.
+bool readableFormat(const std::string& path, std::string& cause);
+
+// Opens the file, making it and its table when missing; refuses one of a later format. Null
+// with `cause` on failure.
 HealthFile* openHealthFile(const std::string& path, std::string& cause);
 void closeHealthFile(HealthFile* file);
 

@@ -37,6 +37,7 @@ std::string plainFileName(const std::string& path) {
 std::string schemaSql(int16_t recordLength, const std::vector<KeySpec>& keys) {
     std::string sql =
         "PRAGMA application_id = " + std::to_string(KEYED_FILE_APPLICATION_ID) + ";\n";
+    sql += "PRAGMA user_version = " + std::to_string(KEYED_FILE_FORMAT) + ";\n";
     sql += "BEGIN;\n";
     sql += "CREATE TABLE keyed_file (record_length INTEGER NOT NULL);\n";
     sql += "INSERT INTO keyed_file VALUES (" + std::to_string(recordLength) + ");\n";
@@ -145,6 +146,21 @@ bool readKeys(sqlite3* db, int16_t recordLength, std::vector<KeySpec>& keys, std
     return good && validDescription(recordLength, keys, cause);
 }
 
+// False, with the reason in `cause`, when the file's format number (user_version) is above the
+// one this layer writes: a later version of the layer made it.
+bool knownFormat(sqlite3* db, std::string& cause) {
+    sqlite3_stmt* statement = nullptr;
+    int64_t format = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        format = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    if (format <= KEYED_FILE_FORMAT) return true;
+    cause = "made by a newer version of the program (keyed file format " + std::to_string(format) +
+            "; this one reads formats up to " + std::to_string(KEYED_FILE_FORMAT) + ")";
+    return false;
+}
+
 }  // namespace
 
 std::string keyColumn(std::size_t keyNumber) {
@@ -195,6 +211,7 @@ bool readDescription(sqlite3* db, FileDescription& description, std::string& cau
         cause = "not a keyed file (an SQLite database of some other kind)";
         return false;
     }
+    if (!knownFormat(db, cause)) return false;
     statement = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT record_length FROM keyed_file", -1, &statement, nullptr) !=
             SQLITE_OK ||
@@ -244,6 +261,15 @@ bool createFile(const std::string& path, int16_t recordLength, const std::vector
     made = made && moveIntoPlace(temporary, path, cause);
     removeDatabaseFiles(temporary);
     return made;
+}
+
+bool readableFormat(const std::string& path, std::string& cause) {
+    std::string ignored;
+    sqlite3* db = openForReading(path, ignored);
+    if (!db) return true;
+    const bool known = knownFormat(db, cause);
+    sqlite3_close(db);
+    return known;
 }
 
 bool describeFile(const std::string& path, FileDescription& description, std::string& cause) {

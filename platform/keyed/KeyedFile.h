@@ -38,6 +38,11 @@ inline constexpr int16_t STATUS_DISK_FULL = 18;
 inline constexpr int16_t STATUS_BAD_RECORD_LENGTH = 22;
 inline constexpr int16_t STATUS_NOT_A_KEYED_FILE = 30;
 
+// The layout's format number, kept in a keyed file's SQLite user_version: files made before it
+// was kept have 0, which is the same layout as 1. A file of a higher number, made by a later
+// version of the layer, is refused rather than misread.
+inline constexpr int32_t KEYED_FILE_FORMAT = 1;
+
 enum class KeyType : uint8_t {
     Int16,  // signed 16-bit little-endian integer
     Int32,  // signed 32-bit little-endian integer
@@ -149,6 +154,11 @@ bool validKeySpec(const KeySpec& key, int16_t recordLength, std::string& cause);
 // `cause`; never leaves a half-made file behind.
 bool createFile(const std::string& path, int16_t recordLength, const std::vector<KeySpec>& keys,
                 std::string& cause);
+
+// False, with the reason in `cause`, for a file that a later version of the layer made (its
+// format number above KEYED_FILE_FORMAT); true for every other, also one that is missing or
+// cannot be read, which opening it reports.
+bool readableFormat(const std::string& path, std::string& cause);
 
 // Reads the description of a file without opening it for records.
 bool describeFile(const std::string& path, FileDescription& description, std::string& cause);

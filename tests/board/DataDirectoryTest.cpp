@@ -1,10 +1,11 @@
 // The real bbshost and its data directory: one board per directory (a second one is refused
 // while the first runs, and starts once it has stopped), every file the board makes is its
-// owner's alone, a directory open to others is named in the log, and a disk that refuses to
-// write at start is reported with its real cause.
+// owner's alone, a directory open to others is named in the log, a disk that refuses to write
+// at start is reported with its real cause, and the files' format numbers are checked at start.
 #include "BoardProcess.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "tests/support/SmallFilesystem.h"
@@ -41,6 +43,22 @@ ServeRun serveOnce(const std::string& directory, const std::string& outputPath) 
     std::stringstream text;
     text << in.rdbuf();
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+// The format number (SQLite's user_version) of a database file; `set` replaces it first.
+int formatNumber(const std::string& path, std::optional<int> set = std::nullopt) {
+    sqlite3* db = nullptr;
+    int format = -1;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        (!set || sqlite3_exec(db, ("PRAGMA user_version=" + std::to_string(*set)).c_str(), nullptr,
+                              nullptr, nullptr) == SQLITE_OK) &&
+        sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        format = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return format;
 }
 
 class DataDir : public testing::Test {
@@ -120,6 +138,49 @@ TEST_F(DataDir, UnwritableDiskNamed) {
         EXPECT_EQ(run.output.find("not an account database"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("not a keyed file"), std::string::npos) << run.output;
     }
+}
+
+// A file that a later version of the board wrote (a format number above this one's) stops the
+// start with its name and is left as it is; a directory of files from before the numbers were
+// kept (0) starts, and the files that the board brings up to date on opening are stamped.
+TEST_F(DataDir, FormatsCheckedAtStart) {
+    ASSERT_TRUE(board.start()) << board.log();  // the question-health file is made at start
+    ASSERT_EQ(board.stop(), 0) << board.log();
+    const fs::path dir = board.directory();
+    const struct {
+        const char* file;
+        const char* named;  // how the refusal names it
+    } newer[] = {
+        {"QZMOOT03.DAT",
+         "QZMOOT03.DAT: made by a newer version of the program (keyed file "
+         "format 2; this one reads formats up to 1)"},
+        {"QZMOOTPL.DAT",
+         "QZMOOTPL.DAT: made by a newer version of the program (keyed file "
+         "format 2; this one reads formats up to 1)"},
+        {"question-health.db",
+         "question-health.db: made by a newer version of the program "
+         "(format 2; this one reads formats up to 1)"},
+        {"accounts.db",
+         "accounts.db: made by a newer version of bbshost (account database "
+         "format 2; this one reads formats up to 1)"},
+    };
+    for (const auto& c : newer) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(formatNumber((dir / c.file).string()), 1) << "a new board's file is stamped";
+        formatNumber((dir / c.file).string(), 2);
+        const ServeRun run = serveOnce(dir.string(), scratch.path("newer.log").string());
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("listening on"), std::string::npos) << run.output;
+        EXPECT_EQ(formatNumber((dir / c.file).string()), 2) << "the refused file is left alone";
+        formatNumber((dir / c.file).string(), 1);
+    }
+
+    for (const auto& c : newer) formatNumber((dir / c.file).string(), 0);
+    ASSERT_TRUE(board.start()) << "a directory from before the format numbers: " << board.log();
+    ASSERT_EQ(board.stop(), 0) << board.log();
+    EXPECT_EQ(formatNumber((dir / "accounts.db").string()), 1);
+    EXPECT_EQ(formatNumber((dir / "question-health.db").string()), 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What `bbshost serve` tells the sysop about its ports: the ready banner for each kind of
-// listening address and with SSH or the web off, and the hint after a port that is taken.
+// listening address and with SSH or the web off, the service manager's status line, and the hint
+// after a port that is taken.
 #include "board/admin/ServeConsole.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,22 @@ TEST(ServeConsole, BannerPerAddress) {
         for (const std::string& text : c.notShown)
             EXPECT_EQ(banner.find(text), std::string::npos) << banner;
     }
+}
+
+// The status line names the ports served, each with the address it listens on.
+TEST(ServeConsole, ServiceStatus) {
+    const struct {
+        BoardPorts ports;
+        const char* status;
+    } cases[] = {
+        {{"127.0.0.1", 2424, "127.0.0.1", 0, "127.0.0.1", 0},
+         "Serving callers: telnet 127.0.0.1:2424"},
+        {{"0.0.0.0", 23, "::", 22, "127.0.0.1", 8023},
+         "Serving callers: telnet 0.0.0.0:23, SSH [::]:22, web 127.0.0.1:8023"},
+        {{"::1", 2323, "127.0.0.1", 0, "::1", 80},
+         "Serving callers: telnet [::1]:2323, web [::1]:80"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(server::serviceStatus(c.ports), c.status);
 }
 
 // Each port names its own setting, serve option (with the address it listens on) and make

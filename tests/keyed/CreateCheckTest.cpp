@@ -72,6 +72,49 @@ TEST(Create, DescribeGivesKeys) {
     EXPECT_FALSE(keyed::describeFile(dir.path("NONE.DAT"), description, cause));
 }
 
+// The file's format number (user_version): a new file has the layer's, a file of 0 (made before
+// the number was kept) is read as before, one of a later number is refused with the reason.
+TEST(Create, FormatNumberRead) {
+    TempDir dir;
+    const std::string path = dir.path(PLAYER_FILE_NAME);
+    createPlayerFile(path);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const auto format = [db](const char* set) {
+        if (set) sqlite3_exec(db, set, nullptr, nullptr, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr);
+        const int number =
+            sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return number;
+    };
+    EXPECT_EQ(format(nullptr), keyed::KEYED_FILE_FORMAT);
+    const struct {
+        const char* set;
+        bool read;
+    } cases[] = {{"PRAGMA user_version = 0", true},
+                 {"PRAGMA user_version = 1", true},
+                 {"PRAGMA user_version = 2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        format(c.set);
+        keyed::FileDescription description{};
+        std::string cause, formatCause;
+        EXPECT_EQ(keyed::describeFile(path, description, cause), c.read) << cause;
+        EXPECT_EQ(keyed::readableFormat(path, formatCause), c.read);
+        if (!c.read) {
+            EXPECT_EQ(cause,
+                      "made by a newer version of the program (keyed file format 2; this one "
+                      "reads formats up to 1)");
+            EXPECT_EQ(formatCause, cause);
+        }
+    }
+    sqlite3_close(db);
+    std::string cause;
+    EXPECT_TRUE(keyed::readableFormat(dir.path("NONE.DAT"), cause)) << "left to opening it";
+}
+
 // The eleven quiz files come in room order with their record lengths; a file in the way stops
 // the making there, and `made` lists exactly the files made before it.
 TEST(QuizSet, MakesElevenFiles) {
