@@ -12,7 +12,9 @@
 #include "board/accounts/AccountStore.h"
 #include "board/admin/CommandMessage.h"
 #include "board/admin/ServeConsole.h"
+#include "board/door/DoorLinkConnection.h"
 #include "board/door/DoorListener.h"
+#include "board/door/HubLinks.h"
 #include "board/loop/AsioClock.h"
 #include "board/loop/EventLog.h"
 #include "board/net/DescriptorLimit.h"
@@ -192,7 +194,14 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
             !web.listen(programFolder() + "/web", config.webListenAddress, config.webPort, cause)) {
             return failListen(cause, web.portRefused(), PortKind::Web, config.webListenAddress);
         }
-        SshListener ssh(io, switchboard, ioThreads);
+        HubLinks hub(switchboard);
+        if (!hub.start(cause)) {
+            host::shutdownHost();
+            return failStart(cause);
+        }
+        SshListener ssh(io, switchboard, ioThreads, [&hub](std::shared_ptr<Connection> inner) {
+            return std::make_shared<DoorLinkConnection>(std::move(inner), hub);
+        });
         if (config.sshEnabled &&
             !ssh.listen(config.sshListenAddress, config.sshPort, hostKey, cause)) {
             return failListen(cause, ssh.portRefused(), PortKind::Ssh, config.sshListenAddress);

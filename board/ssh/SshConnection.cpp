@@ -10,6 +10,7 @@
 // in favour of those synchronous callbacks; they are the only way to an asynchronous answer.
 #include "board/ssh/SshConnection.h"
 
+#include "board/accounts/LinkedBoards.h"
 #include "board/admin/PasswordInput.h"
 #include "board/net/TcpListener.h"
 
@@ -337,7 +338,9 @@ void SshConnection::keyChecked(bool signedWithKey, const std::string& holder, bo
         end("throttled", THROTTLED);
         return;
     } else {
-        loggedIn(message, TransportLogin::Kind::Account, holder);
+        const bool link = holder.starts_with(DOOR_LINK_USER_PREFIX);
+        loggedIn(message, link ? TransportLogin::Kind::DoorLink : TransportLogin::Kind::Account,
+                 holder);
     }
     ssh_message_free(message);
     schedulePump();
@@ -426,10 +429,15 @@ void SshConnection::handleChannelOpen(ssh_message message) {
 }
 
 // A pty (the terminal's type and size), window changes and the shell are served; commands,
-// subsystems (sftp, scp), X11, agent forwarding and environment variables are refused.
+// subsystems (sftp, scp), X11, agent forwarding and environment variables are refused. A door
+// link is served its subsystem and nothing else.
 void SshConnection::handleChannelRequest(ssh_message message) {
     if (channel_ == nullptr || ssh_message_channel_request_channel(message) != channel_) {
         refuse(message);
+        return;
+    }
+    if (login_.kind == TransportLogin::Kind::DoorLink) {
+        handleLinkRequest(message);
         return;
     }
     switch (ssh_message_subtype(message)) {
@@ -457,6 +465,21 @@ void SshConnection::handleChannelRequest(ssh_message message) {
         break;
     }
     refuse(message);
+}
+
+// The door link's channel carries door frames (read by the door link connection) once the door
+// subsystem is granted; no pty, shell or command.
+void SshConnection::handleLinkRequest(ssh_message message) {
+    const char* subsystem = ssh_message_channel_request_subsystem(message);
+    if (ready_ || ssh_message_subtype(message) != SSH_CHANNEL_REQUEST_SUBSYSTEM ||
+        subsystem == nullptr || std::string_view(subsystem) != DOOR_LINK_SUBSYSTEM) {
+        refuse(message);
+        return;
+    }
+    ready_ = true;
+    phase_ = Phase::Shell;
+    terminal_.mode = InputMode::Character;
+    ssh_message_channel_request_reply_success(message);
 }
 
 // The caller's bytes, from the channel into the inbox. libssh opens the client's window again

@@ -10,15 +10,18 @@
 
 namespace server {
 
-SshListener::SshListener(asio::io_context& io, Switchboard& switchboard, IoThreads& ioThreads)
+SshListener::SshListener(asio::io_context& io, Switchboard& switchboard, IoThreads& ioThreads,
+                         Wrap wrap)
     : login_(switchboard),
       tcp_(
           io, switchboard, "SSH ",
-          [this, &switchboard, &ioThreads](asio::ip::tcp::socket socket,
-                                           const asio::ip::tcp::endpoint& peer) {
+          [this, &switchboard, &ioThreads, wrap = std::move(wrap)](
+              asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer) {
               IoThread& thread = ioThreads.threadOf(socket);
               auto ssh = std::make_shared<SshConnection>(std::move(socket), peer, bind_, login_);
-              switchboard.seat(RelayedConnection::make(ioThreads, thread, std::move(ssh)));
+              std::shared_ptr<Connection> relayed =
+                  RelayedConnection::make(ioThreads, thread, std::move(ssh));
+              switchboard.seat(wrap ? wrap(std::move(relayed)) : std::move(relayed));
           },
           [&ioThreads]() -> asio::io_context& { return ioThreads.next().io(); }) {}
 

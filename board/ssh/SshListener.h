@@ -6,6 +6,7 @@
 #include "board/net/TcpListener.h"
 #include "board/ssh/SshLogin.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,12 +14,19 @@ struct ssh_bind_struct;
 
 namespace server {
 
+class Connection;
 class IoThreads;
 class SshHostKey;
 
 class SshListener {
 public:
-    SshListener(asio::io_context& io, Switchboard& switchboard, IoThreads& ioThreads);
+    // What a new connection is seated as: the SSH connection itself (as relayed to the loop), or
+    // what `wrap` makes of it (the door link connection of a hub, which turns a linked board's
+    // door link into a door caller).
+    using Wrap = std::function<std::shared_ptr<Connection>(std::shared_ptr<Connection>)>;
+
+    SshListener(asio::io_context& io, Switchboard& switchboard, IoThreads& ioThreads,
+                Wrap wrap = nullptr);
 
     // Binds to a numeric address and serves SSH with `hostKey` (which may go afterwards).
     // False with the reason in `cause`. Logs "SSH listening on ADDR:PORT".

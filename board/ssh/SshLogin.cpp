@@ -2,8 +2,11 @@
 #include "board/ssh/SshLogin.h"
 
 #include "board/Switchboard.h"
+#include "board/accounts/LinkedBoards.h"
 #include "board/admin/PasswordInput.h"
 #include "board/loop/EventLog.h"
+
+#include <strings.h>
 
 namespace server {
 
@@ -15,6 +18,23 @@ bool SshLogin::throttled(const std::string& address) {
     if (!switchboard_.desk().throttled(address)) return false;
     switchboard_.desk().logRefused(address, "login", "throttled");
     return true;
+}
+
+// A door link ("door:NAME") is in only with the key registered for NAME; the name is the
+// registration's, as stored. Any other key is refused and logged, saying whose it is.
+std::string SshLogin::linkHolder(const std::string& address, const std::string& userId,
+                                 const SshPublicKey& key) {
+    LinkedBoards boards(switchboard_.accounts());
+    const std::string claimed = userId.substr(DOOR_LINK_USER_PREFIX.size());
+    const std::optional<LinkedBoard> holder = boards.findByKey(key);
+    if (holder && strcasecmp(holder->name.c_str(), claimed.c_str()) == 0)
+        return std::string(DOOR_LINK_USER_PREFIX) + holder->name;
+    const std::string why = holder ? "its key is registered for the board " + holder->name
+                                   : "its key " + keyFingerprint(key) + " is not registered";
+    switchboard_.callLog().note(
+        address, "door link refused",
+        "refused door link of board " + logSafe(claimed) + " from " + address + ": " + why);
+    return "";
 }
 
 std::string SshLogin::keyHolder(const std::string& userId, const SshPublicKey& key) {
@@ -30,7 +50,9 @@ void SshLogin::checkKey(const std::string& address, const std::string& userId,
                         const SshPublicKey& key, bool signedWithKey, KeyDone done) {
     asio::post(switchboard_.io(),
                [this, address, userId, key, signedWithKey, done = std::move(done)] {
-                   const std::string holder = keyHolder(userId, key);
+                   const std::string holder = userId.starts_with(DOOR_LINK_USER_PREFIX)
+                                                  ? linkHolder(address, userId, key)
+                                                  : keyHolder(userId, key);
                    done(holder, signedWithKey && !holder.empty() && throttled(address));
                });
 }

@@ -1,0 +1,198 @@
+// The door link over SSH: the door socket's frames and hello read from the link's channel, the
+// caller named and limited by the board's registration.
+#include "board/door/DoorLinkConnection.h"
+
+#include "board/Switchboard.h"
+#include "board/door/DoorConnection.h"
+#include "board/loop/EventLog.h"
+
+namespace server {
+namespace {
+
+constexpr const char* CANNOT_TAKE_CALL =
+    "\r\nSorry, Quizmoot cannot take this call. Returning you to your board.\r\n";
+constexpr const char* NODES_BUSY =
+    "\r\nAll of your board's lines to Quizmoot are busy right now. Please try again in a few "
+    "minutes.\r\n";
+
+std::string framed(std::string_view bytes) {
+    std::string frames;
+    appendDoorData(frames, bytes);
+    return frames;
+}
+
+}  // namespace
+
+DoorLinkConnection::DoorLinkConnection(std::shared_ptr<Connection> inner, HubLinks& hub)
+    : inner_(std::move(inner)), hub_(hub) {}
+
+DoorLinkConnection::~DoorLinkConnection() = default;
+
+void DoorLinkConnection::start(Connection::Events& events) {
+    events_ = &events;
+    inner_->start(*this);
+}
+
+const TerminalInfo& DoorLinkConnection::terminal() const {
+    return phase_ == Phase::Caller ? inner_->terminal() : info_;
+}
+
+std::string DoorLinkConnection::peerLabel() const {
+    if (!linked_) return inner_->peerLabel();
+    return inner_->peerLabel() + " (door link of " + linked_->name + ")";
+}
+
+TransportLogin DoorLinkConnection::transportLogin() const {
+    return phase_ == Phase::Door ? login_ : inner_->transportLogin();
+}
+
+void DoorLinkConnection::send(SharedBytes bytes) {
+    if (phase_ == Phase::Caller) {
+        inner_->send(std::move(bytes));
+        return;
+    }
+    if (phase_ != Phase::Door || !bytes) return;
+    std::string ascii;
+    if (hello_.emulation == Emulation::Ascii) ascii_.filter(*bytes, ascii);
+    inner_->send(shareBytes(framed(hello_.emulation == Emulation::Ascii ? ascii : *bytes)));
+}
+
+// A door caller's end goes to the door in an End frame after the goodbye: back to its board, or
+// the hub closing. A link that never became a caller is refused.
+void DoorLinkConnection::close(SharedBytes goodbye, const std::string& reason) {
+    if (phase_ == Phase::Caller) {
+        inner_->close(std::move(goodbye), reason);
+        return;
+    }
+    if (phase_ == Phase::Ending) return;
+    std::string frames;
+    if (goodbye) frames = framed(*goodbye);
+    const DoorEnd end = phase_ != Phase::Door                             ? DoorEnd::Refused
+                        : reason == DoorConnection::BOARD_SHUTDOWN_REASON ? DoorEnd::BoardClosing
+                                                                          : DoorEnd::Returned;
+    frames += doorEndFrame(end, reason);
+    phase_ = Phase::Ending;
+    helloAlarm_.reset();
+    inner_->close(shareBytes(std::move(frames)), reason);
+}
+
+void DoorLinkConnection::connectionReady() {
+    if (inner_->transportLogin().kind == TransportLogin::Kind::DoorLink) {
+        beginLink();
+        return;
+    }
+    events_->connectionReady();
+}
+
+// The link's board as registered now (it may have been removed since the key was checked).
+void DoorLinkConnection::beginLink() {
+    phase_ = Phase::Hello;
+    const std::string& holder = inner_->transportLogin().userId;
+    linked_ = hub_.find(holder.substr(DOOR_LINK_USER_PREFIX.size()));
+    if (!linked_) {
+        refuse("the board is no longer registered", CANNOT_TAKE_CALL);
+        return;
+    }
+    info_.mode = InputMode::Character;
+    helloAlarm_ = hub_.board().clock().after(HELLO_WAIT, [this] {
+        if (phase_ == Phase::Hello) refuse("no hello from the door in time", CANNOT_TAKE_CALL);
+    });
+}
+
+void DoorLinkConnection::connectionInput(std::string_view bytes) {
+    if (phase_ == Phase::Caller) {
+        events_->connectionInput(bytes);
+        return;
+    }
+    if (phase_ == Phase::Ending) {
+        inner_->inputTaken(bytes.size());
+        return;
+    }
+    std::string why;
+    if (!frames_.feed(bytes, why)) {
+        inner_->inputTaken(bytes.size());
+        refuse("door link: " + why, CANNOT_TAKE_CALL);
+        return;
+    }
+    takeFrames(bytes.size());
+}
+
+// Hands on the whole frames: the hello, then the caller's bytes. The frames' own bytes are
+// taken at once; the caller's when the session takes them.
+void DoorLinkConnection::takeFrames(std::size_t received) {
+    std::size_t forwarded = 0;
+    std::vector<std::string> typed;
+    for (DoorFrame frame; frames_.next(frame);) {
+        std::string why;
+        if (phase_ == Phase::Hello) {
+            if (!takeHello(frame, why)) {
+                inner_->inputTaken(received);
+                refuse(why, CANNOT_TAKE_CALL);
+                return;
+            }
+            if (phase_ != Phase::Door) {
+                inner_->inputTaken(received);
+                return;  // refused: no node free
+            }
+            continue;
+        }
+        if (frame.kind != DoorFrameKind::Data) {
+            inner_->inputTaken(received - forwarded);
+            refuse("door link: a frame the board does not take after the hello", CANNOT_TAKE_CALL);
+            return;
+        }
+        forwarded += frame.payload.size();
+        typed.push_back(std::move(frame.payload));
+    }
+    inner_->inputTaken(received - forwarded);
+    for (const std::string& bytes : typed) {
+        if (phase_ != Phase::Door) {
+            inner_->inputTaken(bytes.size());
+            continue;
+        }
+        events_->connectionInput(bytes);
+    }
+}
+
+bool DoorLinkConnection::takeHello(const DoorFrame& frame, std::string& why) {
+    if (frame.kind != DoorFrameKind::Hello) {
+        why = "the door's first frame is no hello";
+        return false;
+    }
+    if (!parseDoorHello(frame.payload, hello_, why)) return false;
+    helloAlarm_.reset();
+    node_ = hub_.takeNode(*linked_);
+    if (!node_.held()) {
+        refuse("all " + std::to_string(linked_->nodes) + " nodes of the board in use", NODES_BUSY);
+        return true;
+    }
+    info_.type = hello_.emulation == Emulation::Ansi ? "ansi" : "dumb";
+    info_.width = hello_.width;
+    info_.height = hello_.height;
+    login_ = hub_.doorCaller(*linked_, hello_, "over SSH from " + inner_->peerAddress());
+    phase_ = Phase::Door;
+    events_->connectionReady();
+    return true;
+}
+
+// The door is told why in the caller's words, then refused: the session, which has no caller
+// yet, sees the connection end.
+void DoorLinkConnection::refuse(const std::string& why, const char* tell) {
+    const std::string board = linked_ ? linked_->name : "?";
+    hub_.board().callLog().note(
+        inner_->peerAddress(), "door link refused (" + why + ")",
+        "refused door link of board " + board + " from " + inner_->peerLabel() + ": " + why);
+    close(shareBytes(tell), why);
+}
+
+void DoorLinkConnection::connectionChanged() {
+    if (phase_ == Phase::Caller) events_->connectionChanged();
+}
+
+void DoorLinkConnection::connectionEnded(const std::string& reason) {
+    helloAlarm_.reset();
+    node_.release();
+    events_->connectionEnded(reason);
+}
+
+}  // namespace server
