@@ -21,7 +21,7 @@ FUZZ_SECONDS ?= 60
 PACKAGES = cmake ninja-build g++ clang pkg-config sqlite3 libsqlite3-dev libboost-dev libtelnet-dev \
            libsodium-dev libargon2-dev libtomlplusplus-dev libcsv-dev nlohmann-json3-dev libgtest-dev libgmock-dev \
            libbenchmark-dev libclang-rt-14-dev chromium chromium-driver python3 python3-selenium \
-           clang-format libssh-dev openssh-client socat netcat-openbsd tmux
+           clang-format libssh-dev openssh-client socat netcat-openbsd tmux rsh-redone-client
 
 # The web page's scripts (xterm.js) come from the npm registry, pinned by web/package-lock.json.
 WEB_MODULES = web/node_modules/.package-lock.json

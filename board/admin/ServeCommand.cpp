@@ -15,6 +15,7 @@
 #include "board/door/DoorLinkConnection.h"
 #include "board/door/DoorListener.h"
 #include "board/door/HubLinks.h"
+#include "board/door/RloginListener.h"
 #include "board/loop/AsioClock.h"
 #include "board/loop/EventLog.h"
 #include "board/net/DescriptorLimit.h"
@@ -50,6 +51,7 @@ struct ServeArguments {
     bool noWeb = false;  // --no-web: no web listener this time, whatever is configured
     std::string ssh;     // empty: as configured; else where SSH listens this time
     bool noSsh = false;  // --no-ssh: no SSH this time, whatever is configured
+    std::string rlogin;  // empty: as configured; else where the rlogin port listens this time
 };
 
 bool parseArguments(int argc, char** argv, ServeArguments& arguments) {
@@ -71,6 +73,10 @@ bool parseArguments(int argc, char** argv, ServeArguments& arguments) {
             arguments.ssh = word.substr(6);
         } else if (word == "--no-ssh") {
             arguments.noSsh = true;
+        } else if (word == "--rlogin" && i + 1 < argc) {
+            arguments.rlogin = argv[++i];
+        } else if (word.starts_with("--rlogin=")) {
+            arguments.rlogin = word.substr(9);
         } else if (!word.starts_with("-") && arguments.directory.empty()) {
             arguments.directory = word;
         } else {
@@ -206,6 +212,12 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
             !ssh.listen(config.sshListenAddress, config.sshPort, hostKey, cause)) {
             return failListen(cause, ssh.portRefused(), PortKind::Ssh, config.sshListenAddress);
         }
+        RloginListener rlogin(io, switchboard, hub);
+        if (config.rloginEnabled &&
+            !rlogin.listen(config.rloginListenAddress, config.rloginPort, cause)) {
+            host::shutdownHost();
+            return failStart(cause);
+        }
         TelnetListener telnet(io, switchboard, ioThreads);
         // The I/O threads end before anything they may still call on the loop's side goes.
         const StopWhenLeaving stopThreads{ioThreads};
@@ -231,7 +243,7 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
 
 const char* serveUsage() {
     return "  bbshost serve DIR [--listen ADDR:PORT] [--ssh ADDR:PORT | --no-ssh]\n"
-           "                    [--web ADDR:PORT | --no-web]\n"
+           "                    [--web ADDR:PORT | --no-web] [--rlogin ADDR:PORT]\n"
            "                                           run the board from data directory DIR\n"
            "  bbshost DIR                              the same\n";
 }
@@ -270,6 +282,10 @@ int runServeCommand(int argc, char** argv) {
         return 2;
     }
     if (arguments.noSsh) config.sshEnabled = false;
+    if (!arguments.rlogin.empty() && !applyRloginOption(arguments.rlogin, config, cause)) {
+        tellError("bbshost", "--rlogin " + arguments.rlogin + ": " + cause);
+        return 2;
+    }
     // One board per data directory, for as long as this process runs.
     const std::string directory = std::filesystem::current_path().string();
     DataDirectoryLock lock;
