@@ -3,10 +3,11 @@
 
 #include "board/Switchboard.h"
 #include "board/accounts/AccountStore.h"
-#include "board/admin/PasswordInput.h"
 #include "board/door/DropFile.h"
 #include "board/door/HubLinks.h"
 #include "board/door/RloginConnection.h"
+
+#include <sodium.h>
 
 namespace server {
 namespace {
@@ -81,7 +82,7 @@ void RloginListener::checkSecret(const std::shared_ptr<RloginConnection>& connec
             for (const auto& [name, hash] : secrets) {
                 if (matched.empty() && verifyPassword(hash, secret)) matched = name;
             }
-            wipe(secret);
+            sodium_memzero(secret.data(), secret.size());
             return matched;
         },
         [this, connection](const std::string& matched) { secretChecked(connection, matched); });
