@@ -38,6 +38,8 @@ public:
     void awaitHandshake(std::chrono::milliseconds wait, DoorHelloGate::Place place,
                         Handshaken done);
     const RloginHello& hello() const { return handshake_.hello(); }
+    // The secret of the handshake, once: the connection keeps no copy.
+    std::string takeSecret() { return handshake_.takeClientUser(); }
 
     // The handshake is accepted for `board`'s caller on `node`: the client is told, and asked for
     // its window size. Seat the connection next.

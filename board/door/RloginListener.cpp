@@ -77,7 +77,7 @@ void RloginListener::checkSecret(const std::shared_ptr<RloginConnection>& connec
         secrets.emplace_back(board.name, board.rloginSecretHash);
     board_.offLoop(
         connection->peerAddress(),
-        [secrets, secret = connection->hello().clientUser]() mutable {
+        [secrets, secret = connection->takeSecret()]() mutable {
             std::string matched;
             for (const auto& [name, hash] : secrets) {
                 if (matched.empty() && verifyPassword(hash, secret)) matched = name;

@@ -1,6 +1,8 @@
 // The rlogin handshake read string by string, and the window-size sequence found in the stream.
 #include "board/door/RloginProtocol.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 
 namespace server {
@@ -72,6 +74,13 @@ RloginHandshake::State RloginHandshake::feed(std::string_view bytes, std::string
         }
     }
     return state_;
+}
+
+std::string RloginHandshake::takeClientUser() {
+    std::string secret = hello_.clientUser;
+    sodium_memzero(hello_.clientUser.data(), hello_.clientUser.size());
+    hello_.clientUser.clear();
+    return secret;
 }
 
 bool RloginInput::take(std::string_view bytes, std::string& typed, int& columns, int& rows) {

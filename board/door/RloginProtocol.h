@@ -37,6 +37,8 @@ public:
     // bound or a control character in a user name.
     State feed(std::string_view bytes, std::string& rest, std::string& why);
     const RloginHello& hello() const { return hello_; }
+    // The client user name (the secret), which the handshake then no longer holds.
+    std::string takeClientUser();
 
 private:
     bool takeString(std::string& why);
