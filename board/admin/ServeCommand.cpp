@@ -195,15 +195,21 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
         }
         // The web and SSH listeners before the telnet port: the telnet port's "listening on"
         // line, which scripts wait for, comes last, when the board is all but running.
-        WebListener web(io, switchboard, ioThreads);
-        if (config.webEnabled &&
-            !web.listen(programFolder() + "/web", config.webListenAddress, config.webPort, cause)) {
-            return failListen(cause, web.portRefused(), PortKind::Web, config.webListenAddress);
-        }
         HubLinks hub(switchboard);
         if (!hub.start(cause)) {
             host::shutdownHost();
             return failStart(cause);
+        }
+        WebListener web(io, switchboard, ioThreads);
+        web.showNetwork([&hub] {
+            std::vector<LinkedBoardView> network;
+            for (const LinkedBoard& board : hub.registered())
+                network.push_back({board.name, hub.nodesInUse(board.name)});
+            return network;
+        });
+        if (config.webEnabled &&
+            !web.listen(programFolder() + "/web", config.webListenAddress, config.webPort, cause)) {
+            return failListen(cause, web.portRefused(), PortKind::Web, config.webListenAddress);
         }
         SshListener ssh(io, switchboard, ioThreads, [&hub](std::shared_ptr<Connection> inner) {
             return std::make_shared<DoorLinkConnection>(std::move(inner), hub);

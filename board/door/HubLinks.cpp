@@ -106,14 +106,9 @@ TransportLogin HubLinks::doorCaller(const LinkedBoard& board, const DoorHello& h
     return login;
 }
 
-std::vector<LinkedBoardOnLine> HubLinks::network() {
-    std::vector<LinkedBoardOnLine> shown;
-    for (const LinkedBoard& board : boards_.list()) {
-        const auto inUse = state_->inUse.find(folded(board.name));
-        shown.push_back(
-            {board.name, inUse == state_->inUse.end() ? 0 : inUse->second, board.nodes});
-    }
-    return shown;
+int HubLinks::nodesInUse(const std::string& name) const {
+    const auto inUse = state_->inUse.find(folded(name));
+    return inUse == state_->inUse.end() ? 0 : inUse->second;
 }
 
 }  // namespace server

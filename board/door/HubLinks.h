@@ -19,13 +19,6 @@ namespace server {
 
 class Switchboard;
 
-// A linked board as the board page shows it.
-struct LinkedBoardOnLine {
-    std::string name;
-    int callers = 0;  // its nodes in use
-    int nodes = 0;    // its limit
-};
-
 class HubLinks {
 public:
     // One node of a linked board, given back when released or destroyed (at most once).
@@ -71,8 +64,9 @@ public:
     TransportLogin doorCaller(const LinkedBoard& board, const DoorHello& hello,
                               const std::string& via);
 
-    // The registered boards and their callers on, by name.
-    std::vector<LinkedBoardOnLine> network();
+    // The registered boards by name, and how many nodes of one are in use.
+    std::vector<LinkedBoard> registered() { return boards_.list(); }
+    int nodesInUse(const std::string& name) const;
 
 private:
     Switchboard& board_;

@@ -1,10 +1,13 @@
-// The body of /api/board as of now: the switchboard's logged-on callers and the modules' public
-// status, made at most once a second however many pages ask.
+// The body of /api/board as of now: the switchboard's logged-on callers, the modules' public
+// status and the linked boards, made at most once a second however many pages ask.
 #pragma once
 
 #include "board/loop/Clock.h"
+#include "board/web/BoardStatusJson.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -19,8 +22,13 @@ public:
 
     std::string json();
 
+    // Where the linked boards come from, when the board is a hub.
+    using Network = std::function<std::vector<LinkedBoardView>()>;
+    void showNetwork(Network network) { network_ = std::move(network); }
+
 private:
     Switchboard& board_;
+    Network network_;
     std::string made_;  // the last JSON made, empty before the first
     Clock::TimePoint madeAt_;
 };

@@ -29,6 +29,10 @@ bool WebListener::listen(const std::string& webFolder, const std::string& addres
     return listener_.listen(address, port, cause);
 }
 
+void WebListener::showNetwork(WebBoardStatus::Network network) {
+    port_->status.showNetwork(std::move(network));
+}
+
 // At a cap, the connection there whose request has been incomplete the longest is dropped for
 // the new one; when every connection there is being answered, the new one is closed at once: it
 // has sent nothing yet that could be answered.

@@ -24,6 +24,8 @@ public:
     // "web listening on ADDR:PORT" with the port bound, and starts accepting.
     bool listen(const std::string& webFolder, const std::string& address, int port,
                 std::string& cause);
+    // The board page lists the boards linked to this hub that `network` names.
+    void showNetwork(WebBoardStatus::Network network);
     // The port bound once listening; 0 before. Whether the last listen failed on the port itself.
     int port() const { return listener_.boundPort(); }
     bool portRefused() const { return listener_.portRefused(); }

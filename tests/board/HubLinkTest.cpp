@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,7 +55,7 @@ struct CommandResult {
 
 CommandResult runCommand(const std::string& command) {
     CommandResult result;
-    FILE* pipe = ::popen((command + " 2>&1 </dev/null").c_str(), "r");
+    FILE* pipe = ::popen(("{ " + command + "; } 2>&1 </dev/null").c_str(), "r");
     if (pipe == nullptr) return result;
     char buffer[512];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
@@ -129,6 +130,16 @@ protected:
         return client;
     }
 
+    // The hub's /api/board, as the board page asks for it.
+    std::string boardJson() {
+        const int port = hub_.webPort();
+        return runCommand(
+                   "printf 'GET /api/board HTTP/1.1\\r\\nHost: 127.0.0.1:" + std::to_string(port) +
+                   "\\r\\nConnection: close\\r\\n\\r\\n' | nc -q 5 127.0.0.1 " +
+                   std::to_string(port))
+            .output;
+    }
+
     std::string boardList() {
         return runCommand(std::string(BBSHOST_PATH) + " board list " + hub_.directory()).output;
     }
@@ -157,6 +168,11 @@ TEST_F(Hub, RemoteAndTelnetInARoom) {
     sysop->sendLine("hello back");
     EXPECT_TRUE(bob->waitFor("Sysop: hello back")) << bob->pendingText();
     EXPECT_NE(boardList().find("Dreamland     1/2"), std::string::npos) << boardList();
+    const std::string network = boardJson();
+    EXPECT_NE(network.find("\"network\""), std::string::npos) << network;
+    EXPECT_TRUE(
+        std::regex_search(network, std::regex("\"callers\" : 1,\\s*\"name\" : \"Dreamland\"")))
+        << network;
 
     ASSERT_TRUE(bob->waitFor(">>> Question #", 12s)) << bob->pendingText();
     sysop->sendLine("cheat");
