@@ -195,7 +195,8 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
         }
         // The web and SSH listeners before the telnet port: the telnet port's "listening on"
         // line, which scripts wait for, comes last, when the board is all but running.
-        HubLinks hub(switchboard);
+        HubLinks hub(accounts, clock, switchboard.callLog(),
+                     [&switchboard](const std::string& id) { return switchboard.userOnline(id); });
         if (!hub.start(cause)) {
             host::shutdownHost();
             return failStart(cause);

@@ -2,8 +2,8 @@
 // caller named and limited by the board's registration.
 #include "board/door/DoorLinkConnection.h"
 
-#include "board/Switchboard.h"
 #include "board/door/DoorConnection.h"
+#include "board/loop/CallLog.h"
 #include "board/loop/EventLog.h"
 
 namespace server {
@@ -94,7 +94,7 @@ void DoorLinkConnection::beginLink() {
         return;
     }
     info_.mode = InputMode::Character;
-    helloAlarm_ = hub_.board().clock().after(HELLO_WAIT, [this] {
+    helloAlarm_ = hub_.clock().after(HELLO_WAIT, [this] {
         if (phase_ == Phase::Hello) refuse("no hello from the door in time", CANNOT_TAKE_CALL);
     });
 }
@@ -179,7 +179,7 @@ bool DoorLinkConnection::takeHello(const DoorFrame& frame, std::string& why) {
 // yet, sees the connection end.
 void DoorLinkConnection::refuse(const std::string& why, const char* tell) {
     const std::string board = linked_ ? linked_->name : "?";
-    hub_.board().callLog().note(
+    hub_.callLog().note(
         inner_->peerAddress(), "door link refused (" + why + ")",
         "refused door link of board " + board + " from " + inner_->peerLabel() + ": " + why);
     close(shareBytes(tell), why);

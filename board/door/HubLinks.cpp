@@ -2,9 +2,9 @@
 // `bbshost board list`.
 #include "board/door/HubLinks.h"
 
-#include "board/Switchboard.h"
 #include "board/accounts/SysopKeys.h"
 #include "board/door/DoorIdentity.h"
+#include "board/loop/Clock.h"
 #include "board/loop/EventLog.h"
 
 #include <algorithm>
@@ -47,10 +47,12 @@ void HubLinks::Node::release() {
     state_.reset();
 }
 
-HubLinks::HubLinks(Switchboard& board)
-    : board_(board),
-      boards_(board.accounts()),
-      state_(std::make_shared<Node::State>(board.accounts())) {}
+HubLinks::HubLinks(AccountStore& accounts, Clock& clock, CallLog& log, Online online)
+    : clock_(clock),
+      log_(log),
+      online_(std::move(online)),
+      boards_(accounts),
+      state_(std::make_shared<Node::State>(accounts)) {}
 
 HubLinks::~HubLinks() = default;
 
@@ -86,7 +88,7 @@ HubLinks::Node HubLinks::takeNode(const LinkedBoard& board) {
     if (inUse >= board.nodes) return {};
     ++inUse;
     state_->shown[key] = board.name;
-    boards_.recordCall(board.name, board_.clock().epochSeconds(), inUse);
+    boards_.recordCall(board.name, clock_.epochSeconds(), inUse);
     return Node(state_, key);
 }
 
@@ -94,9 +96,7 @@ TransportLogin HubLinks::doorCaller(const LinkedBoard& board, const DoorHello& h
                                     const std::string& via) {
     TransportLogin login;
     login.kind = TransportLogin::Kind::Door;
-    login.userId =
-        doorUserId(hello.alias, board.name, hello.node,
-                   [this](const std::string& userId) { return board_.userOnline(userId); });
+    login.userId = doorUserId(hello.alias, board.name, hello.node, online_);
     if (board.sysopLevel > 0 && hello.level >= board.sysopLevel) login.keys = sysopKeys_;
     login.timeLeft = std::chrono::seconds(hello.seconds);
     login.utf8 = hello.emulation == Emulation::Ansi && hello.charset == "utf-8";

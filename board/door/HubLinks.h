@@ -9,6 +9,7 @@
 #include "board/door/DoorProtocol.h"
 #include "board/net/Connection.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,7 +18,9 @@
 
 namespace server {
 
-class Switchboard;
+class AccountStore;
+class CallLog;
+class Clock;
 
 class HubLinks {
 public:
@@ -40,7 +43,11 @@ public:
         std::string name_;  // the board's name in lower case
     };
 
-    explicit HubLinks(Switchboard& board);
+    // Whether a logged-on caller uses a user-ID now (the switchboard's userOnline).
+    using Online = std::function<bool(const std::string& userId)>;
+
+    // The registry in `accounts`; the calls' times by `clock`; refusals through `log`.
+    HubLinks(AccountStore& accounts, Clock& clock, CallLog& log, Online online);
     ~HubLinks();
     HubLinks(const HubLinks&) = delete;
     HubLinks& operator=(const HubLinks&) = delete;
@@ -50,7 +57,8 @@ public:
     // be read.
     bool start(std::string& cause);
 
-    Switchboard& board() { return board_; }
+    Clock& clock() { return clock_; }
+    CallLog& callLog() { return log_; }
     std::optional<LinkedBoard> find(const std::string& name);
     std::vector<LinkedBoard> dialingFrom(const std::string& address);
 
@@ -69,7 +77,9 @@ public:
     int nodesInUse(const std::string& name) const;
 
 private:
-    Switchboard& board_;
+    Clock& clock_;
+    CallLog& log_;
+    Online online_;
     LinkedBoards boards_;
     std::shared_ptr<Node::State> state_;
     std::vector<std::string> sysopKeys_;
