@@ -129,8 +129,16 @@ std::unique_ptr<HubLink> HubLink::open(const HubSetup& setup, HubFailure& failur
     if (ssh_connect(session.get()) != SSH_OK) {
         const std::string error = errorOf(session.get());
         told = disconnectText(error);
-        return failWith(told.empty() ? HubFailure::Unreachable : HubFailure::Refused,
-                        "the hub " + hub + " cannot be reached: " + error, failure, why);
+        // A hub that has said its version and then hangs up has turned the call away before
+        // any login (all its lines busy, too many calls from this address, closing down).
+        if (told.empty() && ssh_get_serverbanner(session.get()) == nullptr) {
+            return failWith(HubFailure::Unreachable,
+                            "the hub " + hub + " cannot be reached: " + error, failure, why);
+        }
+        return failWith(HubFailure::Refused,
+                        "the hub " + hub + " turned the call away before the login" +
+                            (told.empty() ? " (its log says why): " + error : ": " + told),
+                        failure, why);
     }
     ssh_key shown = nullptr;
     if (ssh_get_server_publickey(session.get(), &shown) != SSH_OK) {

@@ -300,6 +300,20 @@ TEST_F(Hub, NodeLimit) {
     EXPECT_TRUE(hub_.waitForLog("user carol@Dreamland from", 5s)) << hub_.log();
 }
 
+// A hub with all its lines taken turns a link away before the login, as any SSH caller: the
+// door says it was refused (status 5), not that the hub is down.
+TEST_F(Hub, HubLinesBusy) {
+    registerBoard("Dreamland", dreamlandKey_);
+    hub_.setConfig("channels", "1");
+    startHub();
+    auto bob = doorAtMenu("bob", 1);
+    auto carol = hubDoor("carol", 2, dreamlandKey_);
+    EXPECT_EQ(carol->waitForExit(), 5) << carol->errors();
+    EXPECT_NE(carol->errors().find("turned the call away before the login"), std::string::npos)
+        << carol->errors();
+    EXPECT_TRUE(hub_.waitForLog("over SSH: all lines busy", 5s)) << hub_.log();
+}
+
 // The hub stopped (SIGTERM) or gone (SIGKILL) during a call: the caller is told, status 1.
 TEST_F(Hub, HubGoesDownMidCall) {
     registerBoard("Dreamland", dreamlandKey_);
