@@ -83,7 +83,7 @@ void RloginConnection::takeHandshake(std::string_view bytes) {
 
 void RloginConnection::takeInput(std::string_view bytes) {
     std::string typed;
-    if (input_.take(bytes, typed, info_.width, info_.height) && ready_ && !closing_) {
+    if (input_.take(bytes, typed, info_.width, info_.height) > 0 && ready_ && !closing_) {
         events_->connectionChanged();
     }
     if (typed.empty() || closing_) return;

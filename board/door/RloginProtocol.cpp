@@ -83,11 +83,11 @@ std::string RloginHandshake::takeClientUser() {
     return secret;
 }
 
-bool RloginInput::take(std::string_view bytes, std::string& typed, int& columns, int& rows) {
+int RloginInput::take(std::string_view bytes, std::string& typed, int& columns, int& rows) {
     std::string joined = held_ + std::string(bytes);
     held_.clear();
     const std::string_view all = joined;
-    bool changed = false;
+    int sizes = 0;
     size_t at = 0;
     while (at < all.size()) {
         const size_t matched = markerMatch(all, at);
@@ -106,10 +106,10 @@ bool RloginInput::take(std::string_view bytes, std::string& typed, int& columns,
         }
         rows = std::max(1, number16(all, at + 4));
         columns = std::max(1, number16(all, at + 6));
-        changed = true;
+        ++sizes;
         at += WINDOW_SEQUENCE;
     }
-    return changed;
+    return sizes;
 }
 
 }  // namespace server

@@ -53,9 +53,9 @@ private:
 // out (a sequence split between reads is still found whole).
 class RloginInput {
 public:
-    // Appends the caller's bytes of `bytes` to `typed`. True when a window size came in:
-    // `columns` and `rows` hold the latest (each at least 1).
-    bool take(std::string_view bytes, std::string& typed, int& columns, int& rows);
+    // Appends the caller's bytes of `bytes` to `typed`. Returns how many window sizes came in;
+    // `columns` and `rows` then hold the latest (each at least 1).
+    int take(std::string_view bytes, std::string& typed, int& columns, int& rows);
 
 private:
     std::string held_;  // the start of what may be a window-size sequence

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,19 +88,23 @@ struct Hub {
     server::HubLinks links{accounts, clock, log, [](const std::string&) { return false; }};
 };
 
-// The Data payloads after a good hello, as a reader of the whole stream finds them.
+// The Data payloads after a good hello, as far as whole frames come before the stream breaks
+// (read a byte at a time, so that every frame before a broken header is found).
 std::string carried(std::string_view stream) {
     server::DoorFrameReader reader;
     std::string why;
-    reader.feed(stream, why);
+    std::vector<server::DoorFrame> frames;
+    for (size_t at = 0; at < stream.size() && reader.feed(stream.substr(at, 1), why); ++at) {
+        for (server::DoorFrame frame; reader.next(frame);) frames.push_back(frame);
+    }
     std::string bytes;
-    server::DoorFrame frame;
     server::DoorHello hello;
-    if (!reader.next(frame) || frame.kind != server::DoorFrameKind::Hello ||
-        !server::parseDoorHello(frame.payload, hello, why)) {
+    if (frames.empty() || frames[0].kind != server::DoorFrameKind::Hello ||
+        !server::parseDoorHello(frames[0].payload, hello, why)) {
         return bytes;
     }
-    while (reader.next(frame) && frame.kind == server::DoorFrameKind::Data) bytes += frame.payload;
+    for (size_t i = 1; i < frames.size() && frames[i].kind == server::DoorFrameKind::Data; ++i)
+        bytes += frames[i].payload;
     return bytes;
 }
 

@@ -32,7 +32,7 @@ Filtered filter(std::string_view stream, size_t piece) {
     for (size_t at = 0; at < stream.size(); at += piece) {
         const size_t before = out.typed.size();
         const std::string_view bytes = stream.substr(at, piece);
-        if (input.take(bytes, out.typed, columns, rows)) ++out.sizes;
+        out.sizes += input.take(bytes, out.typed, columns, rows);
         if (columns < 1 || rows < 1) std::abort();
         if (out.typed.size() - before > bytes.size() + 12) std::abort();  // made up
     }
