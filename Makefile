@@ -1,5 +1,6 @@
 # Quizmoot: `make run` starts the board, `make test` runs every test.
-# Both install the Debian packages that are missing (as root), configure and build.
+# Both install the Debian packages that are missing (as root), configure and build: `make run`
+# only what the board needs, `make test` the rest besides (tests, benchmarks, fuzz replays).
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -18,20 +19,28 @@ CMAKE_FLAGS ?=
 FUZZ_TARGET ?=
 FUZZ_SECONDS ?= 60
 
-PACKAGES = cmake ninja-build g++ clang pkg-config sqlite3 libsqlite3-dev libboost-dev libtelnet-dev \
-           libsodium-dev libargon2-dev libtomlplusplus-dev libcsv-dev nlohmann-json3-dev libgtest-dev libgmock-dev \
-           libbenchmark-dev libclang-rt-14-dev chromium chromium-driver python3 python3-selenium \
-           clang-format libssh-dev openssh-client socat netcat-openbsd tmux rsh-redone-client
+# What building and running the board takes.
+RUN_PACKAGES = cmake ninja-build g++ pkg-config libsqlite3-dev libboost-dev libtelnet-dev libsodium-dev \
+               libargon2-dev libtomlplusplus-dev libcsv-dev nlohmann-json3-dev libssh-dev
+# What the tests, benchmarks, fuzz targets, sanitizer builds and the format check take besides.
+TEST_PACKAGES = clang sqlite3 libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev chromium \
+                chromium-driver python3 python3-selenium clang-format openssh-client socat netcat-openbsd tmux \
+                rsh-redone-client
+# The programs `make run` builds; bbshost brings the module, QZLOAD, the web files and the sample
+# sets along (its dependencies).
+RUN_TARGETS = bbshost keyfile
 
 # The web page's scripts (xterm.js) come from the npm registry, pinned by web/package-lock.json.
 WEB_MODULES = web/node_modules/.package-lock.json
 
-.PHONY: all run test test-sanitize test-tsan fuzz fuzz-run format-check bench deps web-deps build clean
+.PHONY: all run test test-sanitize test-tsan fuzz fuzz-run format-check bench deps run-deps web-deps \
+        build build-run clean
 
 all: build
 
-deps:
-	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+# Installs the Debian packages of $(1) that are missing (as root; others are told the command).
+define install_missing
+	@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing:$$missing"; \
@@ -40,7 +49,14 @@ deps:
 	    echo "Missing packages. Run:  sudo apt-get install$$missing"; exit 1; \
 	  fi; \
 	fi
+endef
+
+run-deps:
+	$(call install_missing,$(RUN_PACKAGES))
 	@$(MAKE) --no-print-directory web-deps
+
+deps: run-deps
+	$(call install_missing,$(TEST_PACKAGES))
 
 # npm ci installs exactly what the lock file names; it runs again when the lock file changes.
 web-deps: $(WEB_MODULES)
@@ -52,11 +68,22 @@ $(WEB_MODULES): web/package-lock.json web/package.json
 	cd web && npm ci --no-audit --no-fund --loglevel=error
 	@touch $@
 
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-
-build: deps $(BUILD)/build.ninja
+# A build folder made by `make run` has no tests; `make build` turns them on in it (a configure,
+# no rebuild of what is built).
+build: deps
+	@if [ ! -f $(BUILD)/build.ninja ] || grep -q '^QZ_TESTS:BOOL=OFF' $(BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_TESTS=ON -DQZ_BENCH=ON \
+	    $(CMAKE_FLAGS) || exit 1; \
+	fi
 	cmake --build $(BUILD) -j $(JOBS)
+
+# What the board needs, and only that; a folder that `make build` configured keeps its tests.
+build-run: run-deps
+	@if [ ! -f $(BUILD)/build.ninja ]; then \
+	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_TESTS=OFF -DQZ_BENCH=OFF \
+	    $(CMAKE_FLAGS) || exit 1; \
+	fi
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -66,7 +93,7 @@ test-sanitize: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# The tests labelled threads (the server and account tests) built with clang's ThreadSanitizer,
+# The tests labelled threads (the board, host and module tests) built with clang's ThreadSanitizer,
 # which understands the memory fences of Asio (gcc's ignores them). A report from any process
 # they start (bbshost too) goes to $(TSAN_BUILD)/tsan-reports/ and fails the run.
 test-tsan: deps
@@ -106,7 +133,7 @@ format-check: deps
 bench: build
 	@ls $(BUILD)/bin/bench_* 2>/dev/null | sed 's/^/benchmark: /'
 
-run: build
+run: build-run
 	@if [ ! -f $(VAR)/bbshost.toml ]; then $(BUILD)/bin/bbshost init $(VAR) --then-serve < /dev/null || exit 1; fi
 	$(abspath $(BUILD))/bin/bbshost serve $(VAR) $(if $(PORT),--listen 127.0.0.1:$(PORT)) $(if $(SSH_PORT),--ssh 127.0.0.1:$(SSH_PORT)) $(if $(WEB_PORT),--web 127.0.0.1:$(WEB_PORT))
 

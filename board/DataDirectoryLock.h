@@ -5,11 +5,11 @@
 // held.
 #pragma once
 
+#include "board/DataDirectory.h"
+
 #include <string>
 
 namespace server {
-
-inline constexpr const char* DATA_DIRECTORY_LOCK_FILE = "bbshost.lock";
 
 class DataDirectoryLock {
 public:

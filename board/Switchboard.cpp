@@ -1,7 +1,8 @@
 // The switchboard: seating callers on channels, the host core's timer, and a clean stop.
 #include "board/Switchboard.h"
 
-#include "board/HostTransport.h"
+#include "board/CallerTexts.h"
+#include "board/HostEnvironment.h"
 #include "board/accounts/Argon2Check.h"
 #include "board/loop/EventLog.h"
 #include "board/session/CallerSession.h"
@@ -16,28 +17,21 @@
 namespace server {
 namespace {
 
-constexpr const char* ALL_LINES_BUSY =
-    "\r\nAll lines are busy right now. Please call again in a few minutes.\r\n";
-constexpr const char* TOO_MANY_FROM_ADDRESS =
-    "\r\nToo many connections from your address. Please hang up one of them first.\r\n";
-constexpr const char* LOGIN_LINES_BUSY =
-    "\r\nAll lines for logging in are busy right now. Please call again in a minute.\r\n";
-constexpr const char* LINE_TAKEN = "\rThe time to log in is up. Goodbye!\r";
-constexpr const char* BOARD_CLOSING = "\rThe board is closing down. Goodbye!\r";
 // A stop waits this long for the callers' goodbyes before it ends the rest.
 constexpr auto STOP_GRACE = CallerSession::CLOSE_GRACE + std::chrono::seconds(1);
 
 }  // namespace
 
 Switchboard::Switchboard(asio::io_context& io, Clock& clock, const BoardConfig& config,
-                         AccountStore& accounts, HostTransport& transport)
+                         AccountStore& accounts, HostEnvironment& environment)
     : io_(io),
       clock_(clock),
       config_(config),
       accounts_(accounts),
-      transport_(transport),
+      environment_(environment),
       callLog_(clock),
-      desk_(*this),
+      desk_({io, clock, config, callLog_, accounts, workers_,
+             [this](const std::string& userId) { return userOnline(userId); }}),
       connections_(config.maxConnectionsPerAddress),
       lineQueue_(std::max<Clock::Duration>(std::chrono::minutes(1),
                                            std::chrono::seconds(2 * config.busyLoginSeconds))),
@@ -45,11 +39,11 @@ Switchboard::Switchboard(asio::io_context& io, Clock& clock, const BoardConfig& 
                                    std::thread::hardware_concurrency()),
                releaseArgon2WorkArea),
       lines_(static_cast<size_t>(config.channels)) {
-    transport_.attach(this);
+    environment_.attach(this);
 }
 
 Switchboard::~Switchboard() {
-    transport_.attach(nullptr);
+    environment_.attach(nullptr);
 }
 
 void Switchboard::stopOnSignals() {
@@ -72,11 +66,12 @@ void Switchboard::whenStopping(std::function<void()> closeListener) {
 void Switchboard::seat(std::shared_ptr<Connection> connection, std::optional<DirectCall> direct) {
     const std::string& address = connection->peerAddress();
     if (stopping_) {
-        refuse(*connection, BOARD_CLOSING, "the board is closing down");
+        refuse(*connection, callerText(CallerText::BoardClosing), "the board is closing down");
         return;
     }
     if (!connections_.tryAcquire(address)) {
-        refuse(*connection, TOO_MANY_FROM_ADDRESS, "too many connections from the address");
+        refuse(*connection, callerText(CallerText::TooManyFromAddress),
+               "too many connections from the address");
         return;
     }
     lineQueue_.called(address, clock_.now());
@@ -87,9 +82,10 @@ void Switchboard::seat(std::shared_ptr<Connection> connection, std::optional<Dir
         if (!yielding) {
             connections_.release(address);
             if (channel < 0) {
-                refuse(*connection, ALL_LINES_BUSY, "all lines busy");
+                refuse(*connection, callerText(CallerText::AllLinesBusy), "all lines busy");
             } else {
-                refuse(*connection, LOGIN_LINES_BUSY, "all lines for logging in busy");
+                refuse(*connection, callerText(CallerText::LoginLinesBusy),
+                       "all lines for logging in busy");
             }
             lineQueue_.turnedAway(address, clock_.now());
             return;
@@ -197,7 +193,8 @@ void Switchboard::takeLine(CallerSession& session) {
     auto held = std::move(lines_[static_cast<size_t>(session.channel())]);
     leaving_.push_back(held);
     lineQueue_.callEnded(session.address(), false, clock_.now());
-    held->close(LINE_TAKEN, "login time up: the line went to a new caller");
+    held->close(callerText(CallerText::LoginTimeUp),
+                "login time up: the line went to a new caller");
 }
 
 int Switchboard::freeChannel() const {
@@ -280,7 +277,7 @@ void Switchboard::stop(const std::string& why) {
     for (const auto& session : lines_) {
         if (session) {
             auto held = session;
-            held->close(BOARD_CLOSING, "board shutdown");
+            held->close(callerText(CallerText::BoardClosing), "board shutdown");
         }
     }
     stopAlarm_ = clock_.after(STOP_GRACE, [this] { finishStop(); });

@@ -14,8 +14,10 @@
 #include "board/loop/CallLog.h"
 #include "board/loop/Clock.h"
 #include "board/net/Connection.h"
+#include "board/net/Seating.h"
 #include "board/session/DirectCall.h"
 #include "board/session/EncodedTextCache.h"
+#include "board/session/SessionHome.h"
 
 #include <functional>
 #include <memory>
@@ -27,12 +29,14 @@
 namespace server {
 
 class CallerSession;
-class HostTransport;
+class HostEnvironment;
 
-class Switchboard {
+// The board that the listeners seat connections on (Seating) and that the sessions live in
+// (SessionHome).
+class Switchboard : public Seating, public SessionHome {
 public:
     Switchboard(asio::io_context& io, Clock& clock, const BoardConfig& config,
-                AccountStore& accounts, HostTransport& transport);
+                AccountStore& accounts, HostEnvironment& environment);
     ~Switchboard();
     Switchboard(const Switchboard&) = delete;
     Switchboard& operator=(const Switchboard&) = delete;
@@ -43,7 +47,8 @@ public:
     // Callers who have not logged on hold at most loginChannelsPercent of the channels, so the
     // rest stay for callers who have; when a newcomer finds no line for logging in, a caller not
     // logged on may have to give up the line (see lineToTake).
-    void seat(std::shared_ptr<Connection> connection, std::optional<DirectCall> direct = {});
+    void seat(std::shared_ptr<Connection> connection, std::optional<DirectCall> direct);
+    void seat(std::shared_ptr<Connection> connection) override { seat(std::move(connection), {}); }
 
     // SIGINT and SIGTERM stop the board from now on: call it before the listeners open, so that
     // a signal that comes before run() is kept for it.
@@ -53,41 +58,28 @@ public:
     // A clean stop: listeners closed, every caller told and hung up (their hang-up routines
     // run), then the modules' shutdown routines, then the event loop ends.
     void stop(const std::string& why);
-    bool stopping() const { return stopping_; }
+    bool stopping() const override { return stopping_; }
     // `closeListener` runs when the board stops, so that no caller is accepted any more.
-    void whenStopping(std::function<void()> closeListener);
+    void whenStopping(std::function<void()> closeListener) override;
 
     // The session on a channel, or null when the line is free or its connection has ended.
     CallerSession* sessionAt(int channel) const;
     // A session has ended: hang-up routines for a logged-on caller, the channel freed.
-    void sessionEnded(CallerSession& session, const std::string& reason);
+    void sessionEnded(CallerSession& session, const std::string& reason) override;
     // True when a logged-on caller already uses this user-ID (case folded).
-    bool userOnline(const std::string& userId) const;
+    bool userOnline(const std::string& userId) const override;
     // The host core's timers have changed: the alarm is set for the earliest.
     void timersChanged();
 
-    // Runs `work` on a password worker, in turn with the work of other addresses than
-    // `address`, and then `done(result)` back on the loop thread. The loop counts the work as
-    // pending until `done` has run.
-    template <class Work, class Done>
-    void offLoop(const std::string& address, Work work, Done done) {
-        workers_.post(address, [this, guard = asio::make_work_guard(io_), work = std::move(work),
-                                done = std::move(done)]() mutable {
-            auto result = work();
-            asio::post(io_, [guard = std::move(guard), done = std::move(done),
-                             result = std::move(result)]() mutable { done(std::move(result)); });
-        });
-    }
-
     asio::io_context& io() { return io_; }
-    Clock& clock() { return clock_; }
-    const BoardConfig& config() const { return config_; }
+    Clock& clock() override { return clock_; }
+    const BoardConfig& config() const override { return config_; }
     AccountStore& accounts() { return accounts_; }
-    LoginDesk& desk() { return desk_; }
+    LoginDesk& desk() override { return desk_; }
     // Board text encoded once for all the callers it is shown to.
-    EncodedTextCache& encodings() { return encodings_; }
+    EncodedTextCache& encodings() override { return encodings_; }
     // Where every transport logs connects, refusals and hang-ups before a logon.
-    CallLog& callLog() { return callLog_; }
+    CallLog& callLog() override { return callLog_; }
 
 private:
     void refuse(Connection& connection, const char* text, const std::string& why);
@@ -105,7 +97,7 @@ private:
     Clock& clock_;
     const BoardConfig& config_;
     AccountStore& accounts_;
-    HostTransport& transport_;
+    HostEnvironment& environment_;
     CallLog callLog_;
     LoginDesk desk_;
     EncodedTextCache encodings_;

@@ -2,9 +2,9 @@
 // ssh-fingerprint, questions and scores.
 #include "board/admin/CommandMessage.h"
 #include "board/admin/Commands.h"
+#include "board/admin/DoorCommand.h"
+#include "board/admin/DoorKeyCommand.h"
 #include "board/admin/ServeCommand.h"
-#include "board/door/DoorCommand.h"
-#include "board/door/DoorKeyCommand.h"
 
 #include <sys/stat.h>
 

@@ -10,6 +10,7 @@
 #include "importer/FatalReport.h"
 #include "importer/PairReader.h"
 #include "importer/QuestionRecordOfPair.h"
+#include "records/QuestionFile.h"
 #include "records/QuizFiles.h"
 
 namespace qzload {
@@ -23,13 +24,6 @@ struct ImportRun {
     int imported = 0;    // questions inserted
     int skipped = 0;     // pairs or lone question lines left out
 };
-
-// The number after the highest one stored, or 1 for an empty file.
-int firstNumber() {
-    QuestionRecord last{};
-    if (keyed::obtain(&last, nullptr, QUESTION_KEY_NUMBER, GET_LAST) == 0) return 1;
-    return static_cast<int16_t>(last.number) + 1;
-}
 
 // A byte source over an open text file; a read error is kept in `readError`.
 ByteSource fileSource(std::FILE* file, int& readError) {
@@ -54,7 +48,7 @@ PairOutcome importPair(ImportRun& run, const LinePair& pair) {
         ++run.skipped;
         return PairOutcome::Continue;
     }
-    if (run.nextNumber > HIGHEST_QUESTION_NUMBER) {
+    if (questionNumbersLeft(run.nextNumber - 1) == 0) {
         reportQuestionFileFull(run.questionFile, pair.question.number, HIGHEST_QUESTION_NUMBER);
         return PairOutcome::Full;
     }
@@ -74,7 +68,7 @@ int importQuestions(const std::string& textFile, const std::string& questionFile
     if (!file) fatalReport("OPEN", keyed::lastStatus(), questionFile.c_str());
 
     ImportRun run{questionFile};
-    run.nextNumber = firstNumber();
+    run.nextNumber = highestQuestionNumber() + 1;
 
     std::FILE* text = std::fopen(textFile.c_str(), "rb");
     if (!text) {

@@ -17,7 +17,7 @@ namespace {
 
 void registerTheModule() {
     fillBytes(&moduleRecord, 0, sizeof moduleRecord);
-    copyTextBounded(moduleRecord.description, moduleNameFromMdf("QZMOOT.MDF"),
+    copyTextBounded(moduleRecord.description, moduleNameFromMdf(MODULE_DESCRIPTION_FILE_NAME),
                     sizeof moduleRecord.description);
     moduleRecord.logon = logonRoutine;
     moduleRecord.input = inputRoutine;
@@ -82,7 +82,7 @@ void resetModuleState() {
 void initialise() {
     resetModuleState();
     registerTheModule();
-    messageBlock = openMessageFile("QZMOOT.MCV");
+    messageBlock = openMessageFile(MESSAGE_FILE_NAME);
     checkMessages(QZMOOT_ENTRIES, QZMOOT_ENTRY_COUNT);
     readOptions();
     openFiles();

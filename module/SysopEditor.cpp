@@ -7,6 +7,7 @@
 #include "module/Messages.h"
 #include "module/ModuleState.h"
 #include "module/TextFields.h"
+#include "records/QuestionFile.h"
 
 namespace {
 
@@ -61,17 +62,10 @@ keyed::KeyedFile editedFile() {
     return room == NO_GAME ? nullptr : gameSlots[room].file;
 }
 
-// The highest question number of the current file, read by Get Last into questionBuffer; 0
-// when the file holds no question.
-int16_t readHighestNumber() {
-    if (!keyed::obtain(&questionBuffer, nullptr, QUESTION_KEY_NUMBER, GET_LAST)) return 0;
-    return questionBuffer.number;
-}
-
 // The highest question number of a file, which is made current for the read and left again.
 int16_t highestNumberOf(keyed::KeyedFile file) {
     keyed::select(file);
-    const int16_t highest = readHighestNumber();
+    const int16_t highest = highestQuestionNumber();
     keyed::restore();
     return highest;
 }
@@ -195,16 +189,16 @@ int16_t takeLine(std::size_t limit, int16_t tooLongMessage) {
 // the file refuses leaves the sysop at the answer prompt, the question kept.
 void storeNewQuestion(keyed::KeyedFile file, const char* answer) {
     keyed::select(file);
-    const int16_t highest = readHighestNumber();
-    if (highest >= HIGHEST_QUESTION_NUMBER) {
+    const int16_t highest = highestQuestionNumber();
+    if (questionNumbersLeft(highest) == 0) {
         formatText(FILE_FULL_FORMAT, HIGHEST_QUESTION_NUMBER);
         keyed::restore();
         showSysopMenu();
         return;
     }
-    questionBuffer.number = static_cast<int16_t>(highest + 1);
-    copyField(questionBuffer.question, currentEntry->editQuestion);
-    copyTextToField(questionBuffer.answer, answer);
+    questionBuffer = newQuestionRecord(
+        highest + 1, fieldText(currentEntry->editQuestion, sizeof currentEntry->editQuestion),
+        answer);
     const int16_t stored = keyed::insert(&questionBuffer);
     keyed::restore();
     if (!stored) {
@@ -230,8 +224,9 @@ Rewrite rewriteQuestion(keyed::KeyedFile file, const char* answer) {
         keyed::restore();
         return Rewrite::QuestionGone;
     }
-    copyField(questionBuffer.question, currentEntry->editQuestion);
-    copyTextToField(questionBuffer.answer, answer);
+    putQuestionTexts(questionBuffer,
+                     fieldText(currentEntry->editQuestion, sizeof currentEntry->editQuestion),
+                     answer);
     const int16_t stored = keyed::update(&questionBuffer);
     keyed::restore();
     if (!stored) return Rewrite::Refused;
@@ -298,7 +293,7 @@ void handleEditPickQuestion() {
     }
     currentEntry->editQuestionNumber = textToInt(inputWords[0]);
     keyed::select(file);
-    const int16_t highest = readHighestNumber();
+    const int16_t highest = highestQuestionNumber();
     const int16_t number = currentEntry->editQuestionNumber;
     Le16 key{};
     key = number;
@@ -311,7 +306,7 @@ void handleEditPickQuestion() {
         currentUser->subState = SUB_EDIT_QUESTION_TEXT;
         promptEditQuestion();
     } else {
-        const int16_t highestAgain = readHighestNumber();
+        const int16_t highestAgain = highestQuestionNumber();
         formatMessage(MSG_QUESTION_NOT_FOUND);
         promptEditNumber(highestAgain);
     }

@@ -1,6 +1,7 @@
 // A room's question file as `bbshost questions` reads and extends it, through the keyed layer
 // (which waits while the running board writes): every question in number order, and new
-// questions numbered as the sysop's editor numbers them. Failures come back as causes.
+// questions numbered as every writer of a question file numbers them (records/QuestionFile.h).
+// Failures come back as causes.
 #pragma once
 
 #include <functional>
@@ -10,9 +11,6 @@
 #include "questions/PackLint.h"
 
 namespace packs {
-
-// The board's data directory `dir` holds a bbshost.toml; false with `cause` otherwise.
-bool isBoardDirectory(const std::string& dir, std::string& cause);
 
 // Reads a room number 0..9 from text; false for anything else.
 bool parseRoomNumber(const std::string& text, int& room);
@@ -24,12 +22,6 @@ std::string roomFilePath(const std::string& dir, int room);
 // or the layer fails.
 bool readRoomQuestions(const std::string& dir, int room, std::vector<RoomQuestion>& questions,
                        std::vector<std::string>* answers, std::string& cause);
-
-// The highest question number there is: a room holds questions 1 to 32767.
-inline constexpr int HIGHEST_QUESTION_NUMBER = 32767;
-
-// How many more questions a room holds whose highest number is `highest`.
-int roomLeft(int highest);
 
 // Appends questions to the room in one transaction of the keyed layer, numbered from one above
 // the highest number in the file when it begins: all of them are stored or none (a failure, or

@@ -25,6 +25,10 @@ inline constexpr const char* questionFileName(int room) {
 
 inline constexpr char PLAYER_FILE_NAME[] = "QZMOOTPL.DAT";
 
+// The module's message file (its options and texts, which the sysop edits) and its description.
+inline constexpr char MESSAGE_FILE_NAME[] = "QZMOOT.MCV";
+inline constexpr char MODULE_DESCRIPTION_FILE_NAME[] = "QZMOOT.MDF";
+
 // The title under which a host that runs the quiz module reports a fatal record-manager
 // failure on these files.
 inline constexpr char KEYED_FAILURE_TITLE[] = "QUIZMOOT keyed file error";

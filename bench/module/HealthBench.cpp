@@ -10,9 +10,9 @@
 namespace {
 
 void BM_ReportQuestionOutcome(benchmark::State& state) {
-    moduleworld::CountingTransport transport;
+    moduleworld::CountingEnvironment environment;
     const std::string folder = moduleworld::makeDataFolder(QZ_BIN_DIR, "bench-health", 5);
-    host::startHost(4, transport);
+    host::startHost(4, environment);
     QuestionOutcome outcome{};
     outcome.room = 3;
     outcome.hintsShown = 2;

@@ -26,27 +26,27 @@ void fillPlayers(int count) {
 }
 
 void BM_QuestionTickTenRoomsThousandPlayers(benchmark::State& state) {
-    moduleworld::CountingTransport transport;
+    moduleworld::CountingEnvironment environment;
     const std::string folder = moduleworld::makeDataFolder(QZ_BIN_DIR, "bench-tick", 200);
-    moduleworld::startBoard(transport, PLAYERS, QZ_BIN_DIR);
+    moduleworld::startBoard(environment, PLAYERS, QZ_BIN_DIR);
     for (int c = 0; c < PLAYERS; ++c) {
         moduleworld::enterQuiz(c, "Caller" + std::to_string(c), {});
         host::inputLine(c, std::to_string(c % ROOM_COUNT));
     }
     const int tick = static_cast<int>(host::secondsUntilNextTimer());
-    for (auto _ : state) moduleworld::advance(transport, tick);
+    for (auto _ : state) moduleworld::advance(environment, tick);
     state.counters["bytes_per_tick"] = benchmark::Counter(
-        static_cast<double>(transport.deliveredBytes), benchmark::Counter::kAvgIterations);
+        static_cast<double>(environment.deliveredBytes), benchmark::Counter::kAvgIterations);
     host::shutdownHost();
     moduleworld::removeDataFolder(folder);
 }
 BENCHMARK(BM_QuestionTickTenRoomsThousandPlayers)->Unit(benchmark::kMicrosecond);
 
 void BM_BestList(benchmark::State& state) {
-    moduleworld::CountingTransport transport;
+    moduleworld::CountingEnvironment environment;
     const std::string folder = moduleworld::makeDataFolder(QZ_BIN_DIR, "bench-best", 5);
     fillPlayers(static_cast<int>(state.range(0)));
-    moduleworld::startBoard(transport, 4, QZ_BIN_DIR);
+    moduleworld::startBoard(environment, 4, QZ_BIN_DIR);
     moduleworld::enterQuiz(0, "Reader", {});
     for (auto _ : state) host::inputLine(0, "H");
     host::shutdownHost();

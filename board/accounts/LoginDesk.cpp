@@ -2,8 +2,8 @@
 // workers.
 #include "board/accounts/LoginDesk.h"
 
-#include "board/Switchboard.h"
-#include "board/admin/PasswordInput.h"
+#include "board/CallerTexts.h"
+#include "board/accounts/SecretWipe.h"
 #include "board/loop/Asio.h"
 #include "board/loop/EventLog.h"
 
@@ -22,18 +22,14 @@ std::string folded(const std::string& userId) {
 
 }  // namespace
 
-LoginDesk::LoginDesk(Switchboard& switchboard)
-    : switchboard_(switchboard),
-      addressFailures_(switchboard.config().failedLoginsPerAddress,
-                       switchboard.config().failedLoginWindowSeconds,
-                       switchboard.config().throttleSeconds),
-      accountFailures_(switchboard.config().failedLoginsPerAccount,
-                       switchboard.config().failedLoginWindowSeconds,
-                       switchboard.config().throttleSeconds),
-      signups_(switchboard.config().signupsPerAddressPerHour,
-               switchboard.config().signupsPerMinute),
-      slowedChecks_(switchboard.clock(),
-                    std::chrono::seconds(switchboard.config().slowLoginSeconds),
+LoginDesk::LoginDesk(Board board)
+    : board_(std::move(board)),
+      addressFailures_(board_.config.failedLoginsPerAddress, board_.config.failedLoginWindowSeconds,
+                       board_.config.throttleSeconds),
+      accountFailures_(board_.config.failedLoginsPerAccount, board_.config.failedLoginWindowSeconds,
+                       board_.config.throttleSeconds),
+      signups_(board_.config.signupsPerAddressPerHour, board_.config.signupsPerMinute),
+      slowedChecks_(board_.clock, std::chrono::seconds(board_.config.slowLoginSeconds),
                     [this](const std::string& address) {
                         return addressFailures_.failuresWithin(address, now()) == 0;
                     }) {}
@@ -41,7 +37,7 @@ LoginDesk::LoginDesk(Switchboard& switchboard)
 LoginDesk::~LoginDesk() = default;
 
 int64_t LoginDesk::now() const {
-    return switchboard_.clock().epochSeconds();
+    return board_.clock.epochSeconds();
 }
 
 bool LoginDesk::throttled(const std::string& address) {
@@ -50,8 +46,8 @@ bool LoginDesk::throttled(const std::string& address) {
 
 void LoginDesk::logRefused(const std::string& address, const std::string& what,
                            const std::string& why) {
-    switchboard_.callLog().note(address, what + " refused (" + why + ")",
-                                what + " refused from " + address + ": " + why);
+    board_.callLog.note(address, what + " refused (" + why + ")",
+                        what + " refused from " + address + ": " + why);
 }
 
 int LoginDesk::checkPassword(const std::string& address, const std::string& userId,
@@ -86,9 +82,9 @@ void LoginDesk::admit(Check check) {
 }
 
 void LoginDesk::verify(Check check) {
-    std::optional<Account> account = switchboard_.accounts().find(check.userId);
+    std::optional<Account> account = board_.accounts.find(check.userId);
     std::string hash = account ? account->passwordHash : dummyHash();
-    switchboard_.offLoop(
+    offLoop(
         check.address,
         [hash = std::move(hash), password = std::move(check.password)]() mutable {
             const bool match = verifyPassword(hash, password);
@@ -122,7 +118,7 @@ void LoginDesk::startWaiting(const std::string& address) {
             Check refused = std::move(checks.waiting.front());
             checks.waiting.pop_front();
             wipe(refused.password);
-            asio::post(switchboard_.io(), [done = std::move(refused.done)] {
+            asio::post(board_.io, [done = std::move(refused.done)] {
                 done(Verdict::Throttled, std::nullopt);
             });
             continue;
@@ -139,19 +135,19 @@ void LoginDesk::startWaiting(const std::string& address) {
 }
 
 std::optional<Account> LoginDesk::account(const std::string& userId) {
-    return switchboard_.accounts().find(userId);
+    return board_.accounts.find(userId);
 }
 
 bool LoginDesk::userOnline(const std::string& userId) const {
-    return switchboard_.userOnline(userId);
+    return board_.userOnline(userId);
 }
 
 void LoginDesk::loggedOn(const std::string& userId) {
-    switchboard_.accounts().recordLogon(userId, now());
+    board_.accounts.recordLogon(userId, now());
 }
 
 bool LoginDesk::signupEnabled() const {
-    return switchboard_.config().signupEnabled;
+    return board_.config.signupEnabled;
 }
 
 std::string LoginDesk::signupRefusal(const std::string& address) {
@@ -159,21 +155,21 @@ std::string LoginDesk::signupRefusal(const std::string& address) {
     case SignupLimit::Verdict::Allowed:
         return "";
     case SignupLimit::Verdict::AddressFull:
-        return "Too many new accounts from your address. Please try again later.\r";
+        return callerText(CallerText::SignupsFromAddress);
     case SignupLimit::Verdict::BoardFull:
-        return "Too many new accounts right now. Please try again in a minute.\r";
+        return callerText(CallerText::SignupsOnBoard);
     }
     return "";
 }
 
 bool LoginDesk::userIdTaken(const std::string& userId) {
-    return switchboard_.accounts().find(userId).has_value();
+    return board_.accounts.find(userId).has_value();
 }
 
 void LoginDesk::startSignup(const std::string& address, std::string password,
                             std::function<void(std::string)> done) {
     signups_.note(address, now());
-    switchboard_.offLoop(
+    offLoop(
         address,
         [password = std::move(password)]() mutable {
             std::string hash = hashPassword(password);
@@ -186,8 +182,8 @@ void LoginDesk::startSignup(const std::string& address, std::string password,
 bool LoginDesk::finishSignup(const std::string& userId, const std::string& hash,
                              std::string& cause) {
     cause = "the password could not be stored";
-    if (hash.empty() || !switchboard_.accounts().create(userId, hash, {}, cause)) return false;
-    switchboard_.accounts().recordLogon(userId, now());
+    if (hash.empty() || !board_.accounts.create(userId, hash, {}, cause)) return false;
+    board_.accounts.recordLogon(userId, now());
     return true;
 }
 

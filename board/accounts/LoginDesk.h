@@ -4,9 +4,14 @@
 // login dialogue of each caller asks it.
 #pragma once
 
+#include "board/BoardConfig.h"
 #include "board/accounts/AccountStore.h"
 #include "board/accounts/LoginThrottle.h"
+#include "board/accounts/PasswordWorkers.h"
 #include "board/accounts/SlowedChecks.h"
+#include "board/loop/Asio.h"
+#include "board/loop/CallLog.h"
+#include "board/loop/Clock.h"
 
 #include <cstdint>
 #include <deque>
@@ -14,18 +19,41 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace server {
 
-class Switchboard;
-
 class LoginDesk {
 public:
-    explicit LoginDesk(Switchboard& switchboard);
+    // What the desk works with, all of it the board's: the event loop that the desk is used on
+    // and answers on, the settings, clock, call log, accounts and password workers, and whether a
+    // logged-on caller uses a user-ID.
+    struct Board {
+        asio::io_context& io;
+        Clock& clock;
+        const BoardConfig& config;
+        CallLog& callLog;
+        AccountStore& accounts;
+        PasswordWorkers& workers;
+        std::function<bool(const std::string& userId)> userOnline;
+    };
+
+    explicit LoginDesk(Board board);
     ~LoginDesk();
 
     // True while the address is refused for its failed logins.
     bool throttled(const std::string& address);
+
+    // A linked board's rlogin secret against the Argon2id hashes of the boards that dial from
+    // `address` (name, hash), on a password worker as a password is checked; `done(name)`
+    // follows on the event loop with the board whose secret it is, or empty. A throttled
+    // address is refused before any check runs; a wrong secret counts as a failed login of the
+    // address, a right one takes its failures back (LinkSecretCheck.cpp).
+    using SecretDone = std::function<void(const std::string& board)>;
+    void checkLinkSecret(const std::string& address,
+                         std::vector<std::pair<std::string, std::string>> hashes,
+                         std::string secret, SecretDone done);
     // Logs "WHAT refused from ADDRESS: WHY" ("login", "throttled") through the board's call log,
     // so an address refused again and again writes one line a minute.
     void logRefused(const std::string& address, const std::string& what, const std::string& why);
@@ -87,7 +115,20 @@ private:
     void verify(Check check);
     void startWaiting(const std::string& address);
 
-    Switchboard& switchboard_;
+    // Runs `work` on a password worker, in turn with the work of other addresses than
+    // `address`, and then `done(result)` back on the loop. The loop counts the work as pending
+    // until `done` has run.
+    template <class Work, class Done>
+    void offLoop(const std::string& address, Work work, Done done) {
+        board_.workers.post(address, [&io = board_.io, guard = asio::make_work_guard(board_.io),
+                                      work = std::move(work), done = std::move(done)]() mutable {
+            auto result = work();
+            asio::post(io, [guard = std::move(guard), done = std::move(done),
+                            result = std::move(result)]() mutable { done(std::move(result)); });
+        });
+    }
+
+    Board board_;
     LoginThrottle addressFailures_;
     LoginThrottle accountFailures_;  // by user-ID in lower case, whatever the address
     SignupLimit signups_;

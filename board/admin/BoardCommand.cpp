@@ -4,10 +4,10 @@
 #include "board/DataDirectoryLock.h"
 #include "board/accounts/AccountStore.h"
 #include "board/accounts/LinkedBoards.h"
+#include "board/accounts/SecretWipe.h"
 #include "board/admin/CommandArgs.h"
 #include "board/admin/CommandMessage.h"
 #include "board/admin/Commands.h"
-#include "board/admin/PasswordInput.h"
 
 #include <sodium.h>
 

@@ -1,23 +1,17 @@
-// The DRAWMODE entry of a message file rewritten line by line, so that every other byte of
-// the sysop's file stays as it was.
+// The DRAWMODE entry of a message file rewritten where the file's grammar finds its value, so
+// that every other byte of the sysop's file stays as it was.
 #include "board/admin/FreshDrawChoice.h"
 
 #include <fstream>
 #include <sstream>
 
+#include "platform/host/HostCore.h"
 #include "records/MessageTable.h"
 
 namespace server {
 namespace {
 
 constexpr const char* FRESH = "fresh";
-
-// True when `line` starts the entry `number` ("120 DRAWMODE text {random}").
-bool startsEntry(const std::string& line, int number) {
-    const std::string digits = std::to_string(number);
-    return line.rfind(digits, 0) == 0 && line.size() > digits.size() &&
-           (line[digits.size()] == ' ' || line[digits.size()] == '\t');
-}
 
 }  // namespace
 
@@ -29,25 +23,19 @@ bool chooseFreshDraw(const std::string& path, std::string& cause) {
         cause = path + ": cannot be read";
         return false;
     }
-    std::string text = content.str(), out, line;
-    bool replaced = false;
-    std::istringstream lines(text);
-    while (std::getline(lines, line)) {
-        const std::size_t open = line.find('{'), close = line.find('}');
-        if (!replaced && startsEntry(line, OPT_DRAW_MODE) && open != std::string::npos &&
-            close != std::string::npos && close > open) {
-            line = line.substr(0, open + 1) + FRESH + line.substr(close);
-            replaced = true;
-        }
-        out += line;
-        if (!lines.eof()) out += '\n';
-    }
-    if (!replaced) {
-        if (!out.empty() && out.back() != '\n') out += '\n';
-        out += std::to_string(OPT_DRAW_MODE) + " DRAWMODE  text       {" + FRESH + "}\n";
+    std::string text = content.str();
+    bool found = false;
+    std::size_t begin = 0, end = 0;
+    if (!host::locateMessageValue(text, path, OPT_DRAW_MODE, found, begin, end, cause))
+        return false;
+    if (found) {
+        text.replace(begin, end - begin, FRESH);
+    } else {
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        text += std::to_string(OPT_DRAW_MODE) + " DRAWMODE  text       {" + FRESH + "}\n";
     }
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << out;
+    file << text;
     if (!file.flush()) {
         cause = path + ": cannot be written";
         return false;

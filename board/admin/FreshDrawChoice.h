@@ -8,7 +8,8 @@
 namespace server {
 
 // Sets the DRAWMODE entry of the message file at `path` to fresh: its value is replaced where
-// the file has the entry, else the entry is added at the end. False with `cause`.
+// the file has the entry, else the entry is added at the end. False with `cause`, also when the
+// file is no valid message file.
 bool chooseFreshDraw(const std::string& path, std::string& cause);
 
 }  // namespace server

@@ -8,8 +8,10 @@
 #include <iostream>
 
 #include "board/BoardConfig.h"
+#include "board/DataDirectory.h"
 #include "board/ProgramFolder.h"
 #include "board/accounts/AccountStore.h"
+#include "board/accounts/SecretWipe.h"
 #include "board/accounts/SysopKeys.h"
 #include "board/admin/CommandArgs.h"
 #include "board/admin/CommandMessage.h"
@@ -26,8 +28,6 @@ namespace fs = std::filesystem;
 namespace server {
 namespace {
 
-constexpr const char* CONFIG_FILE = "bbshost.toml";
-constexpr const char* MODULE_FILES[] = {"QZMOOT.MCV", "QZMOOT.MDF"};
 constexpr const char* MODULE_LIBRARY = "QZMOOT.so";
 constexpr const char* IMPORTER = "QZLOAD";
 constexpr const char* IMPORT_LOG = "QZLOAD.log";
@@ -74,7 +74,7 @@ bool checkCompanions(InitContext& context, std::string& cause) {
 }
 
 bool checkTargetFree(InitContext& context, std::string& cause) {
-    if (fs::exists(context.dir / CONFIG_FILE)) {
+    if (isBoardDirectory(context.dir.string())) {
         cause = context.dir.string() + " already holds a board (" + CONFIG_FILE +
                 "); init makes a new one only";
         return false;

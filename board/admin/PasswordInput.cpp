@@ -1,6 +1,8 @@
 // Password input for the administration commands: termios without echo, restored on Ctrl-C.
 #include "board/admin/PasswordInput.h"
 
+#include "board/accounts/SecretWipe.h"
+
 #include <sodium.h>
 #include <termios.h>
 #include <unistd.h>
@@ -104,11 +106,6 @@ std::string generatePassword(size_t length) {
     std::string password;
     for (size_t i = 0; i < length; ++i) password += ALPHABET[randombytes_uniform(size)];
     return password;
-}
-
-void wipe(std::string& secret) {
-    if (!secret.empty()) sodium_memzero(secret.data(), secret.size());
-    secret.clear();
 }
 
 }  // namespace server

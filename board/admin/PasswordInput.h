@@ -25,7 +25,4 @@ bool readPasswordLine(std::string& password, std::string& why);
 // avoiding look-alike characters so that it can be copied from a screen.
 std::string generatePassword(size_t length);
 
-// Overwrites a password's bytes before the text is dropped.
-void wipe(std::string& secret);
-
 }  // namespace server

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "board/DataDirectory.h"
 #include "board/Leaderboard.h"
 #include "board/admin/CommandArgs.h"
 #include "board/admin/Commands.h"
@@ -54,7 +55,7 @@ int runScoresCommand(int argc, char** argv) {
     const std::string& dir = args.positional[0];
     std::string cause;
     std::vector<health::PeriodScore> best;
-    if (!packs::isBoardDirectory(dir, cause) ||
+    if (!isBoardDirectory(dir, cause) ||
         !bestOfPeriod(dir, period, static_cast<int64_t>(std::time(nullptr)), best, cause)) {
         std::fprintf(stderr, "bbshost scores: %s\n", cause.c_str());
         return 1;

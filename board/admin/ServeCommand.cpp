@@ -4,9 +4,11 @@
 #include "board/admin/ServeCommand.h"
 
 #include "board/BoardConfig.h"
+#include "board/BoardStatus.h"
+#include "board/DataDirectory.h"
 #include "board/DataDirectoryLock.h"
 #include "board/DataDirectoryPrivacy.h"
-#include "board/HostTransport.h"
+#include "board/HostEnvironment.h"
 #include "board/ProgramFolder.h"
 #include "board/Switchboard.h"
 #include "board/accounts/AccountStore.h"
@@ -41,8 +43,6 @@
 
 namespace server {
 namespace {
-
-constexpr const char* CONFIG_FILE = "bbshost.toml";
 
 struct ServeArguments {
     std::string directory;
@@ -164,7 +164,7 @@ int fatalStop(const BoardFatal& fatal) {
 }
 
 // Runs the board once the directory, configuration and accounts are in place. The event loop,
-// the clock and the transport outlive everything the host core may still call during a fatal
+// the clock and the host environment outlive everything the host core may still call during a fatal
 // stop.
 int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostKey& hostKey) {
     const int ioThreadsWanted =
@@ -175,20 +175,23 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
     }
     asio::io_context io(1);
     AsioClock clock(io);
-    HostTransport transport(clock);
+    HostEnvironment environment(clock);
     try {
-        host::startHost(config.channels, transport);
+        host::startHost(config.channels, environment);
         std::string cause;
         if (!loadModules(config, cause)) {
             host::shutdownHost();
             return failStart(cause);
         }
-        Switchboard switchboard(io, clock, config, accounts, transport);
+        Switchboard switchboard(io, clock, config, accounts, environment);
         switchboard.stopOnSignals();
         IoThreads ioThreads(io,
                             ioThreadCount(config.ioThreads, std::thread::hardware_concurrency()));
         ioThreads.start();
-        DoorListener doors(io, switchboard);
+        DoorListener doors(io, switchboard,
+                           [&switchboard](std::shared_ptr<Connection> connection, DirectCall call) {
+                               switchboard.seat(std::move(connection), std::move(call));
+                           });
         if (!doors.listen(cause)) {
             host::shutdownHost();
             return failStart(cause);
@@ -201,25 +204,27 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
             host::shutdownHost();
             return failStart(cause);
         }
-        WebListener web(io, switchboard, ioThreads);
-        web.showNetwork([&hub] {
+        BoardStatus status(switchboard);
+        status.showNetwork([&hub] {
             std::vector<LinkedBoardView> network;
             for (const LinkedBoard& board : hub.registered())
                 network.push_back({board.name, hub.nodesInUse(board.name)});
             return network;
         });
+        WebListener web(io, switchboard, ioThreads, [&status] { return status.json(); });
         if (config.webEnabled &&
             !web.listen(programFolder() + "/web", config.webListenAddress, config.webPort, cause)) {
             return failListen(cause, web.portRefused(), PortKind::Web, config.webListenAddress);
         }
-        SshListener ssh(io, switchboard, ioThreads, [&hub](std::shared_ptr<Connection> inner) {
-            return std::make_shared<DoorLinkConnection>(std::move(inner), hub);
-        });
+        SshListener ssh(io, switchboard, ioThreads, switchboard.desk(), switchboard.accounts(),
+                        [&hub](std::shared_ptr<Connection> inner) {
+                            return std::make_shared<DoorLinkConnection>(std::move(inner), hub);
+                        });
         if (config.sshEnabled &&
             !ssh.listen(config.sshListenAddress, config.sshPort, hostKey, cause)) {
             return failListen(cause, ssh.portRefused(), PortKind::Ssh, config.sshListenAddress);
         }
-        RloginListener rlogin(io, switchboard, hub);
+        RloginListener rlogin(io, switchboard, switchboard.desk(), hub);
         if (config.rloginEnabled &&
             !rlogin.listen(config.rloginListenAddress, config.rloginPort, cause)) {
             host::shutdownHost();
@@ -270,7 +275,7 @@ int runServeCommand(int argc, char** argv) {
     std::string cause;
     if (!loadBoardConfig(CONFIG_FILE, config, cause)) {
         // A directory that holds no board at all gets the command that makes one.
-        if (!std::filesystem::exists(CONFIG_FILE))
+        if (!isBoardDirectory("."))
             cause += " (make a data directory with: " +
                      programCommand("init " + shellWord(arguments.directory)) + ")";
         return failStart(cause);

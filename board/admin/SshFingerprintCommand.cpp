@@ -1,5 +1,6 @@
 // `bbshost ssh-fingerprint DIR`: shows the board's SSH host key, its SHA256 fingerprint and the
 // public key, so that a sysop can publish them and callers can check the first connection.
+#include "board/DataDirectory.h"
 #include "board/admin/CommandMessage.h"
 #include "board/admin/Commands.h"
 #include "board/ssh/SshHostKey.h"

@@ -10,7 +10,9 @@
 #include <iostream>
 
 #include "board/BoardConfig.h"
+#include "board/DataDirectory.h"
 #include "board/accounts/AccountStore.h"
+#include "board/accounts/SecretWipe.h"
 #include "board/admin/CommandArgs.h"
 #include "board/admin/CommandMessage.h"
 #include "board/admin/Commands.h"
@@ -21,14 +23,9 @@ namespace fs = std::filesystem;
 namespace server {
 
 bool openBoardAccounts(const std::string& dir, AccountStore& store, std::string& cause) {
-    fs::path configPath = fs::path(dir) / "bbshost.toml";
-    if (!fs::exists(configPath)) {
-        cause =
-            dir + " is not a board's data directory (no bbshost.toml; make one with bbshost init)";
-        return false;
-    }
+    if (!isBoardDirectory(dir, cause)) return false;
     BoardConfig config;
-    if (!loadBoardConfig(configPath.string(), config, cause)) return false;
+    if (!loadBoardConfig((fs::path(dir) / CONFIG_FILE).string(), config, cause)) return false;
     fs::path accounts = fs::path(config.accountsFile);
     if (accounts.is_relative()) accounts = fs::path(dir) / accounts;
     return store.open(accounts.string(), cause);

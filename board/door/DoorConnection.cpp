@@ -3,9 +3,11 @@
 // calling board or the board is closing.
 #include "board/door/DoorConnection.h"
 
+#include "board/CallerTexts.h"
 #include "board/door/DoorIdentity.h"
 #include "board/loop/CallLog.h"
 #include "board/loop/EventLog.h"
+#include "board/net/StreamRead.h"
 
 #include <sys/socket.h>
 
@@ -13,8 +15,6 @@ namespace server {
 namespace {
 
 constexpr size_t MAX_TYPED_AHEAD = 1024;  // caller bytes kept before the session starts
-constexpr const char* CANNOT_TAKE_CALL =
-    "\r\nSorry, Quizmoot cannot take this call. Returning you to your board.\r\n";
 
 // The door process behind the socket, from the kernel: the door cannot make this up.
 std::string doorProcessText(DoorConnection::Socket& socket) {
@@ -52,12 +52,11 @@ void DoorConnection::start(Events& events) {
     events_ = &events;
     place_.release();  // the channel holds the descriptor from here
     asio::post(socket_.get_executor(), [self = shared_from_this()] {
-        if (self->closing_) return;
-        self->ready_ = true;
-        self->events_->connectionReady();
+        if (self->life_.closing()) return;
+        self->life_.reportReady(*self->events_);
         std::string typed;
         typed.swap(self->typedAhead_);
-        if (!typed.empty() && !self->closing_) self->report(typed);
+        if (!typed.empty() && !self->life_.closing()) self->report(typed);
     });
 }
 
@@ -67,21 +66,12 @@ void DoorConnection::report(const std::string& typed) {
 }
 
 void DoorConnection::inputTaken(std::size_t bytes) {
-    if (input_.taken(bytes) && !ended_) readNext();
+    if (input_.taken(bytes) && !life_.ended()) readNext();
 }
 
 void DoorConnection::readNext() {
-    socket_.async_read_some(
-        asio::buffer(readBuffer_),
-        [self = shared_from_this()](const boost::system::error_code& ec, size_t length) {
-            if (self->ended_) return;
-            if (ec) {
-                const bool hungUp = ec == asio::error::eof || ec == asio::error::connection_reset;
-                self->end(hungUp ? "hung up" : "connection lost: " + ec.message());
-                return;
-            }
-            self->received(length);
-        });
+    readStream(shared_from_this(), socket_, readBuffer_, life_, &DoorConnection::received,
+               &DoorConnection::end);
 }
 
 void DoorConnection::received(std::size_t length) {
@@ -90,7 +80,7 @@ void DoorConnection::received(std::size_t length) {
         end("door: " + why);
         return;
     }
-    if (takeFrames() && !ended_ && input_.mayRead()) readNext();
+    if (takeFrames() && !life_.ended() && input_.mayRead()) readNext();
 }
 
 // Hands on every whole frame. False when the door broke the protocol (the connection then ends).
@@ -108,13 +98,13 @@ bool DoorConnection::takeFrames() {
             end("door: a frame the board does not take after the hello");
             return false;
         }
-        if (closing_) continue;
-        if (ready_ && typedAhead_.empty()) {
+        if (life_.closing()) continue;
+        if (life_.ready() && typedAhead_.empty()) {
             report(frame.payload);
         } else {
             typedAhead_.append(frame.payload, 0, MAX_TYPED_AHEAD - typedAhead_.size());
         }
-        if (ended_) return false;
+        if (life_.ended()) return false;
     }
     return true;
 }
@@ -139,11 +129,11 @@ bool DoorConnection::takeHello(const DoorFrame& frame, std::string& why) {
 
 void DoorConnection::refuse(const std::string& why) {
     log_.note(address_, "refused (" + why + ")", "refused " + label_ + ": " + why);
-    close(shareBytes(CANNOT_TAKE_CALL), why);
+    close(shareBytes(callerText(CallerText::DoorCannotTake)), why);
 }
 
 void DoorConnection::send(SharedBytes bytes) {
-    if (closing_ || !bytes) return;
+    if (life_.closing() || !bytes) return;
     std::string frames;
     if (hello_.emulation == Emulation::Ascii) {
         std::string ascii;
@@ -156,7 +146,7 @@ void DoorConnection::send(SharedBytes bytes) {
 }
 
 void DoorConnection::queueFrames(const std::string& frames) {
-    if (ended_) return;
+    if (life_.ended()) return;
     writes_.push(frames);
     writeNext();
 }
@@ -165,22 +155,16 @@ void DoorConnection::queueFrames(const std::string& frames) {
 // written.
 void DoorConnection::writeNext() {
     writes_.flush(shared_from_this(), [this](const boost::system::error_code& ec) {
-        if (ended_) return;
-        if (ec) {
-            end("connection lost: " + ec.message());
-        } else if (closing_) {
-            end(endReason_);
-        }
+        if (const auto why = life_.endAfterWrite(ec)) end(*why);
     });
 }
 
 // A connection that was never started is a refusal; a board that stops is closing; any other
 // end returns the caller to the calling board.
 void DoorConnection::close(SharedBytes goodbye, const std::string& reason) {
-    if (closing_ || ended_) return;
+    if (life_.closing()) return;
     send(std::move(goodbye));
-    closing_ = true;
-    endReason_ = reason;
+    life_.close(reason);
     const DoorEnd kind = !events_                          ? DoorEnd::Refused
                          : reason == BOARD_SHUTDOWN_REASON ? DoorEnd::BoardClosing
                                                            : DoorEnd::Returned;
@@ -190,28 +174,22 @@ void DoorConnection::close(SharedBytes goodbye, const std::string& reason) {
 // Hangs up now. When no write is under way, what is queued (the End frame of an earlier close)
 // is still offered to the socket once, without waiting.
 void DoorConnection::abort(const std::string& reason) {
-    if (ended_) return;
+    if (life_.ended()) return;
     writes_.offerNow();
-    end(closing_ ? endReason_ : reason);
+    end(life_.closeReasonOr(reason));
 }
 
 // Closes the socket at once; the report follows from the event loop, never from inside a call
 // that the session made.
 void DoorConnection::end(const std::string& reason) {
-    if (ended_) return;
-    const std::string why = closing_ && !endReason_.empty() ? endReason_ : reason;
-    ended_ = true;
-    closing_ = true;
+    if (!life_.end(reason)) return;
     boost::system::error_code ignored;
     socket_.shutdown(Socket::shutdown_both, ignored);
     socket_.close(ignored);
     place_.release();
     helloTimer_.cancel();
     writes_.clear();
-    if (events_) {
-        asio::post(socket_.get_executor(),
-                   [self = shared_from_this(), why] { self->events_->connectionEnded(why); });
-    }
+    life_.reportEndSoon(socket_.get_executor(), shared_from_this(), events_);
 }
 
 }  // namespace server

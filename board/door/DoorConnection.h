@@ -9,6 +9,7 @@
 #include "board/door/DoorProtocol.h"
 #include "board/loop/Asio.h"
 #include "board/net/Connection.h"
+#include "board/net/ConnectionLife.h"
 #include "board/net/InputFlow.h"
 #include "board/net/WriteQueue.h"
 
@@ -76,11 +77,8 @@ private:
     std::string label_;         // the door process and the caller's board, for the log
     std::string typedAhead_;    // the caller's bytes that came before start()
     Events* events_ = nullptr;  // null until start(): a refused connection reports nothing
-    bool ready_ = false;        // connectionReady has been reported
-    bool closing_ = false;      // close() or an end: no more input reported, nothing more queued
-    bool ended_ = false;        // the socket is closed; connectionEnded is reported or due
-    std::string endReason_;     // the reason given to close()
-    InputFlow input_;           // the caller's bytes reported and not yet taken
+    ConnectionLife life_;
+    InputFlow input_;  // the caller's bytes reported and not yet taken
     std::array<char, 4096> readBuffer_{};
     WriteQueue<Socket> writes_{socket_};
 };

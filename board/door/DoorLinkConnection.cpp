@@ -2,18 +2,13 @@
 // caller named and limited by the board's registration.
 #include "board/door/DoorLinkConnection.h"
 
+#include "board/CallerTexts.h"
 #include "board/door/DoorConnection.h"
 #include "board/loop/CallLog.h"
 #include "board/loop/EventLog.h"
 
 namespace server {
 namespace {
-
-constexpr const char* CANNOT_TAKE_CALL =
-    "\r\nSorry, Quizmoot cannot take this call. Returning you to your board.\r\n";
-constexpr const char* NODES_BUSY =
-    "\r\nAll of your board's lines to Quizmoot are busy right now. Please try again in a few "
-    "minutes.\r\n";
 
 std::string framed(std::string_view bytes) {
     std::string frames;
@@ -90,12 +85,13 @@ void DoorLinkConnection::beginLink() {
     const std::string& holder = inner_->transportLogin().userId;
     linked_ = hub_.find(holder.substr(DOOR_LINK_USER_PREFIX.size()));
     if (!linked_) {
-        refuse("the board is no longer registered", CANNOT_TAKE_CALL);
+        refuse("the board is no longer registered", callerText(CallerText::DoorCannotTake));
         return;
     }
     info_.mode = InputMode::Character;
     helloAlarm_ = hub_.clock().after(HELLO_WAIT, [this] {
-        if (phase_ == Phase::Hello) refuse("no hello from the door in time", CANNOT_TAKE_CALL);
+        if (phase_ == Phase::Hello)
+            refuse("no hello from the door in time", callerText(CallerText::DoorCannotTake));
     });
 }
 
@@ -111,7 +107,7 @@ void DoorLinkConnection::connectionInput(std::string_view bytes) {
     std::string why;
     if (!frames_.feed(bytes, why)) {
         inner_->inputTaken(bytes.size());
-        refuse("door link: " + why, CANNOT_TAKE_CALL);
+        refuse("door link: " + why, callerText(CallerText::DoorCannotTake));
         return;
     }
     takeFrames(bytes.size());
@@ -127,7 +123,7 @@ void DoorLinkConnection::takeFrames(std::size_t received) {
         if (phase_ == Phase::Hello) {
             if (!takeHello(frame, why)) {
                 inner_->inputTaken(received);
-                refuse(why, CANNOT_TAKE_CALL);
+                refuse(why, callerText(CallerText::DoorCannotTake));
                 return;
             }
             if (phase_ != Phase::Door) {
@@ -138,7 +134,8 @@ void DoorLinkConnection::takeFrames(std::size_t received) {
         }
         if (frame.kind != DoorFrameKind::Data) {
             inner_->inputTaken(received - forwarded);
-            refuse("door link: a frame the board does not take after the hello", CANNOT_TAKE_CALL);
+            refuse("door link: a frame the board does not take after the hello",
+                   callerText(CallerText::DoorCannotTake));
             return;
         }
         forwarded += frame.payload.size();
@@ -163,7 +160,8 @@ bool DoorLinkConnection::takeHello(const DoorFrame& frame, std::string& why) {
     helloAlarm_.reset();
     node_ = hub_.takeNode(*linked_);
     if (!node_.held()) {
-        refuse("all " + std::to_string(linked_->nodes) + " nodes of the board in use", NODES_BUSY);
+        refuse("all " + std::to_string(linked_->nodes) + " nodes of the board in use",
+               callerText(CallerText::HubNodesBusy));
         return true;
     }
     info_.type = hello_.emulation == Emulation::Ansi ? "ansi" : "dumb";
@@ -181,7 +179,7 @@ void DoorLinkConnection::refuse(const std::string& why, const char* tell) {
     const std::string board = linked_ ? linked_->name : "?";
     hub_.callLog().note(
         inner_->peerAddress(), "door link refused (" + why + ")",
-        "refused door link of board " + board + " from " + inner_->peerLabel() + ": " + why);
+        "door link of board " + board + " refused from " + inner_->peerLabel() + ": " + why);
     close(shareBytes(tell), why);
 }
 

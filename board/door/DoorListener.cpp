@@ -2,14 +2,13 @@
 // seated as direct calls under their door user-IDs.
 #include "board/door/DoorListener.h"
 
-#include "board/Switchboard.h"
+#include "board/DataDirectory.h"
 #include "board/accounts/SysopKeys.h"
 #include "board/door/DoorConnection.h"
 #include "board/door/DoorIdentity.h"
 #include "board/door/DoorProtocol.h"
 #include "board/loop/EventLog.h"
 #include "board/net/DescriptorLimit.h"
-#include "board/session/DirectCall.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -25,7 +24,6 @@ namespace server {
 namespace {
 
 constexpr mode_t SOCKET_MODE = 0660;  // the board's user and group: the door's credential
-constexpr const char* MODULE_MESSAGE_FILE = "QZMOOT.MCV";
 constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(200);
 
 // True when something listens on the socket file at `path` (another board).
@@ -60,8 +58,9 @@ bool removeStaleSocket(std::string& cause) {
 
 }  // namespace
 
-DoorListener::DoorListener(asio::io_context& io, Switchboard& board)
+DoorListener::DoorListener(asio::io_context& io, Seating& board, SeatDirect seatDirect)
     : board_(board),
+      seatDirect_(std::move(seatDirect)),
       acceptor_(io),
       acceptRetry_(io),
       withoutChannel_(DOOR_CONNECTIONS_WITHOUT_CHANNEL, [this] {
@@ -78,7 +77,7 @@ DoorListener::~DoorListener() {
 
 bool DoorListener::listen(std::string& cause) {
     if (board_.config().doorSysopLevel > 0 &&
-        !sysopKeysFromMessageFile(MODULE_MESSAGE_FILE, sysopKeys_, cause)) {
+        !sysopKeysFromMessageFile(MESSAGE_FILE_NAME, sysopKeys_, cause)) {
         return false;
     }
     if (!removeStaleSocket(cause)) return false;
@@ -159,7 +158,7 @@ void DoorListener::seatDoorCaller(const std::shared_ptr<DoorConnection>& connect
     call.origin = logSafe(hello.alias) + " of " + logSafe(hello.board) + " node " +
                   std::to_string(hello.node) + " level " + std::to_string(hello.level) +
                   (call.keys.empty() ? "" : " (sysop keys)");
-    board_.seat(connection, std::move(call));
+    seatDirect_(connection, std::move(call));
 }
 
 void DoorListener::closeSocket() {

@@ -1,6 +1,6 @@
 // The door socket: a Unix-domain socket in the data directory, readable and writable by the
 // board's user and group only (those permissions are the door's credential), on which `bbshost
-// door` brings callers of other boards. Each door caller is seated through the switchboard like
+// door` brings callers of other boards. Each door caller is seated on the board like
 // any caller, but logged on at once under a door user-ID and taken straight into the game.
 // Connections not yet on a channel are few at a time (DoorHelloGate), so door clients cannot
 // take the descriptors the board's other callers need.
@@ -8,7 +8,10 @@
 
 #include "board/door/DoorHelloGate.h"
 #include "board/loop/Asio.h"
+#include "board/net/Seating.h"
+#include "board/session/DirectCall.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +19,6 @@
 namespace server {
 
 class DoorConnection;
-class Switchboard;
 
 class DoorListener {
 public:
@@ -24,7 +26,10 @@ public:
     // this is short, and a silent connection gives its place back soon.
     static constexpr auto HELLO_WAIT = std::chrono::seconds(3);
 
-    DoorListener(asio::io_context& io, Switchboard& board);
+    // A door caller with what the door's hello told of it: seated without a login or the menu.
+    using SeatDirect = std::function<void(std::shared_ptr<Connection>, DirectCall)>;
+
+    DoorListener(asio::io_context& io, Seating& board, SeatDirect seatDirect);
     ~DoorListener();  // removes the socket file
     DoorListener(const DoorListener&) = delete;
     DoorListener& operator=(const DoorListener&) = delete;
@@ -41,7 +46,8 @@ private:
     void seatDoorCaller(const std::shared_ptr<DoorConnection>& connection);
     void closeSocket();
 
-    Switchboard& board_;
+    Seating& board_;
+    SeatDirect seatDirect_;
     asio::local::stream_protocol::acceptor acceptor_;
     asio::steady_timer acceptRetry_;      // pause after an accept failure (out of descriptors)
     std::vector<std::string> sysopKeys_;  // for door callers at doorSysopLevel and above

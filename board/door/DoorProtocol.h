@@ -13,9 +13,6 @@
 
 namespace server {
 
-// The door socket's file name in the data directory.
-inline constexpr const char* DOOR_SOCKET_NAME = "door.sock";
-
 enum class DoorFrameKind : char {
     Hello = 'H',  // door to board, first and once: the caller (DoorHello below)
     Data = 'D',   // either way: the caller's bytes, or the board's bytes for the caller

@@ -4,6 +4,7 @@
 
 #include "board/loop/CallLog.h"
 #include "board/loop/EventLog.h"
+#include "board/net/StreamRead.h"
 
 namespace server {
 namespace {
@@ -38,17 +39,8 @@ void RloginConnection::awaitHandshake(std::chrono::milliseconds wait, DoorHelloG
 }
 
 void RloginConnection::readNext() {
-    socket_.async_read_some(
-        asio::buffer(readBuffer_),
-        [self = shared_from_this()](const boost::system::error_code& ec, size_t length) {
-            if (self->ended_) return;
-            if (ec) {
-                const bool hungUp = ec == asio::error::eof || ec == asio::error::connection_reset;
-                self->end(hungUp ? "hung up" : "connection lost: " + ec.message());
-                return;
-            }
-            self->received(length);
-        });
+    readStream(shared_from_this(), socket_, readBuffer_, life_, &RloginConnection::received,
+               &RloginConnection::end);
 }
 
 void RloginConnection::received(std::size_t length) {
@@ -59,7 +51,7 @@ void RloginConnection::received(std::size_t length) {
         takeInput(bytes);
     }
     // Nothing past the handshake is read until the listener has accepted it.
-    if (!ended_ && !closing_ && (ready_ || !handshakeTaken_) && flow_.mayRead()) readNext();
+    if (!life_.closing() && (life_.ready() || !handshakeTaken_) && flow_.mayRead()) readNext();
 }
 
 void RloginConnection::takeHandshake(std::string_view bytes) {
@@ -83,11 +75,12 @@ void RloginConnection::takeHandshake(std::string_view bytes) {
 
 void RloginConnection::takeInput(std::string_view bytes) {
     std::string typed;
-    if (input_.take(bytes, typed, info_.width, info_.height) > 0 && ready_ && !closing_) {
+    if (input_.take(bytes, typed, info_.width, info_.height) > 0 && life_.ready() &&
+        !life_.closing()) {
         events_->connectionChanged();
     }
-    if (typed.empty() || closing_) return;
-    if (ready_ && typedAhead_.empty()) {
+    if (typed.empty() || life_.closing()) return;
+    if (life_.ready() && typedAhead_.empty()) {
         flow_.reported(typed.size());
         events_->connectionInput(typed);
     } else {
@@ -114,36 +107,34 @@ void RloginConnection::accept(HubLinks& hub, const LinkedBoard& board, HubLinks:
 void RloginConnection::refuse(const std::string& tell, const std::string& why) {
     log_.note(address_, "refused (" + why + ")", "refused rlogin " + label_ + ": " + why);
     // The zero byte says the handshake is received (RFC 1282), so the client shows the line.
-    close(tell.empty() ? nullptr : shareBytes(std::string(1, RLOGIN_ACCEPTED) + tell + "\r\n"),
-          why);
+    close(tell.empty() ? nullptr : shareBytes(std::string(1, RLOGIN_ACCEPTED) + tell), why);
 }
 
 void RloginConnection::start(Events& events) {
     events_ = &events;
     place_.release();  // the channel holds the descriptor from here
     asio::post(socket_.get_executor(), [self = shared_from_this()] {
-        if (self->closing_) return;
+        if (self->life_.closing()) return;
         // Named now, in the turn that logs it on, so the user-ID is unique among the callers on.
         self->login_ =
             self->hub_->doorCaller(*self->board_, self->door_, "by rlogin from " + self->address_);
-        self->ready_ = true;
-        self->events_->connectionReady();
+        self->life_.reportReady(*self->events_);
         std::string typed;
         typed.swap(self->typedAhead_);
-        if (!typed.empty() && !self->closing_) {
+        if (!typed.empty() && !self->life_.closing()) {
             self->flow_.reported(typed.size());
             self->events_->connectionInput(typed);
         }
-        if (!self->ended_ && !self->closing_ && self->flow_.mayRead()) self->readNext();
+        if (!self->life_.closing() && self->flow_.mayRead()) self->readNext();
     });
 }
 
 void RloginConnection::inputTaken(std::size_t bytes) {
-    if (flow_.taken(bytes) && !ended_ && !closing_) readNext();
+    if (flow_.taken(bytes) && !life_.closing()) readNext();
 }
 
 void RloginConnection::send(SharedBytes bytes) {
-    if (closing_ || ended_ || !bytes) return;
+    if (life_.closing() || !bytes) return;
     if (door_.emulation == Emulation::Ascii) {
         std::string ascii;
         ascii_.filter(*bytes, ascii);
@@ -156,35 +147,25 @@ void RloginConnection::send(SharedBytes bytes) {
 
 void RloginConnection::writeNext() {
     writes_.flush(shared_from_this(), [this](const boost::system::error_code& ec) {
-        if (ended_) return;
-        if (ec) {
-            end("connection lost: " + ec.message());
-        } else if (closing_) {
-            end(endReason_);
-        }
+        if (const auto why = life_.endAfterWrite(ec)) end(*why);
     });
 }
 
 void RloginConnection::close(SharedBytes goodbye, const std::string& reason) {
-    if (closing_ || ended_) return;
+    if (!life_.close(reason)) return;
     if (goodbye) writes_.push(std::move(goodbye));
-    closing_ = true;
-    endReason_ = reason;
     writeNext();
 }
 
 void RloginConnection::abort(const std::string& reason) {
-    if (ended_) return;
+    if (life_.ended()) return;
     writes_.offerNow();
-    end(closing_ ? endReason_ : reason);
+    end(life_.closeReasonOr(reason));
 }
 
 // Closes the socket at once; the report follows from the event loop.
 void RloginConnection::end(const std::string& reason) {
-    if (ended_) return;
-    const std::string why = closing_ && !endReason_.empty() ? endReason_ : reason;
-    ended_ = true;
-    closing_ = true;
+    if (!life_.end(reason)) return;
     boost::system::error_code ignored;
     socket_.shutdown(Socket::shutdown_both, ignored);
     socket_.close(ignored);
@@ -192,10 +173,7 @@ void RloginConnection::end(const std::string& reason) {
     node_.release();
     handshakeTimer_.cancel();
     writes_.clear();
-    if (events_) {
-        asio::post(socket_.get_executor(),
-                   [self = shared_from_this(), why] { self->events_->connectionEnded(why); });
-    }
+    life_.reportEndSoon(socket_.get_executor(), shared_from_this(), events_);
 }
 
 }  // namespace server

@@ -3,7 +3,8 @@
 // window-size sequence taken out; seen by the session as a Connection whose caller is a door
 // caller of the board (TransportLogin::Door), named from its registration. Output for an ASCII
 // terminal ("dumb") goes through the ASCII filter. Kept as small as the door connection beside
-// it; the RloginListener checks the address and the secret.
+// it, on the connection life every transport shares (ConnectionLife); the RloginListener checks
+// the address and the secret.
 #pragma once
 
 #include "board/door/AsciiFilter.h"
@@ -13,6 +14,7 @@
 #include "board/door/RloginProtocol.h"
 #include "board/loop/Asio.h"
 #include "board/net/Connection.h"
+#include "board/net/ConnectionLife.h"
 #include "board/net/InputFlow.h"
 #include "board/net/WriteQueue.h"
 
@@ -44,7 +46,7 @@ public:
     // The handshake is accepted for `board`'s caller on `node`: the client is told, and asked for
     // its window size. Seat the connection next.
     void accept(HubLinks& hub, const LinkedBoard& board, HubLinks::Node node);
-    // Tells the client why in one line (none: hangs up without a word) and hangs up; nothing
+    // Tells the client why (a caller text; none: hangs up without a word) and hangs up; nothing
     // more is read.
     void refuse(const std::string& tell, const std::string& why);
 
@@ -84,12 +86,9 @@ private:
     TransportLogin login_;  // the door caller, made at start
     TerminalInfo info_;
     AsciiFilter ascii_;
-    std::string typedAhead_;  // the caller's bytes before start()
-    Events* events_ = nullptr;
-    bool ready_ = false;
-    bool closing_ = false;
-    bool ended_ = false;
-    std::string endReason_;
+    std::string typedAhead_;    // the caller's bytes before start()
+    Events* events_ = nullptr;  // null until start(): a refused connection reports nothing
+    ConnectionLife life_;
     InputFlow flow_;
     std::array<char, 4096> readBuffer_{};
     WriteQueue<Socket> writes_{socket_};

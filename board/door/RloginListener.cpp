@@ -1,22 +1,15 @@
 // Accepting rlogin calls: the address first, then the handshake and the secret, then a node.
 #include "board/door/RloginListener.h"
 
-#include "board/Switchboard.h"
-#include "board/accounts/AccountStore.h"
+#include "board/CallerTexts.h"
+#include "board/accounts/LoginDesk.h"
 #include "board/door/DropFile.h"
 #include "board/door/HubLinks.h"
 #include "board/door/RloginConnection.h"
-
-#include <sodium.h>
+#include "board/net/EndpointText.h"
 
 namespace server {
 namespace {
-
-constexpr const char* CANNOT_TAKE_CALL =
-    "Sorry, Quizmoot cannot take this call. Returning you to your board.";
-constexpr const char* NODES_BUSY =
-    "All of your board's lines to Quizmoot are busy right now. Please try again in a few "
-    "minutes.";
 
 // The peer's address as the registry keeps it: an IPv4 caller of a dual-stack port as IPv4.
 std::string registryAddress(const asio::ip::address& address) {
@@ -27,8 +20,9 @@ std::string registryAddress(const asio::ip::address& address) {
 
 }  // namespace
 
-RloginListener::RloginListener(asio::io_context& io, Switchboard& board, HubLinks& hub)
+RloginListener::RloginListener(asio::io_context& io, Seating& board, LoginDesk& desk, HubLinks& hub)
     : board_(board),
+      desk_(desk),
       hub_(hub),
       withoutChannel_(MOST_WITHOUT_CHANNEL, [] {}),
       tcp_(io, board, "rlogin ",
@@ -44,7 +38,7 @@ bool RloginListener::listen(const std::string& address, int port, std::string& c
 // read.
 void RloginListener::admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer) {
     const std::string address = registryAddress(peer.address());
-    const std::string label = TcpListener::endpointText(peer) + " by rlogin";
+    const std::string label = endpointText(peer) + " by rlogin";
     const char* refusal = nullptr;
     if (hub_.dialingFrom(address).empty()) {
         refusal = "not the address of a linked board";
@@ -64,27 +58,20 @@ void RloginListener::admit(asio::ip::tcp::socket socket, const asio::ip::tcp::en
                                [this](const auto& done) { checkSecret(done); });
 }
 
-// The secret against the hashes of the boards registered for the address, on a password worker
-// (constant-time Argon2id checks), in turn with other addresses' work.
+// The secret against the hashes of the boards registered for the address, by the login desk (on
+// a password worker, constant-time Argon2id checks, the address's throttle).
 void RloginListener::checkSecret(const std::shared_ptr<RloginConnection>& connection) {
     const std::string fault = nameFault(connection->hello().serverUser, DropFile::MAX_NAME);
     if (connection->hello().serverUser.empty() || !fault.empty()) {
-        connection->refuse(CANNOT_TAKE_CALL, "the alias " + (fault.empty() ? "is empty" : fault));
+        connection->refuse(callerText(CallerText::DoorCannotTake),
+                           "the alias " + (fault.empty() ? "is empty" : fault));
         return;
     }
-    std::vector<std::pair<std::string, std::string>> secrets;  // name, hash
+    std::vector<std::pair<std::string, std::string>> hashes;  // name, hash
     for (const LinkedBoard& board : hub_.dialingFrom(connection->peerAddress()))
-        secrets.emplace_back(board.name, board.rloginSecretHash);
-    board_.offLoop(
-        connection->peerAddress(),
-        [secrets, secret = connection->takeSecret()]() mutable {
-            std::string matched;
-            for (const auto& [name, hash] : secrets) {
-                if (matched.empty() && verifyPassword(hash, secret)) matched = name;
-            }
-            sodium_memzero(secret.data(), secret.size());
-            return matched;
-        },
+        hashes.emplace_back(board.name, board.rloginSecretHash);
+    desk_.checkLinkSecret(
+        connection->peerAddress(), std::move(hashes), connection->takeSecret(),
         [this, connection](const std::string& matched) { secretChecked(connection, matched); });
 }
 
@@ -93,7 +80,7 @@ void RloginListener::checkSecret(const std::shared_ptr<RloginConnection>& connec
 void RloginListener::secretChecked(const std::shared_ptr<RloginConnection>& connection,
                                    const std::string& matched) {
     if (board_.stopping()) {
-        connection->refuse(CANNOT_TAKE_CALL, "the board is closing down");
+        connection->refuse(callerText(CallerText::DoorCannotTake), "the board is closing down");
         return;
     }
     std::optional<LinkedBoard> linked;
@@ -101,13 +88,14 @@ void RloginListener::secretChecked(const std::shared_ptr<RloginConnection>& conn
         if (!matched.empty() && board.name == matched) linked = std::move(board);
     }
     if (!linked) {
-        connection->refuse(CANNOT_TAKE_CALL, "a wrong secret");
+        connection->refuse(callerText(CallerText::DoorCannotTake), "a wrong secret");
         return;
     }
     HubLinks::Node node = hub_.takeNode(*linked);
     if (!node.held()) {
-        connection->refuse(NODES_BUSY, "all " + std::to_string(linked->nodes) +
-                                           " nodes of the board " + linked->name + " in use");
+        connection->refuse(callerText(CallerText::HubNodesBusy),
+                           "all " + std::to_string(linked->nodes) + " nodes of the board " +
+                               linked->name + " in use");
         return;
     }
     connection->accept(hub_, *linked, std::move(node));

@@ -1,7 +1,7 @@
 // The rlogin handshake read string by string, and the window-size sequence found in the stream.
 #include "board/door/RloginProtocol.h"
 
-#include <sodium.h>
+#include "board/accounts/SecretWipe.h"
 
 #include <algorithm>
 
@@ -78,8 +78,7 @@ RloginHandshake::State RloginHandshake::feed(std::string_view bytes, std::string
 
 std::string RloginHandshake::takeClientUser() {
     std::string secret = hello_.clientUser;
-    sodium_memzero(hello_.clientUser.data(), hello_.clientUser.size());
-    hello_.clientUser.clear();
+    wipe(hello_.clientUser);
     return secret;
 }
 

@@ -1,8 +1,8 @@
 // Binding and accepting on one of the board's ports.
 #include "board/net/TcpListener.h"
 
-#include "board/Switchboard.h"
 #include "board/loop/EventLog.h"
+#include "board/net/EndpointText.h"
 
 #include <unistd.h>
 
@@ -13,7 +13,7 @@ constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(200);
 
 }  // namespace
 
-TcpListener::TcpListener(asio::io_context& io, Switchboard& board, std::string what, Admit admit,
+TcpListener::TcpListener(asio::io_context& io, Seating& board, std::string what, Admit admit,
                          Place place)
     : board_(board),
       what_(std::move(what)),
@@ -26,13 +26,6 @@ TcpListener::TcpListener(asio::io_context& io, Switchboard& board, std::string w
         acceptor_.close(ignored);
         acceptRetry_.cancel();
     });
-}
-
-std::string TcpListener::endpointText(const asio::ip::tcp::endpoint& endpoint) {
-    const asio::ip::address address = endpoint.address();
-    const std::string host =
-        address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
-    return host + ":" + std::to_string(endpoint.port());
 }
 
 bool TcpListener::listen(const std::string& address, int port, std::string& cause) {

@@ -4,13 +4,12 @@
 #pragma once
 
 #include "board/loop/Asio.h"
+#include "board/net/Seating.h"
 
 #include <functional>
 #include <string>
 
 namespace server {
-
-class Switchboard;
 
 class TcpListener {
 public:
@@ -19,7 +18,7 @@ public:
     using Place = std::function<asio::io_context&()>;
 
     // `what` names the port in the log ("" for telnet, "web "): "<what>listening on ADDR:PORT".
-    TcpListener(asio::io_context& io, Switchboard& board, std::string what, Admit admit,
+    TcpListener(asio::io_context& io, Seating& board, std::string what, Admit admit,
                 Place place = nullptr);
 
     // Binds to a numeric address and starts accepting. False with the reason in `cause`.
@@ -29,15 +28,12 @@ public:
     // True when the last listen failed on the port itself (taken, or not allowed).
     bool portRefused() const { return portRefused_; }
 
-    // "127.0.0.1:2323", "[::1]:2323".
-    static std::string endpointText(const asio::ip::tcp::endpoint& endpoint);
-
 private:
     void acceptNext();
     // The accepted socket moved to the loop `place_` names (as it is without one).
     asio::ip::tcp::socket placed(asio::ip::tcp::socket socket);
 
-    Switchboard& board_;
+    Seating& board_;
     std::string what_;
     Admit admit_;
     Place place_;

@@ -7,26 +7,27 @@
 namespace server {
 
 const BoardMenu::Command BoardMenu::COMMANDS[] = {
-    {'C', "Character set: switch between UTF-8 and CP437", &BoardMenu::switchCharset},
-    {'?', "Help", &BoardMenu::help},
-    {'G', "Goodbye: log off", &BoardMenu::goodbye},
+    {'C', CallerText::MenuCharset, &BoardMenu::switchCharset},
+    {'?', CallerText::MenuHelp, &BoardMenu::help},
+    {'G', CallerText::MenuGoodbye, &BoardMenu::goodbye},
 };
 
 void BoardMenu::show() {
-    std::string text = "\r\x1b[1;33mBoard menu\x1b[0m\r";
+    std::string text = callerText(CallerText::MenuTitle);
     const std::vector<std::string> modules = context_.moduleNames();
     for (size_t module = 0; module < modules.size(); ++module) {
         text += "  \x1b[1;37m" + std::to_string(module + 1) + "\x1b[0m  " + modules[module] + "\r";
     }
     for (const Command& command : COMMANDS) {
-        text += std::string("  \x1b[1;37m") + command.key + "\x1b[0m  " + command.help + "\r";
+        text += std::string("  \x1b[1;37m") + command.key + "\x1b[0m  " + callerText(command.help) +
+                "\r";
     }
     context_.show(text);
     prompt();
 }
 
 void BoardMenu::prompt() {
-    context_.show("\rYour choice: ");
+    context_.show(callerText(CallerText::MenuPrompt));
 }
 
 void BoardMenu::line(std::string text) {
@@ -49,33 +50,31 @@ void BoardMenu::line(std::string text) {
             return;
         }
     }
-    context_.show("No such choice. Type ? for help.\r");
+    context_.show(callerText(CallerText::NoSuchChoice));
     prompt();
 }
 
 void BoardMenu::switchCharset() {
     const Charset next = context_.charset() == Charset::Utf8 ? Charset::Cp437 : Charset::Utf8;
     context_.chooseCharset(next);
-    // A box drawn in CP437: it looks right when the terminal matches the charset.
-    context_.show(std::string("Character set is now ") + charsetName(next) +
-                  ". This should be a box: \xDA\xC4\xC4\xBF \xC0\xC4\xC4\xD9\r");
+    context_.show(callerText(CallerText::CharsetNow, charsetName(next)));
     prompt();
 }
 
 void BoardMenu::help() {
-    context_.show(
-        "Type the number of a game or service to enter it; leaving it brings you back\r"
-        "here. C switches how special characters are sent: UTF-8 for most terminals,\r"
-        "CP437 for BBS terminals such as SyncTERM or NetRunner. G logs you off.\r");
+    context_.show(callerText(CallerText::MenuHelpText));
     const TerminalInfo& terminal = context_.terminalInfo();
-    context_.show("Your terminal: " + (terminal.type.empty() ? "(no type given)" : terminal.type) +
-                  ", " + std::to_string(terminal.width) + "x" + std::to_string(terminal.height) +
-                  ", " + charsetName(context_.charset()) + ".\r");
+    const std::string type =
+        terminal.type.empty() ? callerText(CallerText::NoTerminalType) : terminal.type;
+    context_.show(callerText(CallerText::YourTerminal, type + ", " +
+                                                           std::to_string(terminal.width) + "x" +
+                                                           std::to_string(terminal.height) + ", " +
+                                                           charsetName(context_.charset())));
     show();
 }
 
 void BoardMenu::goodbye() {
-    context_.hangUp("Goodbye, " + context_.userId() + ". Thanks for calling!\r", "logoff");
+    context_.hangUp(callerText(CallerText::Goodbye, context_.userId()), "logoff");
 }
 
 }  // namespace server

@@ -3,6 +3,7 @@
 // way back are the session's.
 #pragma once
 
+#include "board/CallerTexts.h"
 #include "board/net/Connection.h"
 #include "board/session/Charset.h"
 
@@ -38,8 +39,8 @@ public:
 
 private:
     struct Command {
-        char key;          // typed in either case
-        const char* help;  // the menu line
+        char key;         // typed in either case
+        CallerText help;  // the menu line
         void (BoardMenu::*run)();
     };
     static const Command COMMANDS[];

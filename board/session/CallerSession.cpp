@@ -1,20 +1,14 @@
 // A caller's session: the dialogue phases, module dispatch, output with its bound, and timers.
 #include "board/session/CallerSession.h"
 
-#include "board/Switchboard.h"
+#include "board/CallerTexts.h"
 #include "board/loop/EventLog.h"
 #include "platform/host/HostCore.h"
 
 namespace server {
 namespace {
 
-constexpr const char* LEFT_THE_GAME = "\rReturning you to your board. Goodbye!\r";
-constexpr const char* TIME_NEARLY_UP =
-    "\r\x1b[1;31mYour time on this call is nearly up: within a minute you return to your "
-    "board.\x1b[0m\r";
-constexpr const char* TIME_UP = "\rYour time is up. Returning you to your board.\r";
 constexpr auto LAST_MINUTE = std::chrono::minutes(1);
-constexpr const char* NO_DOOR_LINKS = "\rThis board takes no door links.\r";
 
 // A caller's charset before the terminal type or the caller says otherwise: UTF-8 where the
 // transport knows its terminals to use it, else the board's setting.
@@ -26,17 +20,16 @@ Charset initialCharset(const BoardConfig& config, const Connection& connection) 
 
 }  // namespace
 
-CallerSession::CallerSession(Switchboard& switchboard, std::shared_ptr<Connection> connection,
-                             int channel, std::optional<DirectCall> direct)
-    : switchboard_(switchboard),
-      clock_(switchboard.clock()),
+CallerSession::CallerSession(SessionHome& home, std::shared_ptr<Connection> connection, int channel,
+                             std::optional<DirectCall> direct)
+    : home_(home),
+      clock_(home.clock()),
       connection_(std::move(connection)),
       channel_(channel),
-      terminal_(*this, initialCharset(switchboard.config(), *connection_),
-                &switchboard.encodings()),
-      login_(*this, switchboard.desk()),
+      terminal_(*this, initialCharset(home.config(), *connection_), &home.encodings()),
+      login_(*this, home.desk()),
       menu_(*this),
-      pace_(switchboard.config().inputLinesPerSecond, switchboard.config().inputLineBurst),
+      pace_(home.config().inputLinesPerSecond, home.config().inputLineBurst),
       connectedAt_(clock_.now()),
       lastInput_(connectedAt_),
       direct_(std::move(direct)) {}
@@ -77,7 +70,8 @@ void CallerSession::connectionReady() {
         login.kind == TransportLogin::Kind::Door) {
         becomeDirectCall(login);
     } else if (login.kind == TransportLogin::Kind::DoorLink) {
-        close(NO_DOOR_LINKS, "a door link where none is served");  // no link connection took it
+        close(callerText(CallerText::HubNoDoorLinks),
+              "a door link where none is served");  // no link connection took it
         return;
     }
     if (direct_) {
@@ -86,7 +80,7 @@ void CallerSession::connectionReady() {
         return;
     }
     phase_ = Phase::Login;
-    login_.begin(switchboard_.config().boardName, connection_->transportLogin());
+    login_.begin(home_.config().boardName, connection_->transportLogin());
     terminal_.openInput();
 }
 
@@ -146,7 +140,7 @@ void CallerSession::terminalWire(std::string bytes) {
 void CallerSession::terminalShared(const SharedBytes& bytes) {
     if (ended_) return;
     connection_->send(bytes);
-    const size_t limit = switchboard_.config().maxPendingOutputBytes;
+    const size_t limit = home_.config().maxPendingOutputBytes;
     if (connection_->pendingBytes() > limit) {
         closing_ = true;
         connection_->abort("output backlog over " + std::to_string(limit) + " bytes");
@@ -193,7 +187,8 @@ void CallerSession::moduleLine(const std::string& line) {
 void CallerSession::backToMenu() {
     logEvent("leave module channel " + std::to_string(channel_));
     if (direct_) {
-        close(LEFT_THE_GAME, "left the game");  // a direct call has no board menu to go back to
+        close(callerText(CallerText::LeftTheGame),
+              "left the game");  // a direct call has no board menu to go back to
         return;
     }
     phase_ = Phase::Menu;
@@ -202,12 +197,12 @@ void CallerSession::backToMenu() {
 
 // Idle logoff: the alarm rings at the limit after the last typed byte, as it stands then.
 void CallerSession::watchIdle() {
-    const auto limit = std::chrono::minutes(switchboard_.config().idleMinutes);
+    const auto limit = std::chrono::minutes(home_.config().idleMinutes);
     if (limit.count() <= 0) return;
     idleAlarm_ = clock_.at(lastInput_ + limit, [this, limit] {
         if (closing_) return;
         if (clock_.now() - lastInput_ >= limit) {
-            close("\rYou have been idle too long. Goodbye!\r", "idle");
+            close(callerText(CallerText::IdleTooLong), "idle");
             return;
         }
         watchIdle();
@@ -217,9 +212,9 @@ void CallerSession::watchIdle() {
 // A caller who has not logged on within loginSeconds of connecting is let go, so idle login
 // prompts cannot hold the board's channels for the whole idle time.
 void CallerSession::watchLogin() {
-    loginAlarm_ = clock_.after(std::chrono::seconds(switchboard_.config().loginSeconds), [this] {
+    loginAlarm_ = clock_.after(std::chrono::seconds(home_.config().loginSeconds), [this] {
         if (closing_ || loggedOn_) return;
-        close("\rThe time to log in is up. Goodbye!\r", "login time up");
+        close(callerText(CallerText::LoginTimeUp), "login time up");
     });
 }
 
@@ -230,9 +225,9 @@ void CallerSession::watchTimeLeft() {
     const Clock::TimePoint begun = clock_.now();  // the call is logged on now
     const Clock::TimePoint end = begun + direct_->timeLeft;
     timeNoticeAlarm_ = clock_.at(std::max(begun, end - LAST_MINUTE), [this] {
-        if (!closing_) show(TIME_NEARLY_UP);
+        if (!closing_) show(callerText(CallerText::TimeNearlyUp));
     });
-    timeUpAlarm_ = clock_.at(end, [this] { close(TIME_UP, "time up"); });
+    timeUpAlarm_ = clock_.at(end, [this] { close(callerText(CallerText::TimeUp), "time up"); });
 }
 
 void CallerSession::close(std::string_view goodbye, const std::string& reason) {
@@ -262,7 +257,7 @@ void CallerSession::workDone() {
 
 void CallerSession::release() {
     auto keepAlive = shared_from_this();
-    switchboard_.sessionEnded(*this, endReason_.empty() ? "closed" : endReason_);
+    home_.sessionEnded(*this, endReason_.empty() ? "closed" : endReason_);
 }
 
 }  // namespace server

@@ -12,6 +12,7 @@
 #include "board/session/DirectCall.h"
 #include "board/session/LinePace.h"
 #include "board/session/LoginDialogue.h"
+#include "board/session/SessionHome.h"
 
 #include <chrono>
 #include <memory>
@@ -21,8 +22,6 @@
 
 namespace server {
 
-class Switchboard;
-
 class CallerSession : public std::enable_shared_from_this<CallerSession>,
                       private Connection::Events,
                       private CallerTerminal::Owner,
@@ -31,7 +30,7 @@ class CallerSession : public std::enable_shared_from_this<CallerSession>,
 public:
     static constexpr auto CLOSE_GRACE = std::chrono::seconds(2);  // a goodbye's longest flush
 
-    CallerSession(Switchboard& switchboard, std::shared_ptr<Connection> connection, int channel,
+    CallerSession(SessionHome& home, std::shared_ptr<Connection> connection, int channel,
                   std::optional<DirectCall> direct = {});
     ~CallerSession() override;
 
@@ -105,7 +104,7 @@ private:
     void watchTimeLeft();
     void release();
 
-    Switchboard& switchboard_;
+    SessionHome& home_;
     Clock& clock_;
     std::shared_ptr<Connection> connection_;
     int channel_;  // the board channel, 0..channels-1

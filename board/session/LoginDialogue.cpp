@@ -4,21 +4,16 @@
 // work for the workers.
 #include "board/session/LoginDialogue.h"
 
+#include "board/CallerTexts.h"
 #include "board/accounts/AccountStore.h"
 #include "board/accounts/LoginDesk.h"
-#include "board/admin/PasswordInput.h"
+#include "board/accounts/SecretWipe.h"
 #include "board/loop/EventLog.h"
 
 #include <strings.h>
 
 namespace server {
 namespace {
-
-constexpr const char* PROMPT_USER_ID = "User-ID (or NEW): ";
-constexpr const char* PROMPT_PASSWORD = "Password: ";
-constexpr const char* PROMPT_NEW_USER_ID = "Choose a user-ID (3 to 29 letters, digits, . _ -): ";
-constexpr const char* PROMPT_NEW_PASSWORD = "Choose a password (8 or more characters): ";
-constexpr const char* PROMPT_NEW_PASSWORD_AGAIN = "Type the password again: ";
 
 // User-IDs hold no spaces, so spaces typed around one are dropped.
 void trimSpaces(std::string& text) {
@@ -43,10 +38,10 @@ const LoginDialogue::StepEntry LoginDialogue::STEPS[] = {
 };
 
 void LoginDialogue::begin(const std::string& boardName, const TransportLogin& transport) {
-    std::string greeting = "\r\x1b[1;36m" + boardName + "\x1b[0m\r";
+    std::string greeting = callerText(CallerText::BoardNameLine, boardName);
     const bool asks = transport.kind == TransportLogin::Kind::None;
     userIdGiven_ = !asks;
-    if (asks && desk_.signupEnabled()) greeting += "New here? Type NEW to sign up.\r";
+    if (asks && desk_.signupEnabled()) greeting += callerText(CallerText::SignupHint);
     context_.show(greeting + "\r");
     switch (transport.kind) {
     case TransportLogin::Kind::None:
@@ -70,11 +65,11 @@ void LoginDialogue::begin(const std::string& boardName, const TransportLogin& tr
 void LoginDialogue::enterLoggedIn(const std::string& userId) {
     const std::optional<Account> account = desk_.account(userId);
     if (!account) {
-        context_.hangUp("That account is gone.\r", "account gone");
+        context_.hangUp(callerText(CallerText::AccountGone), "account gone");
         return;
     }
     if (desk_.userOnline(account->userId)) {
-        context_.hangUp("That user-ID is already logged on.\r", "already logged on");
+        context_.hangUp(callerText(CallerText::AlreadyLoggedOn), "already logged on");
         return;
     }
     desk_.loggedOn(account->userId);
@@ -83,13 +78,13 @@ void LoginDialogue::enterLoggedIn(const std::string& userId) {
 
 void LoginDialogue::beginSignup() {
     if (!desk_.signupEnabled()) {
-        context_.show("New-user signup is closed on this board.\r");
+        context_.show(std::string(callerText(CallerText::SignupClosed)) + "\r");
         promptUserId();
         return;
     }
     if (refuseSignup()) return;
     step_ = Step::NewUserId;
-    context_.show(PROMPT_NEW_USER_ID);
+    context_.show(callerText(CallerText::PromptNewUserId));
 }
 
 void LoginDialogue::line(std::string text) {
@@ -105,7 +100,7 @@ void LoginDialogue::line(std::string text) {
 void LoginDialogue::promptUserId() {
     step_ = Step::UserId;
     context_.setEcho(LineEditor::Echo::Plain);
-    context_.show(PROMPT_USER_ID);
+    context_.show(callerText(CallerText::PromptUserId));
 }
 
 void LoginDialogue::promptPassword(const char* prompt, Step step) {
@@ -128,7 +123,7 @@ void LoginDialogue::onUserId(std::string& text) {
         return;
     }
     userId_ = text;
-    promptPassword(PROMPT_PASSWORD, Step::Password);
+    promptPassword(callerText(CallerText::PromptPassword), Step::Password);
 }
 
 void LoginDialogue::onPassword(std::string& text) {
@@ -145,8 +140,7 @@ void LoginDialogue::onPassword(std::string& text) {
             context_.workDone();
         });
     if (wait > 0) {
-        context_.show("This user-ID has had many failed logins: the check takes " +
-                      std::to_string(wait) + " seconds.\r");
+        context_.show(callerText(CallerText::CheckSlowed, std::to_string(wait)) + "\r");
     }
 }
 
@@ -164,7 +158,7 @@ void LoginDialogue::verified(LoginDesk::Verdict verdict, const std::optional<Acc
     }
     if (context_.gone()) return;
     if (desk_.userOnline(account->userId)) {
-        context_.show("That user-ID is already logged on.\r\r");
+        context_.show(std::string(callerText(CallerText::AlreadyLoggedOn)) + "\r");
         promptUserId();
         return;
     }
@@ -175,16 +169,16 @@ void LoginDialogue::verified(LoginDesk::Verdict verdict, const std::optional<Acc
 void LoginDialogue::refuseThrottled() {
     desk_.logRefused(context_.address(), "login", "throttled");
     if (context_.gone()) return;
-    context_.hangUp("Too many failed logins from your address. Please try again later.\r",
-                    "throttled");
+    context_.hangUp(std::string(callerText(CallerText::Throttled)) + "\r", "throttled");
 }
 
 void LoginDialogue::refuse() {
     if (++failures_ >= MAX_TRIES) {
-        context_.hangUp("Wrong user-ID or password. Goodbye.\r", "too many failed logins");
+        context_.hangUp(std::string(callerText(CallerText::TooManyFailures)) + "\r",
+                        "too many failed logins");
         return;
     }
-    context_.show("Wrong user-ID or password.\r\r");
+    context_.show(callerText(CallerText::WrongLogin));
     promptUserId();
 }
 
@@ -196,34 +190,35 @@ void LoginDialogue::onNewUserId(std::string& text) {
     }
     std::string why;
     if (!validUserId(text, why)) {
-        context_.show(why + "\r" + PROMPT_NEW_USER_ID);
+        context_.show(why + "\r" + callerText(CallerText::PromptNewUserId));
         return;
     }
     if (desk_.userIdTaken(text)) {
-        context_.show(std::string("That user-ID is taken.\r") + PROMPT_NEW_USER_ID);
+        context_.show(std::string(callerText(CallerText::UserIdTaken)) +
+                      callerText(CallerText::PromptNewUserId));
         return;
     }
     userId_ = text;
-    promptPassword(PROMPT_NEW_PASSWORD, Step::NewPassword);
+    promptPassword(callerText(CallerText::PromptNewPassword), Step::NewPassword);
 }
 
 void LoginDialogue::onNewPassword(std::string& text) {
     std::string why;
     if (!validPassword(text, why)) {
         context_.show(why + "\r");
-        promptPassword(PROMPT_NEW_PASSWORD, Step::NewPassword);
+        promptPassword(callerText(CallerText::PromptNewPassword), Step::NewPassword);
         return;
     }
     password_ = text;
-    promptPassword(PROMPT_NEW_PASSWORD_AGAIN, Step::NewPasswordAgain);
+    promptPassword(callerText(CallerText::PromptNewPasswordAgain), Step::NewPasswordAgain);
 }
 
 void LoginDialogue::onNewPasswordAgain(std::string& text) {
     context_.setEcho(LineEditor::Echo::Plain);
     if (text != password_) {
         wipe(password_);
-        context_.show("The two passwords differ.\r");
-        promptPassword(PROMPT_NEW_PASSWORD, Step::NewPassword);
+        context_.show(callerText(CallerText::PasswordsDiffer));
+        promptPassword(callerText(CallerText::PromptNewPassword), Step::NewPassword);
         return;
     }
     if (refuseSignup()) {
@@ -254,13 +249,13 @@ void LoginDialogue::hashed(const std::string& hash) {
     if (context_.gone()) return;  // no account for a caller who is gone
     std::string cause;
     if (!desk_.finishSignup(userId_, hash, cause)) {
-        context_.show("Sorry, the account could not be made: " + cause + ".\r\r");
+        context_.show(callerText(CallerText::AccountNotMade, cause));
         promptUserId();
         return;
     }
     logEvent("signup channel " + std::to_string(context_.channel()) + " user " + logSafe(userId_) +
              " from " + context_.address());
-    context_.show("Welcome aboard, " + userId_ + "!\r");
+    context_.show(callerText(CallerText::Welcome, userId_));
     context_.loggedOn(userId_, {});
 }
 

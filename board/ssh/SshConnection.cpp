@@ -4,20 +4,18 @@
 // far as the client's window and the socket allow, and then waits for the socket with Asio.
 // Session calls only queue and post a turn, so no report ever comes from inside one.
 //
-// Authentication and channel requests are read as libssh messages rather than through its
-// server callbacks: a password answer must wait for the board's worker threads, and only a
-// held message can be answered later. Some of libssh's message getters are marked deprecated
-// in favour of those synchronous callbacks; they are the only way to an asynchronous answer.
+// Channel requests are read as libssh messages rather than through its server callbacks, as
+// authentication is (SshAuthentication.cpp). Some of libssh's message getters are marked
+// deprecated in favour of those synchronous callbacks; they are the only way to an asynchronous
+// answer.
 #include "board/ssh/SshConnection.h"
 
 #include "board/accounts/LinkedBoards.h"
-#include "board/admin/PasswordInput.h"
-#include "board/net/TcpListener.h"
+#include "board/net/EndpointText.h"
 
 #include <fcntl.h>
 #include <libssh/libssh.h>
 #include <libssh/server.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,26 +25,12 @@
 namespace server {
 namespace {
 
-constexpr const char* SIGNUP_CLOSED = "New-user signup is closed on this board.";
-constexpr const char* THROTTLED =
-    "Too many failed logins from your address. Please try again later.";
-constexpr const char* TOO_MANY_FAILURES = "Wrong user-ID or password. Goodbye.";
-constexpr const char* PASSWORD_PROMPT = "Password: ";
 constexpr auto LINGER = std::chrono::seconds(2);  // a refused client's time to read the answer
 constexpr std::size_t MAX_DISCONNECT_TEXT = 200;
 constexpr int MAX_TERMINAL_SIDE = 65535;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-const char* messagePassword(ssh_message message) {
-    return ssh_message_auth_password(message);
-}
-ssh_key messagePublicKey(ssh_message message) {
-    return ssh_message_auth_pubkey(message);
-}
-ssh_publickey_state_e messageKeyState(ssh_message message) {
-    return ssh_message_auth_publickey_state(message);
-}
 std::string messagePtyTerm(ssh_message message) {
     const char* term = ssh_message_channel_request_pty_term(message);
     return term ? term : "";
@@ -58,10 +42,6 @@ int messagePtyHeight(ssh_message message) {
     return ssh_message_channel_request_pty_height(message);
 }
 #pragma GCC diagnostic pop
-
-bool isNewUser(const char* user) {
-    return user != nullptr && strcasecmp(user, "new") == 0;
-}
 
 int terminalSide(int reported, int fallback) {
     return reported > 0 ? std::min(reported, MAX_TERMINAL_SIDE) : fallback;
@@ -117,7 +97,7 @@ SshConnection::SshConnection(asio::ip::tcp::socket socket, const asio::ip::tcp::
       bind_(std::move(bind)),
       gate_(gate),
       address_(peer.address().to_string()),
-      label_(TcpListener::endpointText(peer) + " over SSH") {
+      label_(endpointText(peer) + " over SSH") {
     terminal_.utf8 = true;
     // libssh closes its descriptor by itself in whichever call finds the session failed (a
     // refused key exchange, garbage for a version, the client's disconnect or hang-up, a failed
@@ -160,7 +140,7 @@ void SshConnection::start(Events& events) {
 }
 
 void SshConnection::schedulePump() {
-    if (pumpPosted_ || ended_) return;
+    if (pumpPosted_ || life_.ended()) return;
     pumpPosted_ = true;
     asio::post(socket_.get_executor(), [self = shared_from_this()] { self->pump(); });
 }
@@ -169,17 +149,17 @@ void SshConnection::schedulePump() {
 // nothing.
 void SshConnection::pump() {
     pumpPosted_ = false;
-    if (ended_) return;
+    if (life_.ended()) return;
     if (phase_ == Phase::KeyExchange) exchangeKeys();
-    if (!ended_ && phase_ != Phase::KeyExchange && heldMessage_ == nullptr) {
+    if (!life_.ended() && phase_ != Phase::KeyExchange && heldMessage_ == nullptr) {
         readPackets();
         handleMessages();
         readInput();
     }
-    if (!ended_) report();
-    if (!ended_) flushOutput();
-    if (!ended_) checkEnd();
-    if (!ended_) watchSocket();
+    if (!life_.ended()) report();
+    if (!life_.ended()) flushOutput();
+    if (!life_.ended()) checkEnd();
+    if (!life_.ended()) watchSocket();
 }
 
 void SshConnection::exchangeKeys() {
@@ -207,7 +187,7 @@ void SshConnection::readPackets() {
 // Answers the messages libssh has parsed, up to a bound per turn; when the bound stops it, the
 // next turn comes at once (the rest may be parsed already, with nothing left in the socket).
 void SshConnection::handleMessages() {
-    for (int handled = 0; !ended_ && heldMessage_ == nullptr; ++handled) {
+    for (int handled = 0; !life_.ended() && heldMessage_ == nullptr; ++handled) {
         if (handled == ROUNDS_PER_TURN) {
             schedulePump();
             return;
@@ -247,171 +227,6 @@ bool SshConnection::refuse(ssh_message message) {
     return false;
 }
 
-bool SshConnection::handleAuthentication(ssh_message message) {
-    if (phase_ != Phase::Authenticating) return refuse(message);
-    if (++authRequests_ > MAX_AUTH_REQUESTS) {
-        end("ssh: too many authentication requests", TOO_MANY_FAILURES);
-        return false;
-    }
-    const char* user = ssh_message_auth_user(message);
-    const std::string userId = user ? user : "";
-    const int method = ssh_message_subtype(message);
-    if (isNewUser(user)) {
-        if (method == SSH_AUTH_METHOD_NONE && gate_.signupEnabled()) {
-            loggedIn(message, TransportLogin::Kind::Signup, "");
-        } else if (!gate_.signupEnabled()) {
-            end("signup closed", SIGNUP_CLOSED);
-        } else {
-            ssh_message_reply_default(message);
-        }
-        return false;
-    }
-    if (method == SSH_AUTH_METHOD_PASSWORD) {
-        const char* password = messagePassword(message);
-        checkPassword(message, userId, password ? password : "");
-        return heldMessage_ == message;
-    }
-    if (method == SSH_AUTH_METHOD_INTERACTIVE) {
-        if (!ssh_message_auth_kbdint_is_response(message)) {
-            kbdintUserId_ = userId;
-            const char* prompts[] = {PASSWORD_PROMPT};
-            char echo[] = {0};
-            ssh_message_auth_interactive_request(message, "", "", 1, prompts, echo);
-            return false;
-        }
-        if (ssh_userauth_kbdint_getnanswers(session_) != 1) {
-            ssh_message_reply_default(message);
-            return false;
-        }
-        const char* answer = ssh_userauth_kbdint_getanswer(session_, 0);
-        checkPassword(message, kbdintUserId_, answer ? answer : "");
-        return heldMessage_ == message;
-    }
-    if (method == SSH_AUTH_METHOD_PUBLICKEY) {
-        SshPublicKey key;
-        const ssh_publickey_state_e state = messageKeyState(message);
-        if (!exportPublicKey(messagePublicKey(message), key) ||
-            (state != SSH_PUBLICKEY_STATE_NONE && state != SSH_PUBLICKEY_STATE_VALID)) {
-            ssh_message_reply_default(message);
-            return false;
-        }
-        checkKey(message, userId, key, state == SSH_PUBLICKEY_STATE_VALID);
-        return true;
-    }
-    ssh_message_reply_default(message);  // "none" for an account, and methods not offered
-    return false;
-}
-
-// The board's answers come back to this connection's own thread, as long as it is there.
-template <class Answer>
-auto SshConnection::onOwnThread(Answer answer) {
-    return [weak = weak_from_this(), executor = socket_.get_executor(),
-            answer = std::move(answer)](auto... values) {
-        asio::post(executor, [weak, answer, values...] {
-            if (auto self = weak.lock()) answer(*self, values...);
-        });
-    };
-}
-
-// Asks the board whether the key is the account's; the message waits for the answer.
-void SshConnection::checkKey(ssh_message message, const std::string& userId,
-                             const SshPublicKey& key, bool signedWithKey) {
-    heldMessage_ = message;
-    gate_.checkKey(address_, userId, key, signedWithKey,
-                   onOwnThread([signedWithKey](SshConnection& self, const std::string& holder,
-                                               bool throttled) {
-                       self.keyChecked(signedWithKey, holder, throttled);
-                   }));
-}
-
-// The board's answer to a key: not the account's, or the client may sign with it, or it has
-// signed and is in (unless its address is refused).
-void SshConnection::keyChecked(bool signedWithKey, const std::string& holder, bool throttled) {
-    ssh_message message = answerHeld();
-    if (message == nullptr) return;
-    if (holder.empty()) {
-        ssh_message_reply_default(message);
-    } else if (!signedWithKey) {
-        ssh_message_auth_reply_pk_ok_simple(message);  // the client may sign with it
-    } else if (throttled) {
-        ssh_message_free(message);
-        end("throttled", THROTTLED);
-        return;
-    } else {
-        const bool link = holder.starts_with(DOOR_LINK_USER_PREFIX);
-        loggedIn(message, link ? TransportLogin::Kind::DoorLink : TransportLogin::Kind::Account,
-                 holder);
-    }
-    ssh_message_free(message);
-    schedulePump();
-}
-
-void SshConnection::checkPassword(ssh_message message, const std::string& userId,
-                                  std::string password) {
-    heldMessage_ = message;
-    gate_.checkPassword(
-        address_, userId, std::move(password),
-        onOwnThread([](SshConnection& self, int wait) { self.slowedBy(wait); }),
-        onOwnThread([](SshConnection& self, SshGate::PasswordVerdict verdict,
-                       const std::string& holder) { self.passwordChecked(verdict, holder); }));
-}
-
-void SshConnection::slowedBy(int wait) {
-    if (wait <= 0 || ended_ || heldMessage_ == nullptr) return;
-    banner("This user-ID has had many failed logins: the check takes " + std::to_string(wait) +
-           " seconds.");
-}
-
-// The message that waited for the board's answer, or null when the connection ended meanwhile:
-// it held its channel until then, so callers who hang up cannot pile up checks, and its end is
-// reported now.
-ssh_message SshConnection::answerHeld() {
-    ssh_message message = heldMessage_;
-    heldMessage_ = nullptr;
-    if (!ended_) return message;
-    if (message) ssh_message_free(message);
-    reportEnd();
-    return nullptr;
-}
-
-// A text that ssh clients show while the caller authenticates.
-void SshConnection::banner(const std::string& text) {
-    ssh_string shown = ssh_string_from_char((text + "\r\n").c_str());
-    if (shown == nullptr) return;
-    ssh_send_issue_banner(session_, shown);
-    ssh_string_free(shown);
-}
-
-// The board's answer to a password.
-void SshConnection::passwordChecked(SshGate::PasswordVerdict verdict, const std::string& userId) {
-    ssh_message message = answerHeld();
-    if (message == nullptr) return;
-    if (verdict == SshGate::PasswordVerdict::Throttled) {
-        ssh_message_free(message);
-        end("throttled", THROTTLED);
-        return;
-    }
-    if (verdict == SshGate::PasswordVerdict::Right) {
-        loggedIn(message, TransportLogin::Kind::Account, userId);
-    } else if (++passwordFailures_ >= MAX_PASSWORD_FAILURES) {
-        ssh_message_free(message);
-        end("too many failed logins", TOO_MANY_FAILURES);
-        return;
-    } else {
-        ssh_message_reply_default(message);
-    }
-    ssh_message_free(message);
-    schedulePump();
-}
-
-void SshConnection::loggedIn(ssh_message message, TransportLogin::Kind kind,
-                             const std::string& userId) {
-    login_.kind = kind;
-    login_.userId = userId;
-    phase_ = Phase::Authenticated;
-    ssh_message_auth_reply_success(message, 0);
-}
-
 // One session channel per caller; forwardings, agent and X11 channels and any second
 // session are refused.
 void SshConnection::handleChannelOpen(ssh_message message) {
@@ -442,7 +257,7 @@ void SshConnection::handleChannelRequest(ssh_message message) {
     }
     switch (ssh_message_subtype(message)) {
     case SSH_CHANNEL_REQUEST_PTY:
-        if (ready_) break;
+        if (shellGranted_) break;
         terminal_.type = plainLine(messagePtyTerm(message)).substr(0, 40);
         terminal_.width = terminalSide(messagePtyWidth(message), TerminalInfo::DEFAULT_WIDTH);
         terminal_.height = terminalSide(messagePtyHeight(message), TerminalInfo::DEFAULT_HEIGHT);
@@ -456,8 +271,8 @@ void SshConnection::handleChannelRequest(ssh_message message) {
         terminalChanged_ = true;
         return;  // no answer is wanted
     case SSH_CHANNEL_REQUEST_SHELL:
-        if (ready_) break;
-        ready_ = true;
+        if (shellGranted_) break;
+        shellGranted_ = true;
         phase_ = Phase::Shell;
         ssh_message_channel_request_reply_success(message);
         return;
@@ -471,12 +286,12 @@ void SshConnection::handleChannelRequest(ssh_message message) {
 // subsystem is granted; no pty, shell or command.
 void SshConnection::handleLinkRequest(ssh_message message) {
     const char* subsystem = ssh_message_channel_request_subsystem(message);
-    if (ready_ || ssh_message_subtype(message) != SSH_CHANNEL_REQUEST_SUBSYSTEM ||
+    if (shellGranted_ || ssh_message_subtype(message) != SSH_CHANNEL_REQUEST_SUBSYSTEM ||
         subsystem == nullptr || std::string_view(subsystem) != DOOR_LINK_SUBSYSTEM) {
         refuse(message);
         return;
     }
-    ready_ = true;
+    shellGranted_ = true;
     phase_ = Phase::Shell;
     terminal_.mode = InputMode::Character;
     ssh_message_channel_request_reply_success(message);
@@ -509,7 +324,7 @@ void SshConnection::readInput() {
 }
 
 bool SshConnection::takesInput() const {
-    return ready_ && !closing_ && channel_ != nullptr && !peerGone_;
+    return shellGranted_ && !life_.closing() && channel_ != nullptr && !peerGone_;
 }
 
 void SshConnection::channelEof(ssh_session, ssh_channel, void* self) {
@@ -523,20 +338,19 @@ void SshConnection::channelClosed(ssh_session, ssh_channel, void* self) {
 // Reports in the order the session needs them: the terminal first, then that it is ready,
 // then what was typed.
 void SshConnection::report() {
-    if (events_ == nullptr || closing_) return;
+    if (events_ == nullptr || life_.closing()) return;
     if (terminalChanged_) {
         terminalChanged_ = false;
         events_->connectionChanged();
-        if (ended_ || closing_) return;
+        if (life_.closing()) return;
     }
-    if (ready_ && !readyReported_) {
-        readyReported_ = true;
-        events_->connectionReady();
-        if (ended_ || closing_) return;
+    if (shellGranted_ && !life_.ready()) {
+        life_.reportReady(*events_);
+        if (life_.closing()) return;
     }
     // At most INPUT_PER_TURN a turn, as telnet reads them, so that what one turn makes the
     // board answer stays bounded; none while the session is behind (InputFlow).
-    if (readyReported_ && inboxFrom_ < inbox_.size() && input_.mayRead()) {
+    if (life_.ready() && inboxFrom_ < inbox_.size() && input_.mayRead()) {
         const std::string typed = inbox_.substr(inboxFrom_, INPUT_PER_TURN);
         inboxFrom_ += typed.size();
         input_.reported(typed.size());
@@ -550,7 +364,7 @@ void SshConnection::inputTaken(std::size_t bytes) {
 }
 
 void SshConnection::send(SharedBytes bytes) {
-    if (closing_ || ended_ || !bytes || bytes->empty()) return;
+    if (life_.closing() || !bytes || bytes->empty()) return;
     pendingBytes_ += bytes->size();
     outbox_.push_back(std::move(bytes));
     schedulePump();
@@ -580,7 +394,7 @@ void SshConnection::flushOutput() {
             outboxOffset_ = 0;
         }
     }
-    if (closing_ && phase_ == Phase::Shell && outbox_.empty()) closeChannel();
+    if (life_.closing() && phase_ == Phase::Shell && outbox_.empty()) closeChannel();
 }
 
 // The goodbye is out: the caller's shell ends as a shell would, and the client hangs up.
@@ -595,7 +409,7 @@ void SshConnection::checkEnd() {
     const int status = ssh_get_status(session_);
     const bool lost = (status & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0;
     if (!peerGone_ && !lost) return;
-    end(closing_ ? endReason_ : (peerGone_ ? "hung up" : lostReason(session_)), "");
+    end(life_.closeReasonOr(peerGone_ ? "hung up" : lostReason(session_)), "");
 }
 
 // Waits with Asio for the socket to be readable (and writable, while libssh holds unsent
@@ -632,14 +446,13 @@ void SshConnection::watchSocket() {
 }
 
 void SshConnection::close(SharedBytes goodbye, const std::string& reason) {
-    if (closing_ || ended_) return;
+    if (life_.closing()) return;
     if (goodbye) {
         pendingBytes_ += goodbye->size();
         outbox_.push_back(std::move(goodbye));
     }
-    endReason_ = reason;
+    life_.close(reason);
     if (phase_ == Phase::Shell) {
-        closing_ = true;
         schedulePump();
         return;
     }
@@ -651,18 +464,14 @@ void SshConnection::close(SharedBytes goodbye, const std::string& reason) {
 }
 
 void SshConnection::abort(const std::string& reason) {
-    if (ended_) return;
-    end(closing_ || !endReason_.empty() ? endReason_ : reason, "");
+    if (!life_.ended()) end(life_.closeReasonOr(reason), "");
 }
 
 // Lets libssh and the socket go: libssh closes its own descriptor (it may have done so already),
 // the socket's lingers. The report follows from the event loop, and only once no password check
 // is out for this connection.
 void SshConnection::end(const std::string& reason, const std::string& goodbye) {
-    if (ended_) return;
-    ended_ = true;
-    closing_ = true;
-    if (endReason_.empty() || !reason.empty()) endReason_ = reason;
+    if (!life_.end(reason)) return;
     outbox_.clear();
     pendingBytes_ = 0;
     if (session_ != nullptr && setupError_.empty()) {
@@ -676,9 +485,8 @@ void SshConnection::end(const std::string& reason, const std::string& goodbye) {
         }
     }
     lingerAndClose();
-    if (events_ != nullptr && heldMessage_ == nullptr) {
-        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->reportEnd(); });
-    }
+    if (heldMessage_ == nullptr)
+        life_.reportEndSoon(socket_.get_executor(), shared_from_this(), events_);
 }
 
 // libssh writes to the socket only after a poll has found it writable, and asks for that poll
@@ -699,9 +507,7 @@ void SshConnection::settleWrites() {
 }
 
 void SshConnection::reportEnd() {
-    if (endReported_ || events_ == nullptr) return;
-    endReported_ = true;
-    events_->connectionEnded(endReason_);
+    if (events_ != nullptr) life_.reportEnd(*events_);
 }
 
 // Closing a socket with unread input makes the kernel reset the connection, which can wipe

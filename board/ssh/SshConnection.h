@@ -1,12 +1,13 @@
 // A caller over SSH: a TCP socket of the board's event loop and a libssh server session driven
 // without blocking (Asio says when the socket is ready, libssh does the protocol), seen by the
-// session as a Connection. Key exchange, authentication (asked of the board's SshGate), one
-// session channel with a pty and a shell (a linked board's door link: the door subsystem);
-// everything else a client asks for is refused.
+// session as a Connection. Key exchange, authentication (asked of the board's SshGate; its
+// routines are in SshAuthentication.cpp), one session channel with a pty and a shell (a linked
+// board's door link: the door subsystem); everything else a client asks for is refused.
 #pragma once
 
 #include "board/loop/Asio.h"
 #include "board/net/Connection.h"
+#include "board/net/ConnectionLife.h"
 #include "board/net/InputFlow.h"
 #include "board/ssh/SshGate.h"
 
@@ -133,17 +134,13 @@ private:
     int authRequests_ = 0;
     int passwordFailures_ = 0;
     int refusedRequests_ = 0;
-    bool ready_ = false;  // the shell is granted; connectionReady is due or reported
-    bool readyReported_ = false;
+    bool shellGranted_ = false;     // connectionReady is due or reported
     bool terminalChanged_ = false;  // connectionChanged is due
     bool peerGone_ = false;         // the client sent EOF or closed the channel
-    bool closing_ = false;          // close(): the goodbye goes out, then the hang-up
-    bool ended_ = false;            // libssh and the socket are let go; the report is due or made
-    bool endReported_ = false;
     bool pumpPosted_ = false;
     bool readWaiting_ = false;
     bool writeWaiting_ = false;
-    std::string endReason_;
+    ConnectionLife life_;  // closing: the goodbye goes out, then the hang-up
 };
 
 }  // namespace server

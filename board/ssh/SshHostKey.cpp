@@ -3,6 +3,7 @@
 // no key is ever replaced and no half-written key is ever found under the name.
 #include "board/ssh/SshHostKey.h"
 
+#include "board/accounts/SecretWipe.h"
 #include "board/accounts/SshPublicKeyText.h"
 
 #include <fcntl.h>
@@ -59,11 +60,6 @@ bool writeAll(int fd, const std::string& text) {
         done += static_cast<size_t>(wrote);
     }
     return true;
-}
-
-void wipe(std::string& text) {
-    sodium_memzero(text.data(), text.size());
-    text.clear();
 }
 
 }  // namespace

@@ -9,8 +9,6 @@ struct ssh_key_struct;
 
 namespace server {
 
-inline constexpr const char* SSH_HOST_KEY_FILE = "ssh_host_ed25519_key";
-
 // An Ed25519 private key held by libssh; freed with the holder.
 class SshHostKey {
 public:

@@ -2,7 +2,6 @@
 // caller, on the next I/O thread, and seats it.
 #include "board/ssh/SshListener.h"
 
-#include "board/Switchboard.h"
 #include "board/net/IoThreads.h"
 #include "board/net/RelayedConnection.h"
 #include "board/ssh/SshConnection.h"
@@ -10,18 +9,18 @@
 
 namespace server {
 
-SshListener::SshListener(asio::io_context& io, Switchboard& switchboard, IoThreads& ioThreads,
-                         Wrap wrap)
-    : login_(switchboard),
+SshListener::SshListener(asio::io_context& io, Seating& board, IoThreads& ioThreads,
+                         LoginDesk& desk, AccountStore& accounts, Wrap wrap)
+    : login_(io, desk, accounts),
       tcp_(
-          io, switchboard, "SSH ",
-          [this, &switchboard, &ioThreads, wrap = std::move(wrap)](
-              asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer) {
+          io, board, "SSH ",
+          [this, &board, &ioThreads, wrap = std::move(wrap)](asio::ip::tcp::socket socket,
+                                                             const asio::ip::tcp::endpoint& peer) {
               IoThread& thread = ioThreads.threadOf(socket);
               auto ssh = std::make_shared<SshConnection>(std::move(socket), peer, bind_, login_);
               std::shared_ptr<Connection> relayed =
                   RelayedConnection::make(ioThreads, thread, std::move(ssh));
-              switchboard.seat(wrap ? wrap(std::move(relayed)) : std::move(relayed));
+              board.seat(wrap ? wrap(std::move(relayed)) : std::move(relayed));
           },
           [&ioThreads]() -> asio::io_context& { return ioThreads.next().io(); }) {}
 

@@ -1,6 +1,5 @@
 // The SSH port: libssh's server settings (the host key, the algorithms offered) and a TCP
-// listener that seats each caller, as an SshConnection on one of the I/O threads, through the
-// switchboard.
+// listener that seats each caller, as an SshConnection on one of the I/O threads, on the board.
 #pragma once
 
 #include "board/net/TcpListener.h"
@@ -25,8 +24,10 @@ public:
     // door link into a door caller).
     using Wrap = std::function<std::shared_ptr<Connection>(std::shared_ptr<Connection>)>;
 
-    SshListener(asio::io_context& io, Switchboard& switchboard, IoThreads& ioThreads,
-                Wrap wrap = nullptr);
+    // Callers log in through `desk` and the keys of `accounts`, which the board's event loop
+    // `io` serves.
+    SshListener(asio::io_context& io, Seating& board, IoThreads& ioThreads, LoginDesk& desk,
+                AccountStore& accounts, Wrap wrap = nullptr);
 
     // Binds to a numeric address and serves SSH with `hostKey` (which may go afterwards).
     // False with the reason in `cause`. Logs "SSH listening on ADDR:PORT".

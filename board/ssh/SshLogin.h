@@ -5,15 +5,18 @@
 // loop, whichever thread asks.
 #pragma once
 
+#include "board/accounts/AccountStore.h"
+#include "board/accounts/LoginDesk.h"
+#include "board/loop/Asio.h"
 #include "board/ssh/SshGate.h"
 
 namespace server {
 
-class Switchboard;
-
 class SshLogin : public SshGate {
 public:
-    explicit SshLogin(Switchboard& switchboard) : switchboard_(switchboard) {}
+    // Answers on `io`, the board's event loop, where `desk` and `accounts` are used.
+    SshLogin(asio::io_context& io, LoginDesk& desk, AccountStore& accounts)
+        : io_(io), desk_(desk), accounts_(accounts) {}
 
     bool signupEnabled() const override;
     void checkKey(const std::string& address, const std::string& userId, const SshPublicKey& key,
@@ -27,7 +30,9 @@ private:
     std::string linkHolder(const std::string& address, const std::string& userId,
                            const SshPublicKey& key);
 
-    Switchboard& switchboard_;
+    asio::io_context& io_;
+    LoginDesk& desk_;
+    AccountStore& accounts_;
 };
 
 }  // namespace server

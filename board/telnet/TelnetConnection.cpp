@@ -3,7 +3,8 @@
 // what is queued first.
 #include "board/telnet/TelnetConnection.h"
 
-#include "board/net/TcpListener.h"
+#include "board/net/EndpointText.h"
+#include "board/net/StreamRead.h"
 
 namespace server {
 
@@ -15,7 +16,7 @@ TelnetConnection::TelnetConnection(asio::ip::tcp::socket socket,
       negotiationWait_(negotiationWait),
       protocol_(*this),
       address_(peer.address().to_string()),
-      label_(TcpListener::endpointText(peer)) {}
+      label_(endpointText(peer)) {}
 
 void TelnetConnection::start(Events& events) {
     events_ = &events;
@@ -28,22 +29,13 @@ void TelnetConnection::start(Events& events) {
 }
 
 void TelnetConnection::readNext() {
-    socket_.async_read_some(
-        asio::buffer(readBuffer_),
-        [self = shared_from_this()](const boost::system::error_code& ec, size_t length) {
-            if (self->ended_) return;
-            if (ec) {
-                const bool hungUp = ec == asio::error::eof || ec == asio::error::connection_reset;
-                self->end(hungUp ? "hung up" : "connection lost: " + ec.message());
-                return;
-            }
-            self->received(length);
-        });
+    readStream(shared_from_this(), socket_, readBuffer_, life_, &TelnetConnection::received,
+               &TelnetConnection::end);
 }
 
 void TelnetConnection::received(std::size_t length) {
     protocol_.receive({readBuffer_.data(), length});
-    if (ended_) return;  // the session let the caller go while reading the input
+    if (life_.ended()) return;  // the session let the caller go while reading the input
     if (protocol_.failed()) {
         end("telnet: " + protocol_.failure());
         return;
@@ -53,18 +45,17 @@ void TelnetConnection::received(std::size_t length) {
 }
 
 void TelnetConnection::inputTaken(std::size_t bytes) {
-    if (input_.taken(bytes) && !ended_) readNext();
+    if (input_.taken(bytes) && !life_.ended()) readNext();
 }
 
 void TelnetConnection::becomeReady() {
-    if (ready_ || closing_) return;
-    ready_ = true;
+    if (life_.ready() || life_.closing()) return;
     negotiationTimer_.cancel();
-    events_->connectionReady();
+    life_.reportReady(*events_);
 }
 
 void TelnetConnection::telnetData(std::string_view bytes) {
-    if (closing_ || !events_) return;
+    if (life_.closing() || !events_) return;
     input_.reported(bytes.size());
     events_->connectionInput(bytes);
 }
@@ -74,13 +65,13 @@ void TelnetConnection::telnetChanged() {
     const bool changed = now.type != info_.type || now.width != info_.width ||
                          now.height != info_.height || now.mode != info_.mode;
     info_ = std::move(now);
-    if (changed && !closing_ && events_) events_->connectionChanged();
+    if (changed && !life_.closing() && events_) events_->connectionChanged();
 }
 
 // Bytes without a 0xFF need no telnet escaping: the shared buffer itself is queued. Others go
 // through libtelnet, which doubles each 0xFF into the connection's own bytes.
 void TelnetConnection::send(SharedBytes bytes) {
-    if (closing_ || !bytes || bytes->empty()) return;
+    if (life_.closing() || !bytes || bytes->empty()) return;
     if (bytes->find('\xff') == std::string::npos) {
         writes_.push(std::move(bytes));
         writeSoon();
@@ -90,7 +81,7 @@ void TelnetConnection::send(SharedBytes bytes) {
 }
 
 void TelnetConnection::telnetWire(std::string_view bytes) {
-    if (ended_) return;
+    if (life_.ended()) return;
     writes_.push(bytes);
     writeSoon();
 }
@@ -103,43 +94,30 @@ void TelnetConnection::writeSoon() {
 
 // Writes what is queued; a close ends the connection once all of it is written.
 void TelnetConnection::written(const boost::system::error_code& ec) {
-    if (ended_) return;
-    if (ec) {
-        end("connection lost: " + ec.message());
-    } else if (closing_) {
-        end(endReason_);
-    }
+    if (const auto why = life_.endAfterWrite(ec)) end(*why);
 }
 
 void TelnetConnection::close(SharedBytes goodbye, const std::string& reason) {
-    if (closing_ || ended_) return;
+    if (life_.closing()) return;
     if (goodbye) protocol_.send(*goodbye);
-    closing_ = true;
-    endReason_ = reason;
+    life_.close(reason);
     writeSoon();
 }
 
 void TelnetConnection::abort(const std::string& reason) {
-    if (ended_) return;
-    end(closing_ ? endReason_ : reason);
+    if (!life_.ended()) end(life_.closeReasonOr(reason));
 }
 
 // Closes the socket at once; the report follows from the event loop, never from inside a call
 // that the session made.
 void TelnetConnection::end(const std::string& reason) {
-    if (ended_) return;
-    const std::string why = closing_ && !endReason_.empty() ? endReason_ : reason;
-    ended_ = true;
-    closing_ = true;
+    if (!life_.end(reason)) return;
     boost::system::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
     negotiationTimer_.cancel();
     writes_.clear();
-    if (events_) {
-        asio::post(socket_.get_executor(),
-                   [self = shared_from_this(), why] { self->events_->connectionEnded(why); });
-    }
+    life_.reportEndSoon(socket_.get_executor(), shared_from_this(), events_);
 }
 
 }  // namespace server

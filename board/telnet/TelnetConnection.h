@@ -5,6 +5,7 @@
 
 #include "board/loop/Asio.h"
 #include "board/net/Connection.h"
+#include "board/net/ConnectionLife.h"
 #include "board/net/InputFlow.h"
 #include "board/net/WriteQueue.h"
 #include "board/telnet/TelnetProtocol.h"
@@ -55,11 +56,8 @@ private:
     std::string address_;       // numeric, for the per-address limits
     std::string label_;         // address and port, for the log
     Events* events_ = nullptr;  // null until start(): a refused connection reports nothing
-    bool ready_ = false;        // connectionReady has been reported
-    bool closing_ = false;      // close() or an end: no more input reported, nothing more queued
-    bool ended_ = false;        // the socket is closed; connectionEnded is reported or due
-    std::string endReason_;     // the reason given to close()
-    InputFlow input_;           // the caller's bytes reported and not yet taken
+    ConnectionLife life_;
+    InputFlow input_;  // the caller's bytes reported and not yet taken
     std::array<char, 512> readBuffer_{};
     WriteQueue<asio::ip::tcp::socket> writes_{socket_};
 };

@@ -1,5 +1,5 @@
 // The telnet port: accepts TCP callers and seats each, as a TelnetConnection on one of the I/O
-// threads, through the switchboard. Closes when the board stops.
+// threads, on the board. Closes when the board stops.
 #pragma once
 
 #include "board/net/TcpListener.h"
@@ -12,7 +12,7 @@ class IoThreads;
 
 class TelnetListener {
 public:
-    TelnetListener(asio::io_context& io, Switchboard& switchboard, IoThreads& ioThreads);
+    TelnetListener(asio::io_context& io, Seating& board, IoThreads& ioThreads);
 
     // Binds to a numeric address. False with the reason in `cause`. On success logs
     // "listening on ADDR:PORT" with the port actually bound, and starts accepting.

@@ -70,15 +70,14 @@ WebConnection::WebConnection(beast::tcp_stream stream, std::string address, std:
 
 void WebConnection::start(Events& events) {
     events_ = &events;
-    asio::post(ws_.get_executor(), [self = shared_from_this()] {
-        if (!self->closing_) self->events_->connectionReady();
-    });
+    asio::post(ws_.get_executor(),
+               [self = shared_from_this()] { self->life_.reportReady(*self->events_); });
     readNext();
 }
 
 void WebConnection::readNext() {
     ws_.async_read(readBuffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        if (self->ended_) return;
+        if (self->life_.ended()) return;
         if (ec) {
             self->end(readFailure(ec));
             return;
@@ -91,7 +90,7 @@ void WebConnection::received() {
     const std::string payload = beast::buffers_to_string(readBuffer_.data());
     readBuffer_.consume(readBuffer_.size());
     const ClientMessage message = readClientMessage(ws_.got_binary(), payload);
-    if (!closing_) {
+    if (!life_.closing()) {
         if (message.kind == ClientMessage::Kind::Input) {
             input_.reported(message.input.size());
             events_->connectionInput(message.input);
@@ -102,15 +101,15 @@ void WebConnection::received() {
             events_->connectionChanged();
         }
     }
-    if (!ended_ && input_.mayRead()) readNext();
+    if (!life_.ended() && input_.mayRead()) readNext();
 }
 
 void WebConnection::inputTaken(std::size_t bytes) {
-    if (input_.taken(bytes) && !ended_) readNext();
+    if (input_.taken(bytes) && !life_.ended()) readNext();
 }
 
 void WebConnection::send(SharedBytes bytes) {
-    if (closing_ || !bytes || bytes->empty()) return;
+    if (life_.closing() || !bytes || bytes->empty()) return;
     queuedBytes_ += bytes->size();
     outbox_.push_back(std::move(bytes));
     writeSoon();
@@ -122,7 +121,7 @@ void WebConnection::writeSoon() {
     writePosted_ = true;
     asio::post(ws_.get_executor(), [self = shared_from_this()] {
         self->writePosted_ = false;
-        if (!self->writing_ && !self->ended_) self->writeNext();
+        if (!self->writing_ && !self->life_.ended()) self->writeNext();
     });
 }
 
@@ -130,7 +129,7 @@ void WebConnection::writeSoon() {
 void WebConnection::writeNext() {
     if (outbox_.empty()) {
         writing_ = false;
-        if (closing_) closeHandshake();
+        if (life_.closing()) closeHandshake();
         return;
     }
     writing_ = true;
@@ -142,12 +141,12 @@ void WebConnection::writeNext() {
     buffers.reserve(inflight_.size());
     for (const SharedBytes& bytes : inflight_) buffers.emplace_back(bytes->data(), bytes->size());
     ws_.async_write(buffers, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        if (self->ended_) return;
+        if (self->life_.ended()) return;
         self->inflight_.clear();
         self->inflightBytes_ = 0;
         if (ec) {
             self->writing_ = false;
-            self->end("connection lost: " + ec.message());
+            self->end(*self->life_.endAfterWrite(ec));
             return;
         }
         self->writeNext();
@@ -155,13 +154,12 @@ void WebConnection::writeNext() {
 }
 
 void WebConnection::close(SharedBytes goodbye, const std::string& reason) {
-    if (closing_ || ended_) return;
+    if (life_.closing()) return;
     if (goodbye && !goodbye->empty()) {
         queuedBytes_ += goodbye->size();
         outbox_.push_back(std::move(goodbye));
     }
-    closing_ = true;
-    endReason_ = reason;
+    life_.close(reason);
     if (!writing_) writeNext();
 }
 
@@ -170,31 +168,24 @@ void WebConnection::closeHandshake() {
     writing_ = true;
     ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {
         self->writing_ = false;
-        self->end(self->endReason_);
+        if (const auto why = self->life_.endAfterWrite({})) self->end(*why);
     });
 }
 
 void WebConnection::abort(const std::string& reason) {
-    if (ended_) return;
-    end(closing_ ? endReason_ : reason);
+    if (!life_.ended()) end(life_.closeReasonOr(reason));
 }
 
 // Closes the socket at once; the report follows from the event loop, never from inside a call
 // that the session made.
 void WebConnection::end(const std::string& reason) {
-    if (ended_) return;
-    const std::string why = closing_ && !endReason_.empty() ? endReason_ : reason;
-    ended_ = true;
-    closing_ = true;
+    if (!life_.end(reason)) return;
     boost::system::error_code ignored;
     beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws_).socket().close(ignored);
     outbox_.clear();
     queuedBytes_ = 0;
-    if (events_) {
-        asio::post(ws_.get_executor(),
-                   [self = shared_from_this(), why] { self->events_->connectionEnded(why); });
-    }
+    life_.reportEndSoon(ws_.get_executor(), shared_from_this(), events_);
 }
 
 }  // namespace server

@@ -6,6 +6,7 @@
 
 #include "board/loop/Asio.h"
 #include "board/net/Connection.h"
+#include "board/net/ConnectionLife.h"
 #include "board/net/InputFlow.h"
 #include "board/web/WebRoutes.h"
 
@@ -75,9 +76,7 @@ private:
     std::atomic<std::size_t> inflightBytes_{0};
     bool writing_ = false;
     bool writePosted_ = false;  // a write is due once this turn of the event loop is done
-    bool closing_ = false;      // close() or an end: no more input reported, nothing more queued
-    bool ended_ = false;        // the socket is closed; connectionEnded is reported or due
-    std::string endReason_;
+    ConnectionLife life_;
 };
 
 }  // namespace server

@@ -2,10 +2,10 @@
 // routes, the refusals of what cannot be read, and the hand-over of a terminal upgrade.
 #include "board/web/WebHttpSession.h"
 
-#include "board/Switchboard.h"
 #include "board/loop/EventLog.h"
 #include "board/net/IoThreads.h"
 #include "board/net/RelayedConnection.h"
+#include "board/net/Seating.h"
 #include "board/web/WebConnection.h"
 
 #include <boost/beast/http/error.hpp>
@@ -130,7 +130,7 @@ void WebHttpSession::openTerminal(WebRequest request) {
     IoThread& thread = threads.next();
     asio::ip::tcp::socket socket = socketFor(thread);
     if (!socket.is_open()) return;
-    Switchboard* board = &port_->board;
+    Seating* board = &port_->board;
     asio::io_context& loop = threads.loop();
     asio::post(thread.io(), [socket = std::move(socket), request = std::move(request), address,
                              label = std::move(label), board, &threads, &thread, &loop]() mutable {

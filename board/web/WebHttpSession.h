@@ -6,7 +6,6 @@
 
 #include "board/loop/Asio.h"
 #include "board/web/WebAssets.h"
-#include "board/web/WebBoardStatus.h"
 #include "board/web/WebHttpCaps.h"
 #include "board/web/WebRoutes.h"
 
@@ -24,7 +23,7 @@ namespace server {
 
 class IoThread;
 class IoThreads;
-class Switchboard;
+class Seating;
 class WebHttpSession;
 
 // What the HTTP connections of the web port share: the routes and their files, the board to
@@ -35,12 +34,10 @@ struct WebPort {
     static constexpr int MAX_HTTP_PER_ADDRESS = 16;
     static constexpr int MAX_HTTP_CONNECTIONS = 512;
 
-    WebPort(Switchboard& switchboard, IoThreads& threads)
-        : board(switchboard), ioThreads(threads) {}
+    WebPort(Seating& seating, IoThreads& threads) : board(seating), ioThreads(threads) {}
 
-    Switchboard& board;    // used from the event loop only, while the board runs
+    Seating& board;        // used from the event loop only, while the board runs
     IoThreads& ioThreads;  // where the terminal pages' connections run
-    WebBoardStatus status{board};
     WebAssets assets;
     WebSite site;
     WebHttpCaps caps{MAX_HTTP_PER_ADDRESS, MAX_HTTP_CONNECTIONS};

@@ -1,17 +1,20 @@
 // Accepting browsers on the web port, within the caps of open HTTP connections.
 #include "board/web/WebListener.h"
 
-#include "board/Switchboard.h"
+#include "board/net/EndpointText.h"
 
 namespace server {
 
-WebListener::WebListener(asio::io_context& io, Switchboard& board, IoThreads& ioThreads)
+WebListener::WebListener(asio::io_context& io, Seating& board, IoThreads& ioThreads,
+                         std::function<std::string()> boardJson)
     : board_(board),
       port_(std::make_shared<WebPort>(board, ioThreads)),
       listener_(io, board, "web ",
                 [this](asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer) {
                     admit(std::move(socket), peer);
-                }) {}
+                }) {
+    port_->site.boardJson = std::move(boardJson);
+}
 
 bool WebListener::listen(const std::string& webFolder, const std::string& address, int port,
                          std::string& cause) {
@@ -24,13 +27,7 @@ bool WebListener::listen(const std::string& webFolder, const std::string& addres
         const std::string_view authority = std::string_view(origin).substr(origin.find("://") + 3);
         port_->site.hostNames.emplace_back(authorityName(authority));
     }
-    WebBoardStatus* status = &port_->status;
-    port_->site.boardJson = [status] { return status->json(); };
     return listener_.listen(address, port, cause);
-}
-
-void WebListener::showNetwork(WebBoardStatus::Network network) {
-    port_->status.showNetwork(std::move(network));
 }
 
 // At a cap, the connection there whose request has been incomplete the longest is dropped for
@@ -41,9 +38,8 @@ void WebListener::admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpo
     const bool proxy = address == board_.config().webTrustedProxy;
     const WebHttpCaps::Admission admission = port_->caps.admit(address, !proxy);
     if (!admission.admitted) {
-        board_.callLog().note(
-            address, "web refused (too many open connections)",
-            "web refused " + TcpListener::endpointText(peer) + ": too many open connections");
+        board_.callLog().note(address, "web refused (too many open connections)",
+                              "web refused " + endpointText(peer) + ": too many open connections");
         boost::system::error_code ignored;
         socket.close(ignored);
         return;
@@ -51,8 +47,8 @@ void WebListener::admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpo
     if (const auto slowest = port_->sessions.find(admission.dropped);
         slowest != port_->sessions.end())
         slowest->second->drop();
-    std::make_shared<WebHttpSession>(port_, std::move(socket), address,
-                                     TcpListener::endpointText(peer), admission.id)
+    std::make_shared<WebHttpSession>(port_, std::move(socket), address, endpointText(peer),
+                                     admission.id)
         ->start();
 }
 

@@ -1,22 +1,24 @@
 // The web port: accepts browsers and answers each over HTTP (Boost.Beast) from the fixed routes;
-// a terminal page's WebSocket becomes a WebConnection seated through the switchboard, with the
-// same limits as every other caller. Closes when the board stops.
+// a terminal page's WebSocket becomes a WebConnection seated on the board, with the same limits
+// as every other caller. Closes when the board stops.
 #pragma once
 
 #include "board/net/TcpListener.h"
 #include "board/web/WebHttpSession.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace server {
 
 class IoThreads;
-class Switchboard;
 
 class WebListener {
 public:
-    WebListener(asio::io_context& io, Switchboard& board, IoThreads& ioThreads);
+    // `boardJson` makes the body of /api/board, the board page's facts.
+    WebListener(asio::io_context& io, Seating& board, IoThreads& ioThreads,
+                std::function<std::string()> boardJson);
 
     // Reads the page files from `webFolder` and binds to a numeric address; requests are
     // answered for the host names of webHostNames and of webAllowedOrigins' origins besides
@@ -24,8 +26,6 @@ public:
     // "web listening on ADDR:PORT" with the port bound, and starts accepting.
     bool listen(const std::string& webFolder, const std::string& address, int port,
                 std::string& cause);
-    // The board page lists the boards linked to this hub that `network` names.
-    void showNetwork(WebBoardStatus::Network network);
     // The port bound once listening; 0 before. Whether the last listen failed on the port itself.
     int port() const { return listener_.boundPort(); }
     bool portRefused() const { return listener_.portRefused(); }
@@ -33,7 +33,7 @@ public:
 private:
     void admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer);
 
-    Switchboard& board_;
+    Seating& board_;
     std::shared_ptr<WebPort> port_;  // shared with the open HTTP connections
     TcpListener listener_;
 };

@@ -2,6 +2,7 @@
 // session with the board's settings and host key, driven by the event loop as the board drives
 // it) over a socket pair, the client hanging up after them. Checks that the connection ends,
 // reports its end once and reports nothing after it.
+#include "board/DataDirectory.h"
 #include "board/ssh/SshConnection.h"
 #include "board/ssh/SshHostKey.h"
 #include "board/ssh/SshServerSettings.h"

@@ -17,7 +17,7 @@ namespace {
 constexpr int CHANNELS = 4;
 constexpr std::size_t LINE_LIMIT = 300;
 
-moduleworld::CountingTransport* transport = nullptr;
+moduleworld::CountingEnvironment* environment = nullptr;
 const std::string* dataFolder = nullptr;  // the working folder made at start, below /tmp
 
 std::string userIdOf(int channel) {
@@ -45,7 +45,7 @@ void runRecord(std::string_view record) {
         break;
     case 4:
     case 5:
-        moduleworld::advance(*transport, 1 + head % 20);
+        moduleworld::advance(*environment, 1 + head % 20);
         break;
     case 6:
         host::hangup(channel);
@@ -60,13 +60,13 @@ void runRecord(std::string_view record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    transport = new moduleworld::CountingTransport;
+    environment = new moduleworld::CountingEnvironment;
     dataFolder = new std::string(moduleworld::makeDataFolder(QZ_BIN_DIR, "fuzz", 6));
     // A run that ends normally leaves no folder behind; after a crash it stays for a look.
     std::atexit([] { moduleworld::removeDataFolder(*dataFolder); });
     // The module is loaded once: its coverage counters stay registered, and its rooms and
     // player file carry over from one input to the next, as on a running board.
-    moduleworld::startBoard(*transport, CHANNELS, QZ_BIN_DIR);
+    moduleworld::startBoard(*environment, CHANNELS, QZ_BIN_DIR);
     return 0;
 }
 

@@ -38,6 +38,6 @@ int16_t hasKeyOption(int16_t optionNumber) {
 
 void setChannelMark(int16_t channel, char mark) {
     host::detail::HostState& s = host::detail::state();
-    if (!host::detail::validChannel(channel) || s.transport == nullptr) return;
-    s.transport->channelMark(channel, mark);
+    if (!host::detail::validChannel(channel) || s.environment == nullptr) return;
+    s.environment->channelMark(channel, mark);
 }

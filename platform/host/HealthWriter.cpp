@@ -195,7 +195,7 @@ namespace {
 // The writer's reports go to the operator's console; the board plays on.
 void tellReports(HealthWriter& writer) {
     for (const std::string& report : writer.takeReports())
-        if (state().transport != nullptr) state().transport->console(report);
+        if (state().environment != nullptr) state().environment->console(report);
 }
 
 }  // namespace
@@ -213,8 +213,8 @@ void closeQuestionHealth() {
 void reportQuestionOutcome(const QuestionOutcome* outcome) {
     if (outcome == nullptr) return;
     if (health::endingName(outcome->ending) == nullptr) {
-        if (host::detail::state().transport != nullptr)
-            host::detail::state().transport->console(
+        if (host::detail::state().environment != nullptr)
+            host::detail::state().environment->console(
                 "question-health file: an outcome with no known ending (" +
                 std::to_string(outcome->ending) + ") is not recorded");
         return;

@@ -1,4 +1,4 @@
-// The host core: channels, callers, modules and timers, driven by a transport. Each call of a
+// The host core: channels, callers, modules and timers, driven by an environment. Each call of a
 // module routine starts with an empty output buffer and the served channel made current.
 #include "platform/host/HostCore.h"
 
@@ -21,7 +21,7 @@ using detail::state;
 
 namespace detail {
 
-[[noreturn]] void defaultFatal(std::string_view text, Transport* console) {
+[[noreturn]] void defaultFatal(std::string_view text, Environment* console) {
     if (console != nullptr) console->console(text);
     std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
     std::exit(1);
@@ -29,7 +29,7 @@ namespace detail {
 
 }  // namespace detail
 
-void Transport::fatal(std::string_view text) {
+void Environment::fatal(std::string_view text) {
     detail::defaultFatal(text, this);
 }
 
@@ -39,7 +39,7 @@ constexpr char NEUTRAL_KEYED_FAILURE_TITLE[] = "keyed file error";
 
 }  // namespace
 
-std::string Transport::keyedFailureTitle() const {
+std::string Environment::keyedFailureTitle() const {
     return NEUTRAL_KEYED_FAILURE_TITLE;
 }
 
@@ -56,18 +56,18 @@ bool refusedWrite(const std::string& operation, int16_t status) {
 // Record-manager failures inside modules. A refused write is one console line, naming the file
 // and the cause, and the board goes on; any other failure is a fault it cannot go on from.
 void keyedFailure(const char* operation, int16_t status, const char* fileName) {
-    Transport* transport = state().transport;
+    Environment* environment = state().environment;
     const std::string title =
-        transport != nullptr ? transport->keyedFailureTitle() : NEUTRAL_KEYED_FAILURE_TITLE;
+        environment != nullptr ? environment->keyedFailureTitle() : NEUTRAL_KEYED_FAILURE_TITLE;
     const std::string file = fileName ? fileName : "?";
     const std::string what =
         std::string(operation ? operation : "?") + " status " + std::to_string(status);
     const std::string cause = keyed::lastFailureCause();
     if (refusedWrite(operation ? operation : "", status)) {
-        if (transport != nullptr)
-            transport->console(title + ": cannot write " + file + ": " +
-                               (cause.empty() ? "the write was refused" : cause) + " (" + what +
-                               "); nothing stored, the board goes on");
+        if (environment != nullptr)
+            environment->console(title + ": cannot write " + file + ": " +
+                                 (cause.empty() ? "the write was refused" : cause) + " (" + what +
+                                 "); nothing stored, the board goes on");
         return;
     }
     detail::reportFatal(title + ": " + what + " on " + file +
@@ -127,12 +127,12 @@ bool serveLine(int channel, std::string_view line) {
 
 }  // namespace
 
-void startHost(int count, Transport& transport) {
+void startHost(int count, Environment& environment) {
     unloadModules();
     detail::closeQuestionHealth();
     HostState& s = state();
     count = std::clamp(count, 1, 32767);
-    s.transport = &transport;
+    s.environment = &environment;
     s.users.assign(static_cast<std::size_t>(count), UserRecord{NO_MODULE, 0, 0});
     s.accounts.assign(static_cast<std::size_t>(count), AccountRecord{});
     s.keys.assign(static_cast<std::size_t>(count), {});
@@ -254,17 +254,17 @@ void shutdownHost() {
 
 int64_t secondsUntilNextTimer() {
     HostState& s = state();
-    if (s.timers.empty() || s.transport == nullptr) return -1;
+    if (s.timers.empty() || s.environment == nullptr) return -1;
     auto earliest = std::min_element(
         s.timers.begin(), s.timers.end(),
         [](const detail::Timer& a, const detail::Timer& b) { return a.due < b.due; });
-    return std::max<int64_t>(0, earliest->due - s.transport->now());
+    return std::max<int64_t>(0, earliest->due - s.environment->now());
 }
 
 void runDueTimers() {
     HostState& s = state();
-    if (s.transport == nullptr) return;
-    int64_t now = s.transport->now();
+    if (s.environment == nullptr) return;
+    int64_t now = s.environment->now();
     uint64_t scheduledBefore = s.nextTimerSequence;
     std::vector<detail::Timer> due;
     for (auto it = s.timers.begin(); it != s.timers.end();) {
@@ -283,7 +283,7 @@ void runDueTimers() {
         timer.routine();
     }
     clearOutput();
-    s.transport->timersChanged();
+    s.environment->timersChanged();
 }
 
 }  // namespace host

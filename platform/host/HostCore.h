@@ -1,11 +1,12 @@
-// The host core: channels, callers, modules and timers, with no transport. A transport (the
-// telnet server, the in-process test host) starts the core with a Transport of its own, feeds
-// it logons, lines and hang-ups, and runs its timers; the core calls the modules' routines and
-// hands each channel's output to the transport.
+// The host core: channels, callers, modules and timers, knowing no transport. What it runs in,
+// its environment (the board, the in-process test host), starts the core with an Environment
+// of its own, feeds it logons, lines and hang-ups, and runs its timers; the core calls the
+// modules' routines and hands each channel's output to the environment.
 //
-// Single-threaded: every call comes from the transport's one thread.
+// Single-threaded: every call comes from the environment's one thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -14,10 +15,10 @@
 
 namespace host {
 
-// What the core needs from its transport.
-class Transport {
+// What the core needs from its environment.
+class Environment {
 public:
-    virtual ~Transport() = default;
+    virtual ~Environment() = default;
     // Output for a channel: CP437 bytes, CR as the line end.
     virtual void deliver(int channel, std::string_view text) = 0;
     // A line for the operator's console.
@@ -27,19 +28,19 @@ public:
     // Seconds since the epoch.
     virtual int64_t now() = 0;
     // The one-shot timers have changed (one was scheduled, or the due ones have run): the
-    // transport asks secondsUntilNextTimer() again. The default does nothing.
+    // environment asks secondsUntilNextTimer() again. The default does nothing.
     virtual void timersChanged() {}
     // The board cannot go on (fatalError, a fatal record-manager failure). The default writes
     // the text to the console and standard error and exits with status 1. Must not return.
     [[noreturn]] virtual void fatal(std::string_view text);
     // The title of the fatal report of a record-manager failure inside a module, which reads
     // "<title>: <OPERATION> status <n> on <file>". The core knows no module, so its default
-    // names none; a transport that knows the module it serves names it.
+    // names none; an environment that knows the module it serves names it.
     virtual std::string keyedFailureTitle() const;
 };
 
 // Starts the core with a number of channels, resetting every earlier state.
-void startHost(int channelCount, Transport& transport);
+void startHost(int channelCount, Environment& environment);
 
 // Loads a module: dlopen of the file, then one call of its _INIT__<NAME>MOD export, where NAME
 // is the file's base name without extension ("QZMOOT.so" -> _INIT__QZMOOTMOD). Returns the
@@ -98,6 +99,13 @@ PublicStatus gatherPublicStatus();
 // with the cause, "<file> line <n>: <reason>" (or "<file>: <reason>" when the file cannot be read).
 bool readMessageFileTexts(const std::string& path, std::map<int, std::string>& texts,
                           std::string& cause);
+
+// Where the value of entry `number` stands in `text`, a message file's text as read: the bytes
+// between its braces, [begin, end), as the file's grammar reads them, so that a tool can rewrite
+// one entry and leave every other byte of the sysop's file as it was. False with the cause, as
+// above, when the text is no valid message file; `found` false when it has no such entry.
+bool locateMessageValue(std::string_view text, const std::string& fileName, int16_t number,
+                        bool& found, std::size_t& begin, std::size_t& end, std::string& cause);
 
 // Timers: seconds until the earliest one-shot timer is due (-1 when none), and running every
 // timer whose time has come (timers they schedule for "now" wait for the next call).

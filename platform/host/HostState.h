@@ -59,7 +59,7 @@ struct OutputTexts {
 // Besides it, the host keeps only the variables that modules read by name (BbsHost.h:
 // channelCount, currentChannel, inputWords, ...); the core keeps them pointing into this record.
 struct HostState {
-    Transport* transport = nullptr;              // null before startHost
+    Environment* environment = nullptr;          // null before startHost
     std::vector<UserRecord> users;               // one per channel
     std::vector<AccountRecord> accounts;         // one per channel
     std::vector<std::vector<std::string>> keys;  // keys held by the caller of each channel
@@ -108,12 +108,12 @@ std::string_view outputText();
 // Splits a line into inputWords/inputWordCount and keeps it for the command characters.
 void setInputLine(std::string_view line);
 
-// The one place that ends the board: the transport's fatal report (or standard error and exit
-// when no transport is started).
+// The one place that ends the board: the environment's fatal report (or standard error and exit
+// when no environment is started).
 [[noreturn]] void reportFatal(std::string_view text);
 
-// What Transport::fatal does unless a transport overrides it: the text on the console (when
-// there is a transport) and standard error, then exit status 1.
-[[noreturn]] void defaultFatal(std::string_view text, Transport* console);
+// What Environment::fatal does unless an environment overrides it: the text on the console (when
+// there is an environment) and standard error, then exit status 1.
+[[noreturn]] void defaultFatal(std::string_view text, Environment* console);
 
 }  // namespace host::detail

@@ -155,7 +155,9 @@ private:
             return fail(line_, "entry " + std::to_string(entry.number) +
                                    " has no value in braces on its line (write {value})");
         advance();
+        entry.valueBegin = pos_;
         if (!parseValue(entry)) return false;
+        entry.valueEnd = pos_ - 1;  // before the closing brace
         if (!parseLineTail(entry)) return false;
         if (!checkValue(entry)) return false;
         return addEntry(std::move(entry));
@@ -325,6 +327,23 @@ bool readMessageFileTexts(const std::string& path, std::map<int, std::string>& t
     texts.clear();
     for (const auto& [number, entry] : file.entries)
         if (entry.kind == EntryKind::Text) texts[number] = entry.value;
+    return true;
+}
+
+bool locateMessageValue(std::string_view text, const std::string& fileName, int16_t number,
+                        bool& found, std::size_t& begin, std::size_t& end, std::string& cause) {
+    MessageFile file;
+    MessageFileError error;
+    if (!parseMessageFile(text, fileName, file, error)) {
+        cause = error.text();
+        return false;
+    }
+    const auto entry = file.entries.find(number);
+    found = entry != file.entries.end();
+    if (found) {
+        begin = entry->second.valueBegin;
+        end = entry->second.valueEnd;
+    }
     return true;
 }
 

@@ -23,6 +23,9 @@ struct MessageEntry {
     std::string value;        // the value with escapes resolved and line ends as CR
     int16_t numberValue = 0;  // Number: the value; YesNo: 1 for YES, 0 for NO
     int line = 0;             // the line on which the entry starts
+    // Where the value stands in the file's text, as written: the bytes between its braces.
+    std::size_t valueBegin = 0;
+    std::size_t valueEnd = 0;
 };
 
 // Why a file was refused: the file, the line (0 when no line applies) and what is wrong.

@@ -29,7 +29,7 @@ std::string_view outputText() {
 }
 
 [[noreturn]] void reportFatal(std::string_view text) {
-    if (state().transport != nullptr) state().transport->fatal(text);
+    if (state().environment != nullptr) state().environment->fatal(text);
     defaultFatal(text, nullptr);
 }
 
@@ -62,10 +62,10 @@ void fatalErrorArgs(const char* format, const FormatArg* args, int count) {
 
 void sendOutput(int16_t channel) {
     host::detail::HostState& s = host::detail::state();
-    if (!host::detail::validChannel(channel) || s.transport == nullptr ||
+    if (!host::detail::validChannel(channel) || s.environment == nullptr ||
         s.output.sink.length() == 0)
         return;
-    s.transport->deliver(channel, host::detail::outputText());
+    s.environment->deliver(channel, host::detail::outputText());
 }
 
 void clearOutput() {
@@ -73,8 +73,8 @@ void clearOutput() {
 }
 
 void consoleStatus(const char* firstLine, const char* secondLine) {
-    host::Transport* transport = host::detail::state().transport;
-    if (transport == nullptr) return;
-    transport->console(firstLine != nullptr ? firstLine : "");
-    transport->console(secondLine != nullptr ? secondLine : "");
+    host::Environment* environment = host::detail::state().environment;
+    if (environment == nullptr) return;
+    environment->console(firstLine != nullptr ? firstLine : "");
+    environment->console(secondLine != nullptr ? secondLine : "");
 }

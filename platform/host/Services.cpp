@@ -5,10 +5,10 @@
 
 void scheduleRoutine(int16_t seconds, void (*routine)()) {
     host::detail::HostState& s = host::detail::state();
-    if (routine == nullptr || s.transport == nullptr) return;
+    if (routine == nullptr || s.environment == nullptr) return;
     int64_t delay = seconds > 0 ? seconds : 0;
-    s.timers.push_back({s.transport->now() + delay, s.nextTimerSequence++, routine});
-    s.transport->timersChanged();
+    s.timers.push_back({s.environment->now() + delay, s.nextTimerSequence++, routine});
+    s.environment->timersChanged();
 }
 
 // A linear congruential generator of the classic C library's kind, private to the host so that
@@ -24,8 +24,8 @@ int16_t randomNumber() {
 }
 
 int32_t currentTime() {
-    host::Transport* transport = host::detail::state().transport;
-    return transport != nullptr ? static_cast<int32_t>(transport->now()) : 0;
+    host::Environment* environment = host::detail::state().environment;
+    return environment != nullptr ? static_cast<int32_t>(environment->now()) : 0;
 }
 
 // Never freed while its module is loaded; the host frees the blocks after unloading modules.

@@ -2,6 +2,7 @@
 // forbidden door socket, no time left. Each ends with its exit status and its message, and the
 // caller is told in one line wherever the door has a line to tell.
 #include "DoorProcess.h"
+#include "board/DataDirectory.h"
 #include "board/door/DoorProtocol.h"
 #include "tests/support/TempFolder.h"
 

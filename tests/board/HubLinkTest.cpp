@@ -224,12 +224,12 @@ TEST_F(Hub, LinksRefused) {
          strangerKey,
          {},
          "refused the key",
-         "refused door link of board Dreamland from 127.0.0.1: its key SHA256:"},
+         "door link of board Dreamland refused from 127.0.0.1: its key SHA256:"},
         {"another board's name",
          dreamlandKey_,
          {"--board", "Elsewhere"},
          "refused the key",
-         "refused door link of board Elsewhere from 127.0.0.1: its key is registered for the "
+         "door link of board Elsewhere refused from 127.0.0.1: its key is registered for the "
          "board Dreamland"},
         {"changed host key",
          dreamlandKey_,
@@ -290,7 +290,7 @@ TEST_F(Hub, NodeLimit) {
     EXPECT_EQ(carol->waitForExit(), 5) << carol->errors();
     EXPECT_NE(carol->errors().find("the board refused the call"), std::string::npos)
         << carol->errors();
-    EXPECT_TRUE(hub_.waitForLog("refused door link of board Dreamland from 127.0.0.1", 5s))
+    EXPECT_TRUE(hub_.waitForLog("door link of board Dreamland refused from 127.0.0.1", 5s))
         << hub_.log();
     EXPECT_NE(hub_.log().find("all 1 nodes of the board in use"), std::string::npos) << hub_.log();
 

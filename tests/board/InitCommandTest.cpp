@@ -96,6 +96,41 @@ TEST(Init, FreshDrawAddedToOlderFile) {
     EXPECT_FALSE(server::chooseFreshDraw(temp.path("missing.MCV").string(), cause));
 }
 
+// The draw entry is found as the file's grammar reads it: a value over two lines is replaced
+// whole, a line of another entry's text that looks like the entry is left alone, and the rest of
+// the file stays byte for byte.
+TEST(Init, FreshDrawFoundByGrammar) {
+    struct Case {
+        const char* before;
+        const char* after;
+    } const cases[] = {
+        {"120 DRAWMODE text {ran\ndom} # draw\r\n5 TICKSECS num 5 60 {15}\r\n",
+         "120 DRAWMODE text {fresh} # draw\r\n5 TICKSECS num 5 60 {15}\r\n"},
+        {"45 LOGONANN msg {first\n120 \\{random\\}}\n120 DRAWMODE text\t{random}\n",
+         "45 LOGONANN msg {first\n120 \\{random\\}}\n120 DRAWMODE text\t{fresh}\n"},
+    };
+    for (const Case& c : cases) {
+        accountstest::TempDir temp;
+        const fs::path file = temp.path("QZMOOT.MCV");
+        std::ofstream(file, std::ios::binary) << c.before;
+        std::string cause;
+        ASSERT_TRUE(server::chooseFreshDraw(file.string(), cause)) << cause;
+        EXPECT_EQ(accountstest::readFile(file), c.after) << c.before;
+    }
+}
+
+// A message file that does not parse is refused, with its line, and left as it was.
+TEST(Init, FreshDrawRefusesBadFile) {
+    accountstest::TempDir temp;
+    const fs::path file = temp.path("QZMOOT.MCV");
+    const std::string text = "5 TICKSECS num 5 60 {15}\n120 DRAWMODE text {random\n";
+    std::ofstream(file, std::ios::binary) << text;
+    std::string cause;
+    EXPECT_FALSE(server::chooseFreshDraw(file.string(), cause));
+    EXPECT_NE(cause.find("line 2"), std::string::npos) << cause;
+    EXPECT_EQ(accountstest::readFile(file), text);
+}
+
 // Files have the quiz record lengths and keys.
 TEST_F(Inited, FilesHaveQuizLayouts) {
     ASSERT_EQ(result->status, 0) << result->err;

@@ -32,10 +32,10 @@ SessionRig::SessionRig(std::function<void(server::BoardConfig&)> configure,
     std::filesystem::current_path(folder_.root());
     std::string cause;
     if (!accounts_.open("accounts.db", cause, true)) throw std::runtime_error(cause);
-    host::startHost(config_.channels, transport_);
+    host::startHost(config_.channels, environment_);
     if (host::loadModule(TSTMOD_PATH, cause) < 0) throw std::runtime_error(cause);
     switchboard_ =
-        std::make_unique<server::Switchboard>(io_, clock_, config_, accounts_, transport_);
+        std::make_unique<server::Switchboard>(io_, clock_, config_, accounts_, environment_);
 }
 
 SessionRig::~SessionRig() {

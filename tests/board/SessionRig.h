@@ -8,7 +8,7 @@
 #include "ManualClock.h"
 #include "TestConnection.h"
 #include "board/BoardConfig.h"
-#include "board/HostTransport.h"
+#include "board/HostEnvironment.h"
 #include "board/Switchboard.h"
 #include "board/accounts/AccountStore.h"
 #include "tests/support/TempFolder.h"
@@ -64,7 +64,7 @@ private:
     ManualClock clock_;
     server::BoardConfig config_;
     server::AccountStore accounts_;
-    server::HostTransport transport_{clock_};
+    server::HostEnvironment environment_{clock_};
     std::unique_ptr<server::Switchboard> switchboard_;
 };
 

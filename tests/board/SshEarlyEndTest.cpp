@@ -6,6 +6,7 @@
 // connection's socket it puts a bystander socket at the number let go. The connection must then
 // end without touching the bystander (no shutdown, no close, no read), and end once. In-process,
 // on one event loop, over socket pairs, with the real libssh on both sides.
+#include "board/DataDirectory.h"
 #include "board/ssh/SshConnection.h"
 #include "board/ssh/SshHostKey.h"
 #include "board/ssh/SshServerSettings.h"

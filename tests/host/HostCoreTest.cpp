@@ -148,10 +148,10 @@ TEST_F(Core, KeyedFailureIsFatal) {
     }
 }
 
-// The core knows no module: unless its transport names one, the report has a neutral title.
+// The core knows no module: unless its environment names one, the report has a neutral title.
 TEST(CoreStart, TransportNamesFailure) {
-    hosttest::RecordingTransport transport;
-    host::startHost(1, transport);
+    hosttest::RecordingEnvironment environment;
+    host::startHost(1, environment);
     hosttest::TempFile notKeyed("PLAIN.DAT", "plain text, not a keyed file");
     try {
         keyed::open(notKeyed.path().c_str(), 400);
@@ -179,8 +179,8 @@ TEST(CoreStart, OptionOutOfBounds) {
 
 // Load failures give a cause.
 TEST(CoreStart, LoadFailureGivesCause) {
-    hosttest::RecordingTransport transport;
-    host::startHost(2, transport);
+    hosttest::RecordingEnvironment environment;
+    host::startHost(2, environment);
     std::string cause;
     EXPECT_EQ(host::loadModule("/nonexistent/NOPE.so", cause), -1);
     EXPECT_NE(cause.find("cannot load /nonexistent/NOPE.so"), std::string::npos);
@@ -203,8 +203,8 @@ void timerChain() {
 
 // Due timers run in time then scheduling order.
 TEST(Timers, RunInTimeThenOrder) {
-    hosttest::RecordingTransport transport;
-    host::startHost(1, transport);
+    hosttest::RecordingEnvironment environment;
+    host::startHost(1, environment);
     timerLog.clear();
     scheduleRoutine(5, timerB);
     scheduleRoutine(3, timerA);
@@ -213,7 +213,7 @@ TEST(Timers, RunInTimeThenOrder) {
     EXPECT_EQ(host::secondsUntilNextTimer(), 0);
     host::runDueTimers();
     EXPECT_EQ(timerLog, (std::vector<int>{2}));
-    transport.clock += 5;
+    environment.clock += 5;
     host::runDueTimers();
     EXPECT_EQ(timerLog, (std::vector<int>{2, 1, 2, 3}));
     EXPECT_EQ(host::secondsUntilNextTimer(), 0);  // the chained one waits for the next run

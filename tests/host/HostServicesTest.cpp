@@ -13,8 +13,8 @@ namespace {
 
 class Services : public testing::Test {
 protected:
-    void SetUp() override { host::startHost(4, transport); }
-    hosttest::RecordingTransport transport;
+    void SetUp() override { host::startHost(4, environment); }
+    hosttest::RecordingEnvironment environment;
 };
 
 // Send output delivers and keeps the buffer.
@@ -26,7 +26,7 @@ TEST_F(Services, SendKeepsBuffer) {
     sendOutput(-1);
     clearOutput();
     sendOutput(3);  // empty buffer: nothing delivered
-    EXPECT_EQ(transport.delivered, (std::vector<std::string>{"1:alice has 3", "2:alice has 3"}));
+    EXPECT_EQ(environment.delivered, (std::vector<std::string>{"1:alice has 3", "2:alice has 3"}));
 }
 
 // Output buffer overflow truncates.
@@ -34,12 +34,12 @@ TEST_F(Services, OverflowTruncates) {
     std::string line(1000, 'x');
     for (int i = 0; i < 20; ++i) formatText("%s", line.c_str());
     sendOutput(0);
-    ASSERT_EQ(transport.delivered.size(), 1u);
-    EXPECT_EQ(transport.delivered[0].size(), 2 + 16 * 1024 - 1u);
+    ASSERT_EQ(environment.delivered.size(), 1u);
+    EXPECT_EQ(environment.delivered[0].size(), 2 + 16 * 1024 - 1u);
     clearOutput();
     formatText("after");
     sendOutput(0);
-    EXPECT_EQ(transport.delivered[1], "0:after");
+    EXPECT_EQ(environment.delivered[1], "0:after");
 }
 
 TEST_F(Services, ScratchConsoleFatal) {
@@ -48,7 +48,7 @@ TEST_F(Services, ScratchConsoleFatal) {
     EXPECT_STREQ(formatScratch("[%s|%s]", scratch, scratch), "[Quizmoot Active|Quizmoot Active]");
     scratch = formatScratch("Quizmoot%s Active", "");
     consoleStatus(scratch, "second");
-    EXPECT_EQ(transport.consoleLines, (std::vector<std::string>{"Quizmoot Active", "second"}));
+    EXPECT_EQ(environment.consoleLines, (std::vector<std::string>{"Quizmoot Active", "second"}));
     try {
         fatalError("QUIZMOOT: No questions in database for game #%d", int16_t{4});
         FAIL();
@@ -191,7 +191,7 @@ TEST_F(Services, RandomSeedAndRange) {
 }
 
 TEST_F(Services, ClockAndZeroedMemory) {
-    transport.clock = 1'700'000'123;
+    environment.clock = 1'700'000'123;
     EXPECT_EQ(currentTime(), 1'700'000'123);
     auto* block = static_cast<unsigned char*>(allocZeroed(64));
     ASSERT_NE(block, nullptr);

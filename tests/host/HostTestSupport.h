@@ -1,4 +1,4 @@
-// Helpers of the host's tests: a transport that keeps what the host gives it and turns fatal
+// Helpers of the host's tests: an environment that keeps what the host gives it and turns fatal
 // reports into exceptions, and a temporary file.
 #pragma once
 
@@ -19,7 +19,7 @@ struct Fatal : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class RecordingTransport : public host::Transport {
+class RecordingEnvironment : public host::Environment {
 public:
     void deliver(int channel, std::string_view text) override {
         delivered.push_back(std::to_string(channel) + ":" + std::string(text));

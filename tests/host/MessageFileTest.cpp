@@ -103,10 +103,10 @@ INSTANTIATE_TEST_SUITE_P(, BadMcv, testing::ValuesIn(MALFORMED),
                              return param.param.name;
                          });
 
-// Options and messages asked for through the host services, with a throwing transport.
+// Options and messages asked for through the host services, with a throwing environment.
 class Options : public testing::Test {
 protected:
-    void SetUp() override { host::startHost(2, transport); }
+    void SetUp() override { host::startHost(2, environment); }
     MessageBlock open(const std::string& text) {
         file.reset();  // the one before goes first: both have the same path
         file = std::make_unique<hosttest::TempFile>("OPTS.MCV", text);
@@ -120,7 +120,7 @@ protected:
         }
         return "";
     }
-    hosttest::RecordingTransport transport;
+    hosttest::RecordingEnvironment environment;
     std::unique_ptr<hosttest::TempFile> file;
 };
 
@@ -242,7 +242,7 @@ TEST_F(Options, FallbackForOlderFile) {
     EXPECT_EQ(yesNoOption(118), 0);
     formatMessage(119, "alice");
     sendOutput(0);
-    EXPECT_EQ(transport.delivered, (std::vector<std::string>{"0:\x1b[1malice left\x1b[0m"}));
+    EXPECT_EQ(environment.delivered, (std::vector<std::string>{"0:\x1b[1malice left\x1b[0m"}));
 
     open("5 T num 5 60 {15}\n117 R num 0 9 {3}\n");
     EXPECT_NE(fatalOf([] {

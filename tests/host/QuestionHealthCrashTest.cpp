@@ -29,8 +29,8 @@ constexpr int CONFIRM_EVERY = 25;
 // recent numbers flushes) and says so on `report`. Runs until killed.
 [[noreturn]] void runReporter(const std::string& folder, int round, int report) {
     if (chdir(folder.c_str()) != 0) _exit(99);
-    hosttest::RecordingTransport transport;
-    host::startHost(1, transport);
+    hosttest::RecordingEnvironment environment;
+    host::startHost(1, environment);
     for (int32_t sequence = 0;; ++sequence) {
         QuestionOutcome outcome{};
         outcome.room = 0;

@@ -25,7 +25,7 @@ class FullHealth : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::current_path(folder.root());
-        host::startHost(1, transport);
+        host::startHost(1, environment);
         report(0);
         int16_t newest = 0;
         ASSERT_EQ(recentQuestionNumbers(0, &newest, 1), 1) << "the writer holds its connection";
@@ -71,7 +71,7 @@ protected:
 
     std::vector<std::string> consoleWith(const std::string& part) const {
         std::vector<std::string> found;
-        for (const std::string& line : transport.consoleLines)
+        for (const std::string& line : environment.consoleLines)
             if (line.find(part) != std::string::npos) found.push_back(line);
         return found;
     }
@@ -85,7 +85,7 @@ protected:
     const std::filesystem::path workingFolder = std::filesystem::current_path();
     testsupport::TempFolder folder{"qz-health-full"};
     testsupport::FullHealthFile full;
-    hosttest::RecordingTransport transport;
+    hosttest::RecordingEnvironment environment;
 };
 
 // What the full file refused waits, counts for the fresh draw, and is written at the stop.
@@ -98,14 +98,14 @@ TEST_F(FullHealth, WrittenAtStop) {
     for (int32_t n = OUTCOMES + 1; n <= OUTCOMES + 40; ++n) report(n);
     newest(1);
     const std::vector<std::string> refused = consoleWith("database or disk is full");
-    ASSERT_EQ(refused.size(), 1u) << testing::PrintToString(transport.consoleLines);
+    ASSERT_EQ(refused.size(), 1u) << testing::PrintToString(environment.consoleLines);
     EXPECT_NE(refused[0].find("written when the file takes them"), std::string::npos) << refused[0];
 
     full.makeRoom();
     host::shutdownHost();
     EXPECT_EQ(putTimes(), sequence(0, OUTCOMES + 40)) << "every outcome, in order, once";
     ASSERT_EQ(consoleWith("written again").size(), 1u)
-        << testing::PrintToString(transport.consoleLines);
+        << testing::PrintToString(environment.consoleLines);
     EXPECT_EQ(consoleWith("database or disk is full").size(), 1u);
 }
 
@@ -122,7 +122,7 @@ TEST_F(FullHealth, WrittenOnNextTry) {
     EXPECT_EQ(putTimes(), sequence(0, OUTCOMES));
     report(OUTCOMES + 1);  // the host tells the writer's news when it next reports
     EXPECT_EQ(consoleWith("written again").size(), 1u)
-        << testing::PrintToString(transport.consoleLines);
+        << testing::PrintToString(environment.consoleLines);
 }
 
 // Past its bound the writer keeps the newest outcomes and says once that it drops.
@@ -141,7 +141,7 @@ TEST_F(FullHealth, BoundKeepsNewest) {
     while (last < lastReported) report(++last);
     newest(1);
     ASSERT_EQ(consoleWith("the oldest are dropped").size(), 1u)
-        << testing::PrintToString(transport.consoleLines);
+        << testing::PrintToString(environment.consoleLines);
 
     full.makeRoom();
     host::shutdownHost();
@@ -150,7 +150,7 @@ TEST_F(FullHealth, BoundKeepsNewest) {
     expected.insert(expected.end(), newestKept.begin(), newestKept.end());
     EXPECT_EQ(putTimes(), expected) << "the newest are written, in order";
     const std::vector<std::string> again = consoleWith("written again");
-    ASSERT_EQ(again.size(), 1u) << testing::PrintToString(transport.consoleLines);
+    ASSERT_EQ(again.size(), 1u) << testing::PrintToString(environment.consoleLines);
     EXPECT_NE(again[0].find(std::to_string(PAST_BOUND) + " outcomes were dropped"),
               std::string::npos)
         << again[0];
@@ -169,7 +169,7 @@ TEST_F(FullHealth, UnknownEndingLeftOut) {
     host::shutdownHost();
     EXPECT_EQ(putTimes(), (std::vector<int32_t>{0, 1, 3}));
     EXPECT_EQ(consoleWith("no known ending (9) is not recorded").size(), 1u)
-        << testing::PrintToString(transport.consoleLines);
+        << testing::PrintToString(environment.consoleLines);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #
 #   cmake -DSOURCE_DIR=<the tree> -P CheckIncludes.cmake
 
+# The board's facts at its root, which every folder of the board may read: its settings, its
+# data directory's names and its callers' texts (plain headers that include nothing above them).
+set(BOARD_FACTS "board/BoardConfig.h board/DataDirectory.h board/CallerTexts.h")
+
 set(LAYERS
     "platform/keyed: platform/keyed/"
     "platform/host: platform/host/ platform/keyed/"
@@ -16,16 +20,16 @@ set(LAYERS
     "module: module/ records/ rules/ platform/host/BbsHost.h platform/host/EntrySpec.h platform/keyed/KeyedFile.h"
     "importer: importer/ records/ platform/keyed/KeyedFile.h"
     "keyfile: keyfile/ records/ platform/keyed/KeyedFile.h"
-    "questions: questions/ records/ rules/ importer/LineReader.h platform/host/QuestionHealth.h board/session/Charset.h board/admin/CommandArgs.h board/admin/Commands.h"
+    "questions: questions/ records/ rules/ importer/LineReader.h platform/host/QuestionHealth.h board/session/Charset.h"
     "board/loop: board/loop/"
-    "board/net: board/net/ board/loop/ board/Switchboard.h"
-    "board/accounts: board/accounts/ board/loop/ records/ platform/host/HostCore.h board/Switchboard.h board/admin/PasswordInput.h"
-    "board/session: board/session/ board/accounts/ board/net/ board/loop/ platform/host/HostCore.h board/Switchboard.h board/admin/PasswordInput.h"
-    "board/telnet: board/telnet/ board/net/ board/loop/ board/Switchboard.h"
-    "board/ssh: board/ssh/ board/accounts/ board/net/ board/loop/ board/Switchboard.h board/admin/PasswordInput.h"
-    "board/web: board/web/ board/session/ board/net/ board/loop/ platform/host/HostCore.h board/BoardConfig.h board/Leaderboard.h board/Switchboard.h"
-    "board/door: board/door/ board/telnet/ board/session/ board/accounts/ board/net/ board/loop/ board/Switchboard.h board/admin/CommandArgs.h"
-    "board: board/session/ board/accounts/ board/net/ board/loop/ records/ platform/host/HostCore.h platform/host/QuestionHealth.h"
+    "board/net: board/net/ board/loop/ ${BOARD_FACTS}"
+    "board/accounts: board/accounts/ board/loop/ records/ platform/host/HostCore.h ${BOARD_FACTS}"
+    "board/session: board/session/ board/accounts/ board/net/ board/loop/ platform/host/HostCore.h ${BOARD_FACTS}"
+    "board/telnet: board/telnet/ board/net/ board/loop/ ${BOARD_FACTS}"
+    "board/ssh: board/ssh/ board/accounts/ board/net/ board/loop/ ${BOARD_FACTS}"
+    "board/web: board/web/ board/session/ board/net/ board/loop/ platform/host/HostCore.h ${BOARD_FACTS}"
+    "board/door: board/door/ board/telnet/ board/session/ board/accounts/ board/net/ board/loop/ ${BOARD_FACTS}"
+    "board: board/session/ board/accounts/ board/net/ board/loop/ board/web/BoardStatusJson.h records/ platform/host/HostCore.h platform/host/QuestionHealth.h"
     "board/admin: board/ questions/ records/ platform/host/HostCore.h platform/host/QuestionHealth.h platform/keyed/KeyedFile.h"
     "board/main.cpp: board/")
 

@@ -1,5 +1,5 @@
 // A private board for driving the real QZMOOT.so through the host core without a network: a
-// data folder with the module's files, a transport with a manual clock that throws the output
+// data folder with the module's files, an environment with a manual clock that throws the output
 // away (or counts it), and helpers to log callers on and step the clock. Used by the module's
 // benchmark and fuzz target.
 #pragma once
@@ -23,7 +23,7 @@
 namespace moduleworld {
 
 // Output is counted, not kept; the clock moves only when the driver says so.
-class CountingTransport : public host::Transport {
+class CountingEnvironment : public host::Environment {
 public:
     void deliver(int, std::string_view text) override { deliveredBytes += text.size(); }
     void console(std::string_view) override {}
@@ -102,8 +102,8 @@ inline void removeDataFolder(const std::string& folder) {
 }
 
 // Starts the core with `channels` channels and loads the module from `binDir`.
-inline void startBoard(CountingTransport& transport, int channels, const std::string& binDir) {
-    host::startHost(channels, transport);
+inline void startBoard(CountingEnvironment& environment, int channels, const std::string& binDir) {
+    host::startHost(channels, environment);
     std::string cause;
     failIf(host::loadModule(binDir + "/QZMOOT.so", cause) < 0, "cannot load QZMOOT.so: " + cause);
 }
@@ -116,8 +116,8 @@ inline void enterQuiz(int channel, const std::string& userId,
 }
 
 // Moves the clock by `seconds` and runs every timer that has come due.
-inline void advance(CountingTransport& transport, int seconds) {
-    transport.clock += seconds;
+inline void advance(CountingEnvironment& environment, int seconds) {
+    environment.clock += seconds;
     host::runDueTimers();
 }
 

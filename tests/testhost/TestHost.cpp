@@ -1,4 +1,4 @@
-// The in-process test host: a temporary board folder, a capturing transport with a manual
+// The in-process test host: a temporary board folder, a capturing environment with a manual
 // clock, and the calls of the host core that a test makes on behalf of its callers.
 #include "tests/testhost/TestHost.h"
 
@@ -80,9 +80,9 @@ std::vector<Msg> parseNumberedOutput(const std::string& output) {
 
 namespace {
 
-// The transport of the test host: output kept per channel, console lines, marks, a manual clock,
+// The environment of the test host: output kept per channel, console lines, marks, a manual clock,
 // and fatal reports turned into FatalError.
-class CaptureTransport : public host::Transport {
+class CaptureEnvironment : public host::Environment {
 public:
     void reset(int channels, int64_t startTime) {
         output.assign(static_cast<std::size_t>(channels), {});
@@ -109,9 +109,9 @@ public:
     int64_t clock = 0;
 };
 
-// One transport for the process: the host core keeps a pointer to it after a test host ends.
-CaptureTransport& transport() {
-    static CaptureTransport capture;
+// One environment for the process: the host core keeps a pointer to it after a test host ends.
+CaptureEnvironment& environment() {
+    static CaptureEnvironment capture;
     return capture;
 }
 
@@ -205,8 +205,8 @@ void TestHost::start() {
     if (impl_->previousFolder.empty()) impl_->previousFolder = fs::current_path().string();
     if (chdir(impl_->folder.c_str()) != 0)
         throw std::runtime_error("test host: cannot enter " + impl_->folder);
-    transport().reset(o.channels, o.startTime);
-    host::startHost(o.channels, transport());
+    environment().reset(o.channels, o.startTime);
+    host::startHost(o.channels, environment());
     impl_->started = true;
     impl_->moduleNumber = host::moduleCount();
     std::string cause;
@@ -238,7 +238,7 @@ void TestHost::shutdown() {
 }
 
 void TestHost::advance(int64_t seconds) {
-    CaptureTransport& t = transport();
+    CaptureEnvironment& t = environment();
     int64_t target = t.clock + seconds;
     for (int guard = 0; guard < 1'000'000; ++guard) {
         int64_t wait = host::secondsUntilNextTimer();
@@ -250,11 +250,11 @@ void TestHost::advance(int64_t seconds) {
 }
 
 int64_t TestHost::now() const {
-    return transport().clock;
+    return environment().clock;
 }
 
 std::string TestHost::raw(int channel) {
-    std::vector<std::string>& output = transport().output;
+    std::vector<std::string>& output = environment().output;
     if (channel < 0 || channel >= static_cast<int>(output.size())) return {};
     return std::exchange(output[static_cast<std::size_t>(channel)], {});
 }
@@ -264,15 +264,15 @@ std::vector<Msg> TestHost::received(int channel) {
 }
 
 void TestHost::discard() {
-    for (std::string& o : transport().output) o.clear();
+    for (std::string& o : environment().output) o.clear();
 }
 
 std::vector<std::string> TestHost::console() const {
-    return transport().consoleLines;
+    return environment().consoleLines;
 }
 
 char TestHost::channelMark(int channel) const {
-    const std::vector<char>& marks = transport().marks;
+    const std::vector<char>& marks = environment().marks;
     return channel >= 0 && channel < static_cast<int>(marks.size())
                ? marks[static_cast<std::size_t>(channel)]
                : 0;

@@ -36,7 +36,7 @@ Msg text(std::string text);
 // The numbers of the message items among `items`, in order (text items left out).
 std::vector<int> numbers(const std::vector<Msg>& items);
 
-// Thrown by the test host's transport when the board cannot go on (fatalError, a fatal keyed
+// Thrown by the test host's environment when the board cannot go on (fatalError, a fatal keyed
 // file failure, a bad message file). what() is the fatal text.
 class FatalError : public std::runtime_error {
 public:

@@ -2,8 +2,10 @@
 // callers. It reads the drop file, connects to the running board of DIR through the door socket
 // (or, with --hub, to a hub over SSH), says who the caller is in its hello and relays the
 // caller's bytes until the call ends.
-#include "board/door/DoorCommand.h"
+#include "board/admin/DoorCommand.h"
 
+#include "board/CallerTexts.h"
+#include "board/DataDirectory.h"
 #include "board/admin/CommandArgs.h"
 #include "board/door/DoorCallerLine.h"
 #include "board/door/DoorIdentity.h"
@@ -35,16 +37,6 @@ enum DoorStatus : int {
     BOARD_NOT_RUNNING = 4,  // no door socket, or nobody listening on it
     CALL_REFUSED = 5,       // the socket's permissions or the board turned the door away
 };
-
-// What the caller is told, in one line, before the door returns to the calling board.
-constexpr const char* TELL_NOT_AVAILABLE =
-    "Sorry, Quizmoot cannot be started right now. Returning you to your board.";
-constexpr const char* TELL_NOT_RUNNING =
-    "Sorry, Quizmoot is not running right now. Please try again later.";
-constexpr const char* TELL_GONE_DOWN = "Quizmoot has gone down. Returning you to your board.";
-constexpr const char* TELL_CLOSING = "Quizmoot has closed for now. Returning you to your board.";
-constexpr const char* TELL_STOPPED = "Quizmoot was stopped. Returning you to your board.";
-constexpr const char* TELL_NO_TIME = "You have no time left for Quizmoot on this call.";
 
 constexpr const char* PERMISSION_HINT =
     " (run the door as the board's user or a member of its group)";
@@ -245,7 +237,9 @@ int callLocalBoard(const std::string& directory, DoorCallerLine& caller,
     std::string why;
     const int fd = connectToBoard(directory, why, status);
     if (fd < 0) {
-        return giveUp(&caller, status == BOARD_NOT_RUNNING ? TELL_NOT_RUNNING : TELL_NOT_AVAILABLE,
+        return giveUp(&caller,
+                      status == BOARD_NOT_RUNNING ? callerText(CallerText::DoorNotRunning)
+                                                  : callerText(CallerText::DoorNotAvailable),
                       status, why);
     }
     board = std::make_unique<DescriptorBoardLink>(fd);
@@ -266,11 +260,11 @@ struct HubFailureAnswer {
 };
 
 const HubFailureAnswer HUB_FAILURE_ANSWERS[] = {
-    {HubFailure::Unreachable, TELL_NOT_RUNNING, BOARD_NOT_RUNNING},
-    {HubFailure::BadIdentity, TELL_NOT_AVAILABLE, BAD_ARGUMENTS},
-    {HubFailure::KeyChanged, TELL_NOT_AVAILABLE, CALL_REFUSED},
-    {HubFailure::PinFile, TELL_NOT_AVAILABLE, CALL_REFUSED},
-    {HubFailure::Refused, TELL_NOT_AVAILABLE, CALL_REFUSED},
+    {HubFailure::Unreachable, callerText(CallerText::DoorNotRunning), BOARD_NOT_RUNNING},
+    {HubFailure::BadIdentity, callerText(CallerText::DoorNotAvailable), BAD_ARGUMENTS},
+    {HubFailure::KeyChanged, callerText(CallerText::DoorNotAvailable), CALL_REFUSED},
+    {HubFailure::PinFile, callerText(CallerText::DoorNotAvailable), CALL_REFUSED},
+    {HubFailure::Refused, callerText(CallerText::DoorNotAvailable), CALL_REFUSED},
 };
 
 // A hub over SSH, as for the local board: `board` set, or the exit status with the caller
@@ -279,7 +273,7 @@ int callHub(DoorArguments& arguments, const DoorHello& hello, DoorCallerLine& ca
             std::unique_ptr<DoorBoardLink>& board) {
     arguments.hubSetup.boardName = linkName(hello);
     if (arguments.hubSetup.boardName.empty()) {
-        return giveUp(&caller, TELL_NOT_AVAILABLE, BAD_ARGUMENTS,
+        return giveUp(&caller, callerText(CallerText::DoorNotAvailable), BAD_ARGUMENTS,
                       "the board's name at the hub is unknown: give --board NAME");
     }
     HubFailure failure = HubFailure::Unreachable;
@@ -291,7 +285,7 @@ int callHub(DoorArguments& arguments, const DoorHello& hello, DoorCallerLine& ca
         if (answer.failure != failure) continue;
         return giveUp(&caller, told.empty() ? answer.tell : told.c_str(), answer.status, why);
     }
-    return giveUp(&caller, TELL_NOT_AVAILABLE, CALL_REFUSED, why);
+    return giveUp(&caller, callerText(CallerText::DoorNotAvailable), CALL_REFUSED, why);
 }
 
 // The exit status of a relay's end, with its messages.
@@ -300,11 +294,11 @@ int finishCall(DoorCallerLine& caller, const RelayOutcome& outcome) {
     case RelayOutcome::Kind::CallerHungUp:
         return CALL_DONE;
     case RelayOutcome::Kind::BoardGone:
-        return giveUp(&caller, TELL_GONE_DOWN, CALL_BROKEN, outcome.reason);
+        return giveUp(&caller, callerText(CallerText::DoorGoneDown), CALL_BROKEN, outcome.reason);
     case RelayOutcome::Kind::Stopped: {
         const int signal = stopSignal();
         if (signal == SIGHUP) return CALL_DONE;  // the calling board's caller has hung up
-        return giveUp(&caller, TELL_STOPPED, CALL_BROKEN,
+        return giveUp(&caller, callerText(CallerText::DoorStopped), CALL_BROKEN,
                       std::string("stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
     }
     case RelayOutcome::Kind::Ended:
@@ -314,14 +308,15 @@ int finishCall(DoorCallerLine& caller, const RelayOutcome& outcome) {
     case DoorEnd::Returned:
         return CALL_DONE;
     case DoorEnd::BoardClosing:
-        return giveUp(&caller, TELL_CLOSING, CALL_BROKEN, "the board is closing down");
+        return giveUp(&caller, callerText(CallerText::DoorClosing), CALL_BROKEN,
+                      "the board is closing down");
     case DoorEnd::Refused:
         // The board has told the caller why.
         std::fprintf(stderr, "bbshost door: the board refused the call: %s\n",
                      outcome.reason.c_str());
         return CALL_REFUSED;
     }
-    return giveUp(&caller, TELL_GONE_DOWN, CALL_BROKEN,
+    return giveUp(&caller, callerText(CallerText::DoorGoneDown), CALL_BROKEN,
                   "the board ended the call in an unknown way");
 }
 
@@ -347,19 +342,21 @@ int runDoorCommand(int argc, char** argv) {
     if (arguments.stdio) caller = DoorCallerLine::stdio();
     DropFile dropFile;
     if (!readDropFile(arguments.dropFile, dropFile, why)) {
-        return giveUp(caller.get(), TELL_NOT_AVAILABLE, BAD_DROP_FILE,
+        return giveUp(caller.get(), callerText(CallerText::DoorNotAvailable), BAD_DROP_FILE,
                       arguments.dropFile + ": " + why);
     }
     caller = openCallerLine(arguments, dropFile, why);
     if (!caller) {
-        return giveUp(nullptr, TELL_NOT_AVAILABLE, BAD_DROP_FILE, arguments.dropFile + ": " + why);
+        return giveUp(nullptr, callerText(CallerText::DoorNotAvailable), BAD_DROP_FILE,
+                      arguments.dropFile + ": " + why);
     }
     if (dropFile.secondsLeft == 0) {
-        caller->tell(TELL_NO_TIME);
+        caller->tell(callerText(CallerText::DoorNoTime));
         return CALL_DONE;
     }
     if (!catchStopSignals()) {
-        return giveUp(caller.get(), TELL_NOT_AVAILABLE, CALL_BROKEN, "cannot make a pipe");
+        return giveUp(caller.get(), callerText(CallerText::DoorNotAvailable), CALL_BROKEN,
+                      "cannot make a pipe");
     }
     const DoorHello hello = helloFor(arguments, dropFile, *caller);
     std::unique_ptr<DoorBoardLink> board;

@@ -1,5 +1,5 @@
 // The host core's view of the board.
-#include "board/HostTransport.h"
+#include "board/HostEnvironment.h"
 
 #include "board/Switchboard.h"
 #include "board/loop/Clock.h"
@@ -9,33 +9,33 @@
 
 namespace server {
 
-void HostTransport::deliver(int channel, std::string_view text) {
+void HostEnvironment::deliver(int channel, std::string_view text) {
     if (!switchboard_) return;
     if (CallerSession* session = switchboard_->sessionAt(channel)) session->show(text);
 }
 
-void HostTransport::console(std::string_view line) {
+void HostEnvironment::console(std::string_view line) {
     logEvent("console: " + std::string(line));
 }
 
-void HostTransport::channelMark(int channel, char mark) {
+void HostEnvironment::channelMark(int channel, char mark) {
     if (!switchboard_) return;
     if (CallerSession* session = switchboard_->sessionAt(channel)) session->setMark(mark);
 }
 
-int64_t HostTransport::now() {
+int64_t HostEnvironment::now() {
     return clock_.epochSeconds();
 }
 
-void HostTransport::timersChanged() {
+void HostEnvironment::timersChanged() {
     if (switchboard_) switchboard_->timersChanged();
 }
 
-void HostTransport::fatal(std::string_view text) {
+void HostEnvironment::fatal(std::string_view text) {
     throw BoardFatal(std::string(text));
 }
 
-std::string HostTransport::keyedFailureTitle() const {
+std::string HostEnvironment::keyedFailureTitle() const {
     return KEYED_FAILURE_TITLE;
 }
 

@@ -1,6 +1,6 @@
 // The calling board's door key, made by libssh and written by the board, so that the private
 // file is made owner-only and never replaces an existing one.
-#include "board/door/DoorKeyCommand.h"
+#include "board/admin/DoorKeyCommand.h"
 
 #include "board/accounts/SshPublicKeyText.h"
 #include "board/admin/CommandArgs.h"

@@ -1,5 +1,5 @@
 // Gathering the board page's facts from the switchboard and the host core.
-#include "board/web/WebBoardStatus.h"
+#include "board/BoardStatus.h"
 
 #include "board/Leaderboard.h"
 #include "board/Switchboard.h"
@@ -28,7 +28,7 @@ std::vector<PeriodLeader> leadersOf(ScorePeriod period, int64_t now) {
 
 }  // namespace
 
-std::string WebBoardStatus::json() {
+std::string BoardStatus::json() {
     const Clock::TimePoint now = board_.clock().now();
     if (!made_.empty() && now - madeAt_ < FRESH_FOR) return made_;
     const BoardConfig& config = board_.config();

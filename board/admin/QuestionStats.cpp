@@ -1,10 +1,11 @@
 // The question figures as a table, with each question's text read from its room's file.
-#include "questions/QuestionStats.h"
+#include "board/admin/QuestionStats.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <map>
 
+#include "board/DataDirectory.h"
 #include "platform/host/QuestionHealth.h"
 #include "questions/PackText.h"
 #include "questions/RoomQuestions.h"
@@ -51,7 +52,7 @@ bool wanted(const health::QuestionFigures& figures, bool worst, bool easy, long 
 int runQuestionStats(const CommandArgs& args) {
     const std::string& dir = args.positional[0];
     std::string cause;
-    if (!packs::isBoardDirectory(dir, cause)) return fail(cause);
+    if (!isBoardDirectory(dir, cause)) return fail(cause);
     int room = -1;
     if (auto given = args.options.find("--room");
         given != args.options.end() && !packs::parseRoomNumber(given->second, room))

@@ -1,4 +1,4 @@
-// The board as the host core's transport: channel output to the caller's session, console lines
+// The board as the host core's environment: channel output to the caller's session, console lines
 // to the log, channel marks to the terminals, the board's clock, the timers' changes to the
 // switchboard, and fatal stops.
 #pragma once
@@ -13,16 +13,16 @@ namespace server {
 class Clock;
 class Switchboard;
 
-// Thrown by HostTransport::fatal: unwinds to the serve command, which logs it, runs the
+// Thrown by HostEnvironment::fatal: unwinds to the serve command, which logs it, runs the
 // shutdown routines once and exits with status 1.
 class BoardFatal : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-class HostTransport : public host::Transport {
+class HostEnvironment : public host::Environment {
 public:
-    explicit HostTransport(Clock& clock) : clock_(clock) {}
+    explicit HostEnvironment(Clock& clock) : clock_(clock) {}
     void attach(Switchboard* switchboard) { switchboard_ = switchboard; }
 
     void deliver(int channel, std::string_view text) override;

@@ -1,5 +1,6 @@
-// The body of /api/board as of now: the switchboard's logged-on callers, the modules' public
-// status and the linked boards, made at most once a second however many pages ask.
+// The board's status as the web port's board page shows it (the body of /api/board): the
+// switchboard's logged-on callers, the modules' public status, the best of the week and the
+// month, and a hub's linked boards, made at most once a second however many pages ask.
 #pragma once
 
 #include "board/loop/Clock.h"
@@ -13,12 +14,12 @@ namespace server {
 
 class Switchboard;
 
-class WebBoardStatus {
+class BoardStatus {
 public:
     static constexpr auto FRESH_FOR = std::chrono::seconds(1);
     static constexpr int REFRESH_SECONDS = 3;  // how often the board page asks again
 
-    explicit WebBoardStatus(Switchboard& board) : board_(board) {}
+    explicit BoardStatus(Switchboard& board) : board_(board) {}
 
     std::string json();
 

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <fstream>
 
+#include "board/DataDirectory.h"
 #include "board/admin/CommandArgs.h"
 #include "board/admin/Commands.h"
+#include "board/admin/QuestionStats.h"
 #include "questions/PackLoad.h"
 #include "questions/ProgressLine.h"
-#include "questions/QuestionStats.h"
 #include "questions/RoomQuestions.h"
+#include "records/QuestionFile.h"
 
 namespace server {
 namespace {
@@ -46,7 +48,7 @@ packs::PackRequest packRequest(const CommandArgs& args, const std::string& path)
 }
 
 bool boardAndRoom(const CommandArgs& args, int& room, std::string& cause) {
-    if (!packs::isBoardDirectory(args.positional[0], cause)) return false;
+    if (!isBoardDirectory(args.positional[0], cause)) return false;
     if (packs::parseRoomNumber(args.positional[1], room)) return true;
     cause = "ROOM is a room number from 0 to 9, not " + args.positional[1];
     return false;
@@ -93,9 +95,9 @@ struct ImportCount {
 
 int reportDryRun(int room, int highest, ImportCount count) {
     std::printf("dry run: room %d has room for %s (question numbers go up to %d)\n", room,
-                countOf(packs::roomLeft(highest), "more question").c_str(),
-                packs::HIGHEST_QUESTION_NUMBER);
-    count.stored = std::min<std::size_t>(count.passing, packs::roomLeft(highest));
+                countOf(questionNumbersLeft(highest), "more question").c_str(),
+                HIGHEST_QUESTION_NUMBER);
+    count.stored = std::min<std::size_t>(count.passing, questionNumbersLeft(highest));
     std::printf("dry run: %s would be stored, %s; nothing was written\n",
                 countOf(static_cast<long>(count.stored), "question").c_str(),
                 leftOutText(count.leftOut(), count.noRoom()).c_str());
