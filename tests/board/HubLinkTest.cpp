@@ -31,7 +31,6 @@ using servertest::BoardProcess;
 using servertest::TelnetTestClient;
 
 constexpr const char* MODULE_PROMPT = "Quizmoot - your choice: ";
-constexpr const char* BOARD_PROMPT = "Your choice: ";
 constexpr const char* NOT_AVAILABLE = "Sorry, Quizmoot cannot be started right now.";
 
 std::string readFile(const std::string& path) {
@@ -118,15 +117,8 @@ protected:
 
     std::unique_ptr<TelnetTestClient> sysopInRoom() {
         auto client = std::make_unique<TelnetTestClient>(hub_.port());
-        EXPECT_TRUE(client->waitFor("User-ID (or NEW): "));
-        client->sendLine("Sysop");
-        EXPECT_TRUE(client->waitFor("Password: "));
-        client->sendLine(servertest::SYSOP_PASSWORD);
-        EXPECT_TRUE(client->waitFor(BOARD_PROMPT)) << client->pendingText();
-        client->sendLine("1");
-        EXPECT_TRUE(client->waitFor(MODULE_PROMPT)) << client->pendingText();
-        client->sendLine("0");
-        EXPECT_TRUE(client->waitFor("You are in room 0")) << client->pendingText();
+        EXPECT_TRUE(client->enterRoom("Sysop", servertest::SYSOP_PASSWORD))
+            << client->pendingText();
         return client;
     }
 

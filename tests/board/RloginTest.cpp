@@ -83,15 +83,7 @@ TEST_F(Rlogin, CallerPlaysBesideTelnet) {
     registerBoard("Dialer", "127.0.0.1", localUserName());
     startHub();
     TelnetTestClient sysop(hub_.port());
-    ASSERT_TRUE(sysop.waitFor("User-ID (or NEW): "));
-    sysop.sendLine("Sysop");
-    ASSERT_TRUE(sysop.waitFor("Password: "));
-    sysop.sendLine(servertest::SYSOP_PASSWORD);
-    ASSERT_TRUE(sysop.waitFor("Your choice: "));
-    sysop.sendLine("1");
-    ASSERT_TRUE(sysop.waitFor(MODULE_PROMPT));
-    sysop.sendLine("0");
-    ASSERT_TRUE(sysop.waitFor("You are in room 0"));
+    ASSERT_TRUE(sysop.enterRoom("Sysop", servertest::SYSOP_PASSWORD)) << sysop.pendingText();
 
     auto robin = dial("robin");
     ASSERT_TRUE(robin->waitFor(MODULE_PROMPT)) << robin->pendingText() << robin->errors();
