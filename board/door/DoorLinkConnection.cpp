@@ -100,54 +100,62 @@ void DoorLinkConnection::connectionInput(std::string_view bytes) {
         events_->connectionInput(bytes);
         return;
     }
-    if (phase_ == Phase::Ending) {
-        inner_->inputTaken(bytes.size());
-        return;
+    received_ += bytes.size();
+    if (phase_ != Phase::Ending) {
+        std::string why;
+        if (frames_.feed(bytes, why)) {
+            takeFrames();
+        } else {
+            refuse("door link: " + why, callerText(CallerText::DoorCannotTake));
+        }
     }
-    std::string why;
-    if (!frames_.feed(bytes, why)) {
-        inner_->inputTaken(bytes.size());
-        refuse("door link: " + why, callerText(CallerText::DoorCannotTake));
-        return;
-    }
-    takeFrames(bytes.size());
+    settleTaken();
 }
 
-// Hands on the whole frames: the hello, then the caller's bytes. The frames' own bytes are
-// taken at once; the caller's when the session takes them.
-void DoorLinkConnection::takeFrames(std::size_t received) {
-    std::size_t forwarded = 0;
+void DoorLinkConnection::inputTaken(std::size_t bytes) {
+    if (phase_ == Phase::Caller) {
+        inner_->inputTaken(bytes);
+        return;
+    }
+    sessionTaken_ += bytes;
+    settleTaken();
+}
+
+// The link's bytes are taken at once, but for the caller's bytes handed to the session and not
+// yet taken by it: so the SSH connection reads no more while the session is behind, as for any
+// caller, and never stalls on a frame's own bytes. A frame begun in one read and ended in a
+// later one was taken whole meanwhile; its bytes are owed back from what the session takes.
+void DoorLinkConnection::settleTaken() {
+    const std::size_t owed = forwarded_ - std::min(forwarded_, sessionTaken_);
+    const std::size_t due = received_ - std::min(received_, owed);
+    if (due <= told_) return;
+    inner_->inputTaken(due - told_);
+    told_ = due;
+}
+
+// Hands on the whole frames: the hello, then the caller's bytes.
+void DoorLinkConnection::takeFrames() {
     std::vector<std::string> typed;
-    for (DoorFrame frame; frames_.next(frame);) {
+    for (DoorFrame frame; phase_ != Phase::Ending && frames_.next(frame);) {
         std::string why;
         if (phase_ == Phase::Hello) {
-            if (!takeHello(frame, why)) {
-                inner_->inputTaken(received);
-                refuse(why, callerText(CallerText::DoorCannotTake));
-                return;
-            }
-            if (phase_ != Phase::Door) {
-                inner_->inputTaken(received);
-                return;  // refused: no node free
-            }
-            continue;
+            if (!takeHello(frame, why)) refuse(why, callerText(CallerText::DoorCannotTake));
+            continue;  // a caller now, or refused (no node free)
         }
         if (frame.kind != DoorFrameKind::Data) {
-            inner_->inputTaken(received - forwarded);
             refuse("door link: a frame the board does not take after the hello",
                    callerText(CallerText::DoorCannotTake));
-            return;
+            break;
         }
-        forwarded += frame.payload.size();
+        forwarded_ += frame.payload.size();
         typed.push_back(std::move(frame.payload));
     }
-    inner_->inputTaken(received - forwarded);
     for (const std::string& bytes : typed) {
-        if (phase_ != Phase::Door) {
-            inner_->inputTaken(bytes.size());
-            continue;
+        if (phase_ == Phase::Door) {
+            events_->connectionInput(bytes);
+        } else {
+            sessionTaken_ += bytes.size();  // the call ended meanwhile: nobody takes them
         }
-        events_->connectionInput(bytes);
     }
 }
 

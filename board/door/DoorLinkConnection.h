@@ -36,7 +36,7 @@ public:
     std::size_t pendingBytes() const override { return inner_->pendingBytes(); }
     void close(SharedBytes goodbye, const std::string& reason) override;
     void abort(const std::string& reason) override { inner_->abort(reason); }
-    void inputTaken(std::size_t bytes) override { inner_->inputTaken(bytes); }
+    void inputTaken(std::size_t bytes) override;
     const TerminalInfo& terminal() const override;
     const std::string& peerAddress() const override { return inner_->peerAddress(); }
     std::string peerLabel() const override;
@@ -56,7 +56,8 @@ private:
     void connectionEnded(const std::string& reason) override;
 
     void beginLink();
-    void takeFrames(std::size_t received);
+    void takeFrames();
+    void settleTaken();
     bool takeHello(const DoorFrame& frame, std::string& why);
     void refuse(const std::string& why, const char* tell);
 
@@ -72,6 +73,12 @@ private:
     TerminalInfo info_;     // the caller's terminal, from the hello
     AsciiFilter ascii_;
     std::unique_ptr<Clock::Alarm> helloAlarm_;
+    // A link's bytes: reported by the SSH connection, handed to the session as the caller's,
+    // taken by the session, and told the SSH connection as taken (see settleTaken).
+    std::size_t received_ = 0;
+    std::size_t forwarded_ = 0;
+    std::size_t sessionTaken_ = 0;
+    std::size_t told_ = 0;
 };
 
 }  // namespace server
