@@ -105,7 +105,7 @@ void RloginConnection::accept(HubLinks& hub, const LinkedBoard& board, HubLinks:
 }
 
 void RloginConnection::refuse(const std::string& tell, const std::string& why) {
-    log_.note(address_, "refused (" + why + ")", "refused rlogin " + label_ + ": " + why);
+    log_.note(address_, "refused (" + why + ")", "refused " + label_ + ": " + why);
     // The zero byte says the handshake is received (RFC 1282), so the client shows the line.
     close(tell.empty() ? nullptr : shareBytes(std::string(1, RLOGIN_ACCEPTED) + tell), why);
 }

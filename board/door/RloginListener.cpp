@@ -47,7 +47,7 @@ void RloginListener::admit(asio::ip::tcp::socket socket, const asio::ip::tcp::en
     }
     if (refusal != nullptr) {
         board_.callLog().note(address, std::string("refused (") + refusal + ")",
-                              "refused rlogin " + label + ": " + refusal);
+                              "refused " + label + ": " + refusal);
         boost::system::error_code ignored;
         socket.close(ignored);
         return;

@@ -138,7 +138,7 @@ TEST_F(Rlogin, Refusals) {
     char byte = 0;
     EXPECT_LE(::read(fd, &byte, 1), 0) << "the hub answered a stranger";
     ::close(fd);
-    EXPECT_TRUE(hub_.waitForLog("refused rlogin 127.0.0.2:", 5s)) << hub_.log();
+    EXPECT_TRUE(hub_.waitForLog("refused 127.0.0.2:", 5s)) << hub_.log();
     EXPECT_NE(hub_.log().find("not the address of a linked board"), std::string::npos);
     EXPECT_EQ(hub_.log().find("logon channel"), std::string::npos) << hub_.log();
 }
