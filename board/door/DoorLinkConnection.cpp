@@ -177,7 +177,8 @@ bool DoorLinkConnection::takeHello(const DoorFrame& frame, std::string& why) {
     info_.height = hello_.height;
     login_ = hub_.doorCaller(*linked_, hello_, "over SSH from " + inner_->peerAddress());
     phase_ = Phase::Door;
-    events_->connectionReady();
+    events_->connectionChanged();  // the terminal of the hello, before the greeting
+    if (phase_ == Phase::Door) events_->connectionReady();
     return true;
 }
 
