@@ -25,7 +25,8 @@ RUN_PACKAGES = cmake ninja-build g++ pkg-config libsqlite3-dev libboost-dev libt
                libargon2-dev libtomlplusplus-dev libcsv-dev nlohmann-json3-dev libssh-dev libsystemd-dev
 # What the tests, benchmarks, fuzz targets, sanitizer builds and the format check take besides.
 TEST_PACKAGES = clang sqlite3 libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev chromium \
-                chromium-driver python3 python3-selenium clang-format openssh-client socat netcat-openbsd tmux
+                chromium-driver python3 python3-selenium clang-format openssh-client socat netcat-openbsd tmux \
+                rsh-redone-client
 # The programs `make run` builds; bbshost brings the module, QZLOAD, the web files and the sample
 # sets along (its dependencies).
 RUN_TARGETS = bbshost keyfile

@@ -195,6 +195,14 @@ const Setting SETTINGS[] = {
      "A caller that another board sends through `bbshost door` with a security level of\n"
      "at least this gets the sysop key and every room key, as the sysop account has.\n"
      "0: no door caller does, whatever its drop file says. See docs/door.md."},
+    {"rloginEnabled", &BoardConfig::rloginEnabled, 0, 1, nullptr,
+     "Whether boards linked to this one (bbshost board add ... --rlogin-address) may dial\n"
+     "in by rlogin. rlogin is cleartext: serve it on a private network or through a\n"
+     "tunnel only. Off when this line is missing. See docs/door.md, \"Running a hub\"."},
+    {"rloginListenAddress", &BoardConfig::rloginListenAddress, 2, 45, addressText,
+     "The address the rlogin port listens on; numeric, as listenAddress."},
+    {"rloginPort", &BoardConfig::rloginPort, 1, 65535, nullptr,
+     "The TCP port linked boards dial by rlogin."},
 };
 
 std::string where(const std::string& origin, const toml::node& node, const char* key) {
@@ -432,6 +440,16 @@ bool applyWebOption(const std::string& text, BoardConfig& config, std::string& w
     config.webEnabled = true;
     config.webListenAddress = address;
     config.webPort = port;
+    return true;
+}
+
+bool applyRloginOption(const std::string& text, BoardConfig& config, std::string& why) {
+    std::string address = config.rloginListenAddress;
+    int port = 0;
+    if (!parseListenText(text, address, port, why)) return false;
+    config.rloginEnabled = true;
+    config.rloginListenAddress = address;
+    config.rloginPort = port;
     return true;
 }
 

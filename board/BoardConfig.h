@@ -54,6 +54,9 @@ struct BoardConfig {
                                   // X-Forwarded-For names the caller
     int doorSysopLevel = 0;  // a door caller at this security level or above gets the sysop keys;
                              // 0: none does, 1..65535
+    bool rloginEnabled = false;  // linked boards may dial in by rlogin (a hub); off unless set
+    std::string rloginListenAddress = "127.0.0.1";  // numeric address of the rlogin port
+    int rloginPort = 2513;                          // its TCP port, 1..65535
 };
 
 // Reads and checks a configuration file. Keys absent from the file keep their defaults.
@@ -75,6 +78,9 @@ bool applySshOption(const std::string& text, BoardConfig& config, std::string& w
 
 // The same for the web listener (--web): its address and port, and the listener on.
 bool applyWebOption(const std::string& text, BoardConfig& config, std::string& why);
+
+// The same for the hub's rlogin port (--rlogin): its address and port, and rlogin on.
+bool applyRloginOption(const std::string& text, BoardConfig& config, std::string& why);
 
 // True when `address` is a numeric IPv4 or IPv6 address (no name lookups on the board).
 bool numericAddress(const std::string& address);

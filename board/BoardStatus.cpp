@@ -46,6 +46,7 @@ std::string BoardStatus::json() {
     view.status = host::gatherPublicStatus();
     view.week = leadersOf(ScorePeriod::Week, board_.clock().epochSeconds());
     view.month = leadersOf(ScorePeriod::Month, board_.clock().epochSeconds());
+    if (network_) view.network = network_();
     made_ = boardStatusJson(view);
     madeAt_ = now;
     return made_;

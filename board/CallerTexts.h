@@ -67,6 +67,10 @@ enum class CallerText : uint8_t {
     DoorClosing,
     DoorStopped,
     DoorNoTime,
+    // A hub: to a linked board's caller whose board has all its nodes in use, and to a door
+    // link where no door link connection took it.
+    HubNodesBusy,
+    HubNoDoorLinks,
 };
 
 struct CallerTextEntry {
@@ -142,13 +146,17 @@ inline constexpr CallerTextEntry CALLER_TEXTS[] = {
     {CallerText::DoorClosing, "Quizmoot has closed for now. Returning you to your board."},
     {CallerText::DoorStopped, "Quizmoot was stopped. Returning you to your board."},
     {CallerText::DoorNoTime, "You have no time left for Quizmoot on this call."},
+    {CallerText::HubNodesBusy,
+     "\r\nAll of your board's lines to Quizmoot are busy right now. Please try again in a few "
+     "minutes.\r\n"},
+    {CallerText::HubNoDoorLinks, "\rThis board takes no door links.\r"},
 };
 
 // The table holds every text once, in the order of CallerText, so a text is found by its id.
 inline constexpr bool callerTextsInOrder() {
     for (std::size_t i = 0; i < std::size(CALLER_TEXTS); ++i)
         if (static_cast<std::size_t>(CALLER_TEXTS[i].id) != i) return false;
-    return std::size(CALLER_TEXTS) == static_cast<std::size_t>(CallerText::DoorNoTime) + 1;
+    return std::size(CALLER_TEXTS) == static_cast<std::size_t>(CallerText::HubNoDoorLinks) + 1;
 }
 static_assert(callerTextsInOrder(), "CALLER_TEXTS must list every CallerText once, in order");
 

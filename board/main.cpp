@@ -1,8 +1,9 @@
-// bbshost: the board's command line. Dispatches to serve, init, user, door, ssh-fingerprint,
-// questions and scores.
+// bbshost: the board's command line. Dispatches to serve, init, user, door, door-key, board,
+// ssh-fingerprint, questions and scores.
 #include "board/admin/CommandMessage.h"
 #include "board/admin/Commands.h"
 #include "board/admin/DoorCommand.h"
+#include "board/admin/DoorKeyCommand.h"
 #include "board/admin/ServeCommand.h"
 
 #include <sys/stat.h>
@@ -24,6 +25,8 @@ const CommandEntry COMMANDS[] = {
     {"init", server::runInitCommand},
     {"user", server::runUserCommand},
     {"door", server::runDoorCommand},
+    {"door-key", server::runDoorKeyCommand},
+    {"board", server::runBoardCommand},
     {"ssh-fingerprint", server::runSshFingerprintCommand},
     {"questions", server::runQuestionsCommand},
     {"scores", server::runScoresCommand},
@@ -31,11 +34,11 @@ const CommandEntry COMMANDS[] = {
 
 void printHelp(FILE* out) {
     std::fprintf(out,
-                 "bbshost - the Quizmoot bulletin board\n\nusage:\n%s%s%s%s%s%s%s"
+                 "bbshost - the Quizmoot bulletin board\n\nusage:\n%s%s%s%s%s%s%s%s%s"
                  "  bbshost --help                           this text\n",
                  server::serveUsage(), server::initUsage(), server::userUsage(),
-                 server::doorUsage(), server::sshFingerprintUsage(), server::questionsUsage(),
-                 server::scoresUsage());
+                 server::doorUsage(), server::doorKeyUsage(), server::boardUsage(),
+                 server::sshFingerprintUsage(), server::questionsUsage(), server::scoresUsage());
 }
 
 }  // namespace

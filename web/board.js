@@ -1,6 +1,6 @@
 // The board page: asks /api/board every few seconds (as often as the board says) and shows who
 // is on line and where, the best of this week and this month, each game's rooms and its best
-// ten. Every text goes in as text, never as markup.
+// ten, and the boards linked to it as a hub. Every text goes in as text, never as markup.
 (function () {
   'use strict';
 
@@ -61,12 +61,22 @@
     if (leaders.length === 0) cell(tbody.insertRow(), 'No points yet.').colSpan = 3;
   }
 
+  // The boards whose callers play here too (a hub's network); hidden when there are none.
+  function showNetwork(boards) {
+    document.getElementById('network').hidden = boards.length === 0;
+    fillRows(document.querySelector('#linked tbody'), boards, function (row, board) {
+      cell(row, board.name);
+      cell(row, String(board.callers));
+    });
+  }
+
   function show(status) {
     document.getElementById('board-name').textContent = status.board;
     document.title = status.board + ' - on the board now';
     showCallers(status);
     showPeriod(document.getElementById('week'), status.week);
     showPeriod(document.getElementById('month'), status.month);
+    showNetwork(status.network || []);
     document.getElementById('games').replaceChildren(...status.games.map(showGame));
     document.getElementById('updated').textContent =
       'Updated ' + new Date().toLocaleTimeString() + ', every ' + status.refreshSeconds + ' s';

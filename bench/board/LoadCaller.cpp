@@ -25,8 +25,12 @@ constexpr size_t MAX_MARKER = 24;  // "~L" and a sequence number and "~"
 
 }  // namespace
 
-Caller::Caller(CallerHome& home, const LinkKind& link, Credentials credentials, int room)
-    : home_(home), linkKind_(link), credentials_(std::move(credentials)), room_(room) {}
+Caller::Caller(CallerHome& home, const LinkKind& link, Credentials credentials, int room, int group)
+    : home_(home),
+      linkKind_(link),
+      credentials_(std::move(credentials)),
+      room_(room),
+      group_(group) {}
 
 void Caller::start(const asio::ip::tcp::endpoint& board, const asio::ip::address& source) {
     phase_ = Phase::Connecting;
@@ -53,6 +57,9 @@ void Caller::linkOpen(Arrival arrival) {
         break;
     case Arrival::AtBoardMenu:
         phase_ = Phase::BoardMenu;
+        break;
+    case Arrival::AtGameMenu:
+        phase_ = Phase::GameMenu;
         break;
     case Arrival::InRoom:
         phase_ = Phase::Seated;
@@ -132,7 +139,8 @@ void Caller::scanMarkers(std::string_view bytes) {
             markerTail_ = std::string(bytes.substr(at));
             return;
         }
-        if (bytes[end] == '~' && end > at + 2 && !ownLine(sequence)) home_.lineArrived(sequence);
+        if (bytes[end] == '~' && end > at + 2 && !ownLine(sequence))
+            home_.lineArrived(sequence, group_);
         from = end;
     }
 }

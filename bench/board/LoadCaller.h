@@ -23,7 +23,8 @@ public:
     virtual void callerSeated(Caller& caller) = 0;
     // `wasSeated`: the board hung up on a seated caller.
     virtual void callerFailed(Caller& caller, bool wasSeated) = 0;
-    virtual void lineArrived(long sequence) = 0;
+    // Talk line `sequence` reached a caller of `group` (0: the main callers, 1: the telnet group).
+    virtual void lineArrived(long sequence, int group) = 0;
 };
 
 class Caller : private LinkOwner {
@@ -40,7 +41,8 @@ public:
         Failed
     };
 
-    Caller(CallerHome& home, const LinkKind& link, Credentials credentials, int room);
+    Caller(CallerHome& home, const LinkKind& link, Credentials credentials, int room,
+           int group = 0);
 
     // Calls the board from `source`.
     void start(const asio::ip::tcp::endpoint& board, const asio::ip::address& source);
@@ -62,6 +64,7 @@ private:
     const LinkKind& linkKind_;
     Credentials credentials_;
     int room_;
+    int group_;  // whose deliveries this caller's are timed with
     std::shared_ptr<Link> link_;
     Phase phase_ = Phase::Idle;
     testsupport::ScreenText screen_;  // until seated: the script reads it

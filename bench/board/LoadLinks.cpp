@@ -5,10 +5,8 @@ namespace load {
 namespace {
 
 const LinkKind LINK_TABLE[] = {
-    {"telnet", &makeTelnetLink},
-    {"ssh", &makeSshLink},
-    {"web", &makeWebLink},
-    {"irc", &makeIrcLink},
+    {"telnet", &makeTelnetLink}, {"ssh", &makeSshLink}, {"door-hub", &makeDoorHubLink},
+    {"web", &makeWebLink},       {"irc", &makeIrcLink},
 };
 
 }  // namespace

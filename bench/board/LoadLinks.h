@@ -1,5 +1,6 @@
 // How a bbsload caller reaches the board: one link per transport (telnet on libtelnet, SSH on
-// libssh's client side, the web port's WebSocket on Beast), all behind one narrow interface,
+// libssh's client side, a linked board's door link over SSH, the web port's WebSocket on
+// Beast), all behind one narrow interface,
 // and the table of them by name. One more link calls an IRC server instead of the board, for
 // the side-by-side benchmark (bench/irc/): the same callers, rooms and talk over IRC.
 #pragma once
@@ -17,6 +18,7 @@ namespace load {
 enum class Arrival : uint8_t {
     AtLogin,      // the board's login dialogue comes first (telnet, web)
     AtBoardMenu,  // the transport has logged the caller in (SSH): the board menu comes first
+    AtGameMenu,   // a door caller, who goes straight into the game: its menu comes first
     InRoom,       // the transport has seated the caller in its room (IRC: the channel joined)
 };
 
@@ -45,8 +47,11 @@ public:
 };
 
 struct Credentials {
-    std::string userId;
+    std::string userId;  // a door caller's alias
     std::string password;
+    std::string keyFile;    // door-hub: the calling board's key
+    std::string boardName;  // door-hub: the name it is registered under at the hub
+    int node = 1;           // door-hub: the caller's node on that board
 };
 
 // `room`: the room the caller sits in, 0..9 (the board's callers choose it from the game
@@ -66,6 +71,10 @@ std::shared_ptr<Link> makeTelnetLink(asio::io_context& io, LinkOwner& owner,
                                      const Credentials& credentials, int room);
 std::shared_ptr<Link> makeSshLink(asio::io_context& io, LinkOwner& owner,
                                   const Credentials& credentials, int room);
+// A linked board's door caller: SSH with the board's key as door:NAME, the door subsystem and
+// the door frames (as `bbshost door --hub` relays a caller).
+std::shared_ptr<Link> makeDoorHubLink(asio::io_context& io, LinkOwner& owner,
+                                      const Credentials& credentials, int room);
 std::shared_ptr<Link> makeWebLink(asio::io_context& io, LinkOwner& owner,
                                   const Credentials& credentials, int room);
 std::shared_ptr<Link> makeIrcLink(asio::io_context& io, LinkOwner& owner,

@@ -77,7 +77,8 @@ struct OptionSpec {
 const OptionSpec OPTION_TABLE[] = {
     {"--address", "A", "the board's loopback address (127.0.0.1)", text(&Options::address)},
     {"--port", "P", "the port of the transport (2323)", intIn(&Options::port, 1, 65535)},
-    {"--transport", "NAME", "telnet, ssh, web, or irc for an IRC server (telnet)", transportName()},
+    {"--transport", "NAME", "telnet, ssh, door-hub, web, or irc for an IRC server (telnet)",
+     transportName()},
     {"--ssh", nullptr, "the same as --transport ssh", transportFlag("ssh")},
     {"--web", nullptr, "the same as --transport web", transportFlag("web")},
     {"--irc", nullptr, "the same as --transport irc", transportFlag("irc")},
@@ -105,6 +106,14 @@ const OptionSpec OPTION_TABLE[] = {
      intIn(&Options::sources, 1, 254)},
     {"--summary", "FILE", "append the summary to FILE as one line of key=value",
      text(&Options::summaryFile)},
+    {"--hub-keys", "DIR", "door-hub: the boards' keys DIR/PREFIXNN.key (make_hub_boards.sh)",
+     text(&Options::hubKeys)},
+    {"--boards", "B", "door-hub: callers come through boards PREFIX01..PREFIXB (20)",
+     intIn(&Options::boards, 1, 99)},
+    {"--telnet-group", "N", "N telnet callers more, PREFIX0001.., timed apart (0)",
+     intIn(&Options::telnetGroup, 0, MAX_CALLERS)},
+    {"--telnet-port", "P", "the telnet port of the telnet group (2323)",
+     intIn(&Options::telnetPort, 1, 65535)},
 };
 
 const OptionSpec* findOption(const std::string& name) {
@@ -147,6 +156,10 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& cause) {
         cause = "at most " + std::to_string(MAX_CALLERS) + " callers and storm callers together";
         return false;
     }
+    if (options.transport == "door-hub" && options.hubKeys.empty()) {
+        cause = "door-hub callers need --hub-keys DIR";
+        return false;
+    }
     if (options.sources > 1 && options.address != "127.0.0.1") {
         cause = "--sources spreads callers over 127.0.0.x: call 127.0.0.1";
         return false;
@@ -175,7 +188,8 @@ int generatorThreads(const Options& options) {
     if (options.threads > 0) return options.threads;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     const int quarter = cores / 4;
-    return std::clamp(options.transport == "ssh" ? 2 * quarter : quarter, 1, 8);
+    const bool ssh = options.transport == "ssh" || options.transport == "door-hub";
+    return std::clamp(ssh ? 2 * quarter : quarter, 1, 8);
 }
 
 }  // namespace load

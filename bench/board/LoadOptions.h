@@ -25,6 +25,15 @@ struct Options {
     int threads = 0;          // generator threads; 0: from the cores and transport
     int sources = 1;          // source addresses 127.0.0.1..127.0.0.N, callers spread over them
     std::string summaryFile;  // also append the summary there, one line of key=value
+    // door-hub: the callers come through `boards` linked boards, caller i through board
+    // i % boards + 1, named PREFIXNN ("load01"), with the key hubKeys/PREFIXNN.key
+    // (make_hub_boards.sh makes and registers them).
+    std::string hubKeys;
+    int boards = 20;
+    // A group of telnet callers in the same run and rooms (PREFIX0001.. on telnetPort), whose
+    // deliveries are timed apart from the others'; 0: none.
+    int telnetGroup = 0;
+    int telnetPort = 2323;
 };
 
 // Reads the options; false with the reason in `cause` (an unknown option, a value out of its

@@ -52,6 +52,8 @@ public:
         : options(o),
           board(asio::ip::make_address(o.address), static_cast<unsigned short>(o.port)),
           link(*findLink(o.transport)),
+          telnetBoard(board.address(), static_cast<unsigned short>(o.telnetPort)),
+          telnetLink(*findLink("telnet")),
           base(SteadyClock::now()) {
         const double talkSeconds = o.seconds + (o.storm > 0 ? o.loginTimeout : 0);
         capacity = std::min(MAX_LINES, static_cast<size_t>(o.rate * talkSeconds) + 1000);
@@ -91,6 +93,8 @@ public:
     const Options& options;
     const asio::ip::tcp::endpoint board;
     const LinkKind& link;
+    const asio::ip::tcp::endpoint telnetBoard;  // the telnet group's port
+    const LinkKind& telnetLink;
     const SteadyClock::time_point base;
     std::atomic<int> seated{0}, failed{0}, dropped{0}, inFlight{0};
     std::atomic<bool> storming{false};
@@ -106,16 +110,33 @@ public:
         : run_(run), work_(asio::make_work_guard(io_)), pacer_(io_), loginTimer_(io_) {}
 
     void addCaller(int index, bool inStorm) {
-        char id[64];
-        std::snprintf(id, sizeof id, "%s%04d", run_.options.prefix.c_str(), index + 1);
-        callers_.push_back(std::make_unique<Caller>(
-            *this, run_.link, Credentials{id, run_.options.password}, index % run_.options.rooms));
+        const Options& o = run_.options;
+        Credentials credentials{userIdOf(index), o.password};
+        if (o.transport == "door-hub") {
+            char board[64];
+            std::snprintf(board, sizeof board, "%s%02d", o.prefix.c_str(), index % o.boards + 1);
+            credentials.boardName = board;
+            credentials.keyFile = o.hubKeys + "/" + board + ".key";
+            credentials.node = index / o.boards + 1;
+        }
+        callers_.push_back(
+            std::make_unique<Caller>(*this, run_.link, std::move(credentials), index % o.rooms));
+        boards_.push_back(run_.board);
         sources_.push_back(run_.sourceFor(index));
         if (inStorm) {
             storm_.push_back(callers_.size() - 1);
         } else {
             unstarted_.push_back(callers_.size() - 1);
         }
+    }
+    // One of the telnet group, who listens in room k % rooms.
+    void addTelnetCaller(int k) {
+        callers_.push_back(std::make_unique<Caller>(*this, run_.telnetLink,
+                                                    Credentials{userIdOf(k), run_.options.password},
+                                                    k % run_.options.rooms, 1));
+        boards_.push_back(run_.telnetBoard);
+        sources_.push_back(run_.sourceFor(k));
+        unstarted_.push_back(callers_.size() - 1);
     }
     void addTalker(int index) { talkers_.push_back(index); }
     size_t talkers() const { return talkers_.size(); }
@@ -168,23 +189,34 @@ public:
         run_.releaseLoginSlot();
         startMoreLogins();
     }
-    void lineArrived(long sequence) override {
+    void lineArrived(long sequence, int group) override {
         const int64_t sent = run_.sentMicros(sequence);
         if (sent <= 0) return;
         const int64_t latency = run_.microsNow() - sent;
+        if (group == 1) {
+            telnetGroup.record(latency);
+            return;
+        }
         talk.record(latency);
         if (run_.storming.load(std::memory_order_relaxed)) storm.record(latency);
     }
 
-    LatencyHistogram talk;   // every timed delivery
-    LatencyHistogram storm;  // those while storm callers were logging in
+    LatencyHistogram talk;         // every timed delivery to the main callers
+    LatencyHistogram storm;        // those while storm callers were logging in
+    LatencyHistogram telnetGroup;  // the deliveries to the telnet group
 
 private:
+    std::string userIdOf(int index) const {
+        char id[64];
+        std::snprintf(id, sizeof id, "%s%04d", run_.options.prefix.c_str(), index + 1);
+        return id;
+    }
+
     void startMoreLogins() {
         while (!unstarted_.empty() && run_.takeLoginSlot()) {
             const size_t caller = unstarted_.front();
             unstarted_.pop_front();
-            callers_[caller]->start(run_.board, sources_[caller]);
+            callers_[caller]->start(boards_[caller], sources_[caller]);
         }
     }
 
@@ -222,9 +254,10 @@ private:
     asio::executor_work_guard<asio::io_context::executor_type> work_;
     std::thread thread_;
     std::vector<std::unique_ptr<Caller>> callers_;
-    std::vector<asio::ip::address> sources_;  // by caller
-    std::deque<size_t> unstarted_;            // callers to log in, in order
-    std::vector<size_t> storm_;               // callers who log in once the talk begins
+    std::vector<asio::ip::tcp::endpoint> boards_;  // by caller: the port it calls
+    std::vector<asio::ip::address> sources_;       // by caller
+    std::deque<size_t> unstarted_;                 // callers to log in, in order
+    std::vector<size_t> storm_;                    // callers who log in once the talk begins
     std::vector<size_t> talkers_;
     asio::steady_timer pacer_;
     asio::steady_timer loginTimer_;
@@ -260,7 +293,7 @@ void appendSummary(const Options& o, const std::string& line) {
 }
 
 void printReport(const Options& o, const Run& run, const Report& r, const LatencyHistogram& talk,
-                 const LatencyHistogram& storm, int threads) {
+                 const LatencyHistogram& storm, const LatencyHistogram& telnetGroup, int threads) {
     const BoardGauge gauge(o.pid);
     const double deliveries = static_cast<double>(talk.count());
     std::printf(
@@ -270,11 +303,16 @@ void printReport(const Options& o, const Run& run, const Report& r, const Latenc
         deliveries / r.talkSeconds, run.dropped.load(), serverName(o));
     std::printf("delivery latency ms: %s\n", talk.summaryLine().c_str());
     std::printf("  histogram:%s\n", talk.bucketTable().c_str());
+    if (o.telnetGroup > 0) {
+        std::printf("delivery latency ms to the %d telnet callers: %s\n", o.telnetGroup,
+                    telnetGroup.summaryLine().c_str());
+    }
     if (o.storm > 0) {
-        std::printf("storm: %d more callers, %d seated in %.1f s = %.1f logins/s%s\n", o.storm,
-                    run.seated.load() - o.callers, r.stormSeconds,
-                    (run.seated.load() - o.callers) / std::max(r.stormSeconds, 0.001),
-                    r.stormDone ? "" : " (not all seated)");
+        std::printf(
+            "storm: %d more callers, %d seated in %.1f s = %.1f logins/s%s\n", o.storm,
+            run.seated.load() - o.callers - o.telnetGroup, r.stormSeconds,
+            (run.seated.load() - o.callers - o.telnetGroup) / std::max(r.stormSeconds, 0.001),
+            r.stormDone ? "" : " (not all seated)");
         std::printf("latency during the storm ms: %s\n", storm.summaryLine().c_str());
     }
     double boardCores = 0, cpuPerDeliveryUs = 0;
@@ -300,13 +338,14 @@ void printReport(const Options& o, const Run& run, const Report& r, const Latenc
         "transport=%s callers=%d storm=%d rooms=%d rate=%g seconds=%d threads=%d seated=%d "
         "seat_s=%.1f logins_per_s=%.1f lines=%ld deliveries=%.0f p50=%.2f p90=%.2f p99=%.2f "
         "p999=%.2f max=%.2f storm_p99=%.2f board_cores=%.3f us_per_delivery=%.2f "
-        "rss_before=%ld rss_seated=%ld rss_peak=%ld dropped=%d load=%s",
+        "rss_before=%ld rss_seated=%ld rss_peak=%ld dropped=%d telnet_group=%d telnet_p99=%.2f "
+        "load=%s",
         o.transport.c_str(), o.callers, o.storm, o.rooms, o.rate, o.seconds, threads,
         run.seated.load(), r.seatSeconds, o.callers / std::max(r.seatSeconds, 0.001), r.lines,
         deliveries, talk.percentileMs(0.5), talk.percentileMs(0.9), talk.percentileMs(0.99),
         talk.percentileMs(0.999), talk.maxMs(), storm.percentileMs(0.99), boardCores,
-        cpuPerDeliveryUs, r.rssBefore, r.rssSeated, r.rssPeak, run.dropped.load(),
-        loadAverage().c_str());
+        cpuPerDeliveryUs, r.rssBefore, r.rssSeated, r.rssPeak, run.dropped.load(), o.telnetGroup,
+        telnetGroup.percentileMs(0.99), loadAverage().c_str());
     appendSummary(o, line);
 }
 
@@ -318,9 +357,11 @@ int runLoad(const Options& o) {
     const int threads = generatorThreads(o);
     std::vector<std::unique_ptr<Shard>> shards;
     for (int t = 0; t < threads; ++t) shards.push_back(std::make_unique<Shard>(run));
-    const int total = o.callers + o.storm;
-    for (int i = 0; i < total; ++i)
+    const int total = o.callers + o.storm + o.telnetGroup;
+    for (int i = 0; i < o.callers + o.storm; ++i)
         shards[static_cast<size_t>(i % threads)]->addCaller(i, i >= o.callers);
+    for (int k = 0; k < o.telnetGroup; ++k)
+        shards[static_cast<size_t>(k % threads)]->addTelnetCaller(k);
     const int talkers = std::max(1, static_cast<int>(std::lround(o.callers * o.talkShare)));
     for (int k = 0; k < talkers; ++k) {
         const int index = static_cast<int>(static_cast<long>(k) * o.callers / talkers);
@@ -343,14 +384,17 @@ int runLoad(const Options& o) {
     for (auto& shard : shards) shard->beginLogins();
     const auto loginDeadline = loginStart + std::chrono::seconds(o.loginTimeout);
     waitUntil(
-        [&] { return run.seated + run.failed >= o.callers || SteadyClock::now() >= loginDeadline; },
+        [&] {
+            return run.seated + run.failed >= o.callers + o.telnetGroup ||
+                   SteadyClock::now() >= loginDeadline;
+        },
         [] {});
     r.seatSeconds = secondsBetween(loginStart, SteadyClock::now());
     r.cpuSeated = gauge.cpu();
     r.rssSeated = gauge.rssKiB();
     r.rssPeak = r.rssSeated;
     std::printf("seated %d of %d callers in %.1f s = %.1f logins/s (%d failed); load average %s\n",
-                run.seated.load(), o.callers, r.seatSeconds,
+                run.seated.load(), o.callers + o.telnetGroup, r.seatSeconds,
                 run.seated.load() / std::max(r.seatSeconds, 0.001), run.failed.load(),
                 loadAverage().c_str());
     std::fflush(stdout);
@@ -388,12 +432,13 @@ int runLoad(const Options& o) {
     std::this_thread::sleep_for(DRAIN);
     for (auto& shard : shards) shard->stop();
 
-    LatencyHistogram talk, storm;
+    LatencyHistogram talk, storm, telnetGroup;
     for (auto& shard : shards) {
         talk.merge(shard->talk);
         storm.merge(shard->storm);
+        telnetGroup.merge(shard->telnetGroup);
     }
-    printReport(o, run, r, talk, storm, threads);
+    printReport(o, run, r, talk, storm, telnetGroup, threads);
     const bool allSeated = run.seated.load() == total && run.dropped.load() == 0;
     return allSeated ? 0 : 1;
 }

@@ -1,9 +1,13 @@
 // A bbsload caller over SSH: libssh's client side on the caller's connected socket, driven
 // without blocking from the generator thread (key exchange, the password, a session channel
-// with an xterm pty and a shell, then the channel's bytes both ways). Asio only waits for the
-// socket; libssh owns the descriptor, so each caller costs one. The board's host key is not
-// checked: bbsload calls only the loopback board it is pointed at.
+// with an xterm pty and a shell, then the channel's bytes both ways). A door-hub caller logs in
+// with its board's key instead, asks for the door subsystem, sends the door's hello and then
+// speaks door frames. Asio only waits for the socket; libssh owns the descriptor, so each caller
+// costs one. The board's host key is not checked: bbsload calls only the loopback board it is
+// pointed at.
 #include "bench/board/LoadLinks.h"
+#include "board/accounts/LinkedBoards.h"
+#include "board/door/DoorProtocol.h"
 
 #include <libssh/libssh.h>
 
@@ -14,10 +18,13 @@ class SshLink : public Link, public std::enable_shared_from_this<SshLink> {
 public:
     enum class Step { Connect, Authenticate, OpenChannel, RequestPty, RequestShell, Open };
 
-    SshLink(asio::io_context& io, LinkOwner& owner, const Credentials& credentials)
-        : socket_(io), owner_(owner), credentials_(credentials) {}
+    SshLink(asio::io_context& io, LinkOwner& owner, const Credentials& credentials, bool door)
+        : socket_(io), owner_(owner), credentials_(credentials), door_(door) {}
 
-    ~SshLink() override { letGo(); }
+    ~SshLink() override {
+        letGo();
+        if (key_ != nullptr) ssh_key_free(key_);
+    }
 
     void open(const asio::ip::tcp::endpoint& board, const asio::ip::address& source) override {
         connectFrom(socket_, source, board,
@@ -30,7 +37,11 @@ public:
 
     void write(std::string_view typed) override {
         if (closed_) return;
-        outbox_.append(typed);
+        if (door_) {
+            server::appendDoorData(outbox_, typed);
+        } else {
+            outbox_.append(typed);
+        }
         scheduleTurn();
     }
 
@@ -49,7 +60,10 @@ private:
         const bool noConfig = false;
         ssh_options_set(session_, SSH_OPTIONS_FD, &descriptor);
         ssh_options_set(session_, SSH_OPTIONS_HOST, "127.0.0.1");
-        ssh_options_set(session_, SSH_OPTIONS_USER, credentials_.userId.c_str());
+        const std::string user =
+            door_ ? std::string(server::DOOR_LINK_USER_PREFIX) + credentials_.boardName
+                  : credentials_.userId;
+        ssh_options_set(session_, SSH_OPTIONS_USER, user.c_str());
         ssh_options_set(session_, SSH_OPTIONS_LOG_VERBOSITY, &quiet);
         ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &noConfig);
         ssh_set_blocking(session_, 0);
@@ -90,7 +104,7 @@ private:
         if (step_ == Step::Open) {
             if (!opened_) {
                 opened_ = true;
-                owner_.linkOpen(Arrival::AtBoardMenu);
+                owner_.linkOpen(door_ ? Arrival::AtGameMenu : Arrival::AtBoardMenu);
                 if (closed_) return;
             }
             if (!exchange()) return fail();
@@ -126,7 +140,7 @@ private:
                 status = ssh_connect(session_);
                 break;
             case Step::Authenticate:
-                status = ssh_userauth_password(session_, nullptr, credentials_.password.c_str());
+                status = authenticate();
                 if (status == SSH_AUTH_AGAIN) return true;
                 if (status != SSH_AUTH_SUCCESS) return false;
                 break;
@@ -135,10 +149,14 @@ private:
                 status = ssh_channel_open_session(channel_);
                 break;
             case Step::RequestPty:
-                status = ssh_channel_request_pty_size(channel_, "xterm", 80, 24);
+                // A door link has no pty: its terminal is in the hello.
+                status = door_ ? SSH_OK : ssh_channel_request_pty_size(channel_, "xterm", 80, 24);
                 break;
             case Step::RequestShell:
-                status = ssh_channel_request_shell(channel_);
+                status = door_
+                             ? ssh_channel_request_subsystem(channel_, server::DOOR_LINK_SUBSYSTEM)
+                             : ssh_channel_request_shell(channel_);
+                if (status == SSH_OK && door_) sayHello();
                 break;
             case Step::Open:
                 return true;
@@ -149,12 +167,50 @@ private:
         }
     }
 
+    int authenticate() {
+        if (!door_) return ssh_userauth_password(session_, nullptr, credentials_.password.c_str());
+        if (key_ == nullptr && ssh_pki_import_privkey_file(credentials_.keyFile.c_str(), nullptr,
+                                                           nullptr, nullptr, &key_) != SSH_OK) {
+            return SSH_AUTH_ERROR;
+        }
+        return ssh_userauth_publickey(session_, nullptr, key_);
+    }
+
+    // The door's hello, first on the channel: the caller as its board's drop file would say.
+    void sayHello() {
+        server::DoorHello hello;
+        hello.alias = credentials_.userId;
+        hello.board = credentials_.boardName;
+        hello.node = credentials_.node;
+        hello.seconds = 3 * 3600;
+        std::string frame;
+        server::appendDoorFrame(frame, server::DoorFrameKind::Hello,
+                                server::encodeDoorHello(hello));
+        outbox_.insert(0, frame);
+    }
+
+    // What the board sent: its bytes for the caller, out of their frames for a door.
+    bool report(std::string_view bytes) {
+        if (!door_) {
+            owner_.linkBytes(bytes);
+            return true;
+        }
+        std::string why;
+        if (!frames_.feed(bytes, why)) return false;
+        for (server::DoorFrame frame; frames_.next(frame);) {
+            if (frame.kind != server::DoorFrameKind::Data) return false;  // the call is over
+            owner_.linkBytes(frame.payload);
+            if (closed_) return true;
+        }
+        return true;
+    }
+
     // The channel's bytes in, queued keys out; false when the board hung up.
     bool exchange() {
         char buffer[8192];
         int got = 0;
         while ((got = ssh_channel_read_nonblocking(channel_, buffer, sizeof buffer, 0)) > 0) {
-            owner_.linkBytes({buffer, static_cast<size_t>(got)});
+            if (!report({buffer, static_cast<size_t>(got)})) return false;
             if (closed_) return true;
         }
         if (got == SSH_ERROR || ssh_channel_is_eof(channel_) || !ssh_is_connected(session_))
@@ -178,6 +234,9 @@ private:
     asio::ip::tcp::socket socket_;
     LinkOwner& owner_;
     Credentials credentials_;
+    bool door_;                       // a linked board's door caller (door-hub)
+    ssh_key key_ = nullptr;           // door: the board's key
+    server::DoorFrameReader frames_;  // door: the hub's frames
     ssh_session session_ = nullptr;
     ssh_channel channel_ = nullptr;
     Step step_ = Step::Connect;
@@ -193,7 +252,12 @@ private:
 
 std::shared_ptr<Link> makeSshLink(asio::io_context& io, LinkOwner& owner,
                                   const Credentials& credentials, int) {
-    return std::make_shared<SshLink>(io, owner, credentials);
+    return std::make_shared<SshLink>(io, owner, credentials, false);
+}
+
+std::shared_ptr<Link> makeDoorHubLink(asio::io_context& io, LinkOwner& owner,
+                                      const Credentials& credentials, int) {
+    return std::make_shared<SshLink>(io, owner, credentials, true);
 }
 
 }  // namespace load

@@ -107,6 +107,10 @@ public:
     bool removeSshKey(std::string_view userId, const std::string& blob, std::string& cause);
     std::vector<AuthorizedKey> sshKeys(std::string_view userId);
 
+    // The open database, for the registries kept beside the accounts (LinkedBoards); null
+    // while closed.
+    sqlite3* database() const { return db_; }
+
 private:
     bool prepareStatements(std::string& cause);
 

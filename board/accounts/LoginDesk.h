@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace server {
 
@@ -42,6 +44,16 @@ public:
 
     // True while the address is refused for its failed logins.
     bool throttled(const std::string& address);
+
+    // A linked board's rlogin secret against the Argon2id hashes of the boards that dial from
+    // `address` (name, hash), on a password worker as a password is checked; `done(name)`
+    // follows on the event loop with the board whose secret it is, or empty. A throttled
+    // address is refused before any check runs; a wrong secret counts as a failed login of the
+    // address, a right one takes its failures back (LinkSecretCheck.cpp).
+    using SecretDone = std::function<void(const std::string& board)>;
+    void checkLinkSecret(const std::string& address,
+                         std::vector<std::pair<std::string, std::string>> hashes,
+                         std::string secret, SecretDone done);
     // Logs "WHAT refused from ADDRESS: WHY" ("login", "throttled") through the board's call log,
     // so an address refused again and again writes one line a minute.
     void logRefused(const std::string& address, const std::string& what, const std::string& why);

@@ -18,6 +18,8 @@ int runUserCommand(int argc, char** argv);
 int runSshKeyCommand(int argc, char** argv);
 // `bbshost ssh-fingerprint DIR`: argv[0] is "ssh-fingerprint".
 int runSshFingerprintCommand(int argc, char** argv);
+// `bbshost board add|remove|list DIR ...`, the boards linked to a hub: argv[0] is "board".
+int runBoardCommand(int argc, char** argv);
 
 // Opens the account database named by the bbshost.toml of data directory `dir`; false with
 // `cause` when `dir` holds no board or the database cannot be opened.
@@ -34,6 +36,7 @@ const char* initUsage();
 const char* userUsage();
 const char* sshKeyUsage();
 const char* sshFingerprintUsage();
+const char* boardUsage();
 const char* questionsUsage();
 const char* scoresUsage();
 

@@ -1,15 +1,18 @@
 // `bbshost door DIR --dropfile FILE [--stdio]`: the program another board starts for one of its
-// callers. It reads the drop file, connects to the running board of DIR through the door socket,
-// says who the caller is in its hello and relays the caller's bytes until the call ends.
+// callers. It reads the drop file, connects to the running board of DIR through the door socket
+// (or, with --hub, to a hub over SSH), says who the caller is in its hello and relays the
+// caller's bytes until the call ends.
 #include "board/admin/DoorCommand.h"
 
 #include "board/CallerTexts.h"
 #include "board/DataDirectory.h"
 #include "board/admin/CommandArgs.h"
 #include "board/door/DoorCallerLine.h"
+#include "board/door/DoorIdentity.h"
 #include "board/door/DoorProtocol.h"
 #include "board/door/DoorRelay.h"
 #include "board/door/DropFile.h"
+#include "board/door/HubLink.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -65,7 +68,9 @@ int stopSignal() {
 }
 
 struct DoorArguments {
-    std::string directory;
+    std::string directory;  // the board of this machine; empty with --hub
+    bool hub = false;       // --hub: the board is a hub, reached over SSH
+    HubSetup hubSetup;      // --hub, --identity, --hub-fingerprint
     std::string dropFile;
     bool stdio = false;
     std::string board;  // --board: the calling board's name, over the drop file's
@@ -73,14 +78,52 @@ struct DoorArguments {
     std::string charset = "cp437";
 };
 
+// --hub HOST[:PORT] with --identity KEYFILE (and maybe --hub-fingerprint) instead of DIR.
+bool parseHubArguments(const CommandArgs& args, DoorArguments& arguments, std::string& why) {
+    const auto hub = args.options.find("--hub");
+    arguments.hub = hub != args.options.end();
+    if (!arguments.hub) {
+        for (const char* option : {"--identity", "--hub-fingerprint"}) {
+            if (args.options.count(option) != 0) {
+                why = std::string(option) + " goes with --hub";
+                return false;
+            }
+        }
+        return true;
+    }
+    if (!args.positional.empty()) {
+        why = "a door to a hub takes no data directory";
+        return false;
+    }
+    const auto identity = args.options.find("--identity");
+    if (identity == args.options.end()) {
+        why =
+            "--identity KEYFILE is missing (the board's key for the hub; bbshost door-key makes "
+            "one)";
+        return false;
+    }
+    arguments.hubSetup.identityPath = identity->second;
+    if (const auto pinned = args.options.find("--hub-fingerprint"); pinned != args.options.end()) {
+        if (!pinned->second.starts_with("SHA256:")) {
+            why = "--hub-fingerprint takes the SHA256:... fingerprint of the hub's host key";
+            return false;
+        }
+        arguments.hubSetup.pinnedFingerprint = pinned->second;
+    }
+    return parseHubAddress(hub->second, arguments.hubSetup, why);
+}
+
 bool parseArguments(int argc, char** argv, DoorArguments& arguments, std::string& why) {
     CommandArgs args;
-    if (!parseCommandArgs(argc, argv, 1, {"--dropfile", "--board", "--charset"}, {"--stdio"}, args,
-                          why)) {
+    if (!parseCommandArgs(
+            argc, argv, 1,
+            {"--dropfile", "--board", "--charset", "--hub", "--identity", "--hub-fingerprint"},
+            {"--stdio"}, args, why)) {
         return false;
     }
     if (args.help) return false;
-    if (args.positional.size() != 1) {
+    if (!parseHubArguments(args, arguments, why)) return false;
+    if (!arguments.hub && args.positional.size() != 1) {
         why = args.positional.empty() ? "the data directory is missing" : "too many words";
         return false;
     }
@@ -88,7 +131,7 @@ bool parseArguments(int argc, char** argv, DoorArguments& arguments, std::string
         why = "--dropfile FILE is missing";
         return false;
     }
-    arguments.directory = args.positional[0];
+    if (!arguments.hub) arguments.directory = args.positional[0];
     arguments.dropFile = args.options["--dropfile"];
     arguments.stdio = args.flags.count("--stdio") != 0;
     if (auto board = args.options.find("--board"); board != args.options.end()) {
@@ -186,6 +229,65 @@ DoorHello helloFor(const DoorArguments& arguments, const DropFile& dropFile,
     return hello;
 }
 
+// The board of this machine through its door socket. With `board` set on success; else the
+// exit status, the caller told.
+int callLocalBoard(const std::string& directory, DoorCallerLine& caller,
+                   std::unique_ptr<DoorBoardLink>& board) {
+    int status = 0;
+    std::string why;
+    const int fd = connectToBoard(directory, why, status);
+    if (fd < 0) {
+        return giveUp(&caller,
+                      status == BOARD_NOT_RUNNING ? callerText(CallerText::DoorNotRunning)
+                                                  : callerText(CallerText::DoorNotAvailable),
+                      status, why);
+    }
+    board = std::make_unique<DescriptorBoardLink>(fd);
+    return CALL_DONE;
+}
+
+// The name the hub knows this board by: --board, else the board part of the drop file's name
+// (what a door caller's user-ID carries), which is what the hub's sysop registers.
+std::string linkName(const DoorHello& hello) {
+    return doorNamePart(hello.board, DOOR_BOARD_PART_MAX);
+}
+
+// What the caller is told and the exit status of each way a hub link cannot be opened.
+struct HubFailureAnswer {
+    HubFailure failure;
+    const char* tell;
+    int status;
+};
+
+const HubFailureAnswer HUB_FAILURE_ANSWERS[] = {
+    {HubFailure::Unreachable, callerText(CallerText::DoorNotRunning), BOARD_NOT_RUNNING},
+    {HubFailure::BadIdentity, callerText(CallerText::DoorNotAvailable), BAD_ARGUMENTS},
+    {HubFailure::KeyChanged, callerText(CallerText::DoorNotAvailable), CALL_REFUSED},
+    {HubFailure::PinFile, callerText(CallerText::DoorNotAvailable), CALL_REFUSED},
+    {HubFailure::Refused, callerText(CallerText::DoorNotAvailable), CALL_REFUSED},
+};
+
+// A hub over SSH, as for the local board: `board` set, or the exit status with the caller
+// told (in the hub's own words when it turned the call away with some).
+int callHub(DoorArguments& arguments, const DoorHello& hello, DoorCallerLine& caller,
+            std::unique_ptr<DoorBoardLink>& board) {
+    arguments.hubSetup.boardName = linkName(hello);
+    if (arguments.hubSetup.boardName.empty()) {
+        return giveUp(&caller, callerText(CallerText::DoorNotAvailable), BAD_ARGUMENTS,
+                      "the board's name at the hub is unknown: give --board NAME");
+    }
+    HubFailure failure = HubFailure::Unreachable;
+    std::string why;
+    std::string told;
+    board = HubLink::open(arguments.hubSetup, failure, why, told);
+    if (board) return CALL_DONE;
+    for (const HubFailureAnswer& answer : HUB_FAILURE_ANSWERS) {
+        if (answer.failure != failure) continue;
+        return giveUp(&caller, told.empty() ? answer.tell : told.c_str(), answer.status, why);
+    }
+    return giveUp(&caller, callerText(CallerText::DoorNotAvailable), CALL_REFUSED, why);
+}
+
 // The exit status of a relay's end, with its messages.
 int finishCall(DoorCallerLine& caller, const RelayOutcome& outcome) {
     switch (outcome.kind) {
@@ -222,7 +324,10 @@ int finishCall(DoorCallerLine& caller, const RelayOutcome& outcome) {
 
 const char* doorUsage() {
     return "  bbshost door DIR --dropfile FILE [--stdio] [--board NAME] [--charset cp437|utf-8]\n"
-           "                                           play as a door of another board\n";
+           "                                           play as a door of another board\n"
+           "  bbshost door --hub HOST[:PORT] --identity KEYFILE [--hub-fingerprint SHA256:...]\n"
+           "               --dropfile FILE [--stdio] [--board NAME] [--charset cp437|utf-8]\n"
+           "                                           the same, on a hub over SSH\n";
 }
 
 int runDoorCommand(int argc, char** argv) {
@@ -253,24 +358,20 @@ int runDoorCommand(int argc, char** argv) {
         return giveUp(caller.get(), callerText(CallerText::DoorNotAvailable), CALL_BROKEN,
                       "cannot make a pipe");
     }
-    int status = 0;
-    const int board = connectToBoard(arguments.directory, why, status);
-    if (board < 0) {
-        return giveUp(caller.get(),
-                      status == BOARD_NOT_RUNNING ? callerText(CallerText::DoorNotRunning)
-                                                  : callerText(CallerText::DoorNotAvailable),
-                      status, why);
-    }
-    std::string hello;
-    appendDoorFrame(hello, DoorFrameKind::Hello,
-                    encodeDoorHello(helloFor(arguments, dropFile, *caller)));
+    const DoorHello hello = helloFor(arguments, dropFile, *caller);
+    std::unique_ptr<DoorBoardLink> board;
+    const int status = arguments.hub ? callHub(arguments, hello, *caller, board)
+                                     : callLocalBoard(arguments.directory, *caller, board);
+    if (!board) return status;
+    std::string helloFrame;
+    appendDoorFrame(helloFrame, DoorFrameKind::Hello, encodeDoorHello(hello));
     RelayOutcome outcome;
-    if (writeAll(board, hello)) {
-        outcome = relayCall(*caller, board, stopPipe[0]);
+    if (board->write(helloFrame)) {
+        outcome = relayCall(*caller, *board, stopPipe[0]);
     } else {
         outcome.reason = "the board closed the connection before the hello";
     }
-    ::close(board);
+    board.reset();
     return finishCall(*caller, outcome);
 }
 

@@ -16,7 +16,10 @@
 #include "board/admin/DataFormats.h"
 #include "board/admin/ServeConsole.h"
 #include "board/admin/ServiceNotice.h"
+#include "board/door/DoorLinkConnection.h"
 #include "board/door/DoorListener.h"
+#include "board/door/HubLinks.h"
+#include "board/door/RloginListener.h"
 #include "board/loop/AsioClock.h"
 #include "board/loop/EventLog.h"
 #include "board/net/DescriptorLimit.h"
@@ -50,6 +53,7 @@ struct ServeArguments {
     bool noWeb = false;  // --no-web: no web listener this time, whatever is configured
     std::string ssh;     // empty: as configured; else where SSH listens this time
     bool noSsh = false;  // --no-ssh: no SSH this time, whatever is configured
+    std::string rlogin;  // empty: as configured; else where the rlogin port listens this time
 };
 
 bool parseArguments(int argc, char** argv, ServeArguments& arguments) {
@@ -71,6 +75,10 @@ bool parseArguments(int argc, char** argv, ServeArguments& arguments) {
             arguments.ssh = word.substr(6);
         } else if (word == "--no-ssh") {
             arguments.noSsh = true;
+        } else if (word == "--rlogin" && i + 1 < argc) {
+            arguments.rlogin = argv[++i];
+        } else if (word.starts_with("--rlogin=")) {
+            arguments.rlogin = word.substr(9);
         } else if (!word.starts_with("-") && arguments.directory.empty()) {
             arguments.directory = word;
         } else {
@@ -192,17 +200,37 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
         }
         // The web and SSH listeners before the telnet port: the telnet port's "listening on"
         // line, which scripts wait for, comes last, when the board is all but running.
+        HubLinks hub(accounts, clock, switchboard.callLog(),
+                     [&switchboard](const std::string& id) { return switchboard.userOnline(id); });
+        if (!hub.start(cause)) {
+            host::shutdownHost();
+            return failStart(cause);
+        }
         BoardStatus status(switchboard);
+        status.showNetwork([&hub] {
+            std::vector<LinkedBoardView> network;
+            for (const LinkedBoard& board : hub.registered())
+                network.push_back({board.name, hub.nodesInUse(board.name)});
+            return network;
+        });
         WebListener web(io, switchboard, ioThreads, [&status] { return status.json(); });
-        if (config.webEnabled &&
-            !web.listen(companionFolders().shared + "/web", config.webListenAddress,
-                               config.webPort, cause)) {
+        if (config.webEnabled && !web.listen(companionFolders().shared + "/web",
+                                             config.webListenAddress, config.webPort, cause)) {
             return failListen(cause, web.portRefused(), PortKind::Web, config.webListenAddress);
         }
-        SshListener ssh(io, switchboard, ioThreads, switchboard.desk(), switchboard.accounts());
+        SshListener ssh(io, switchboard, ioThreads, switchboard.desk(), switchboard.accounts(),
+                        [&hub](std::shared_ptr<Connection> inner) {
+                            return std::make_shared<DoorLinkConnection>(std::move(inner), hub);
+                        });
         if (config.sshEnabled &&
             !ssh.listen(config.sshListenAddress, config.sshPort, hostKey, cause)) {
             return failListen(cause, ssh.portRefused(), PortKind::Ssh, config.sshListenAddress);
+        }
+        RloginListener rlogin(io, switchboard, switchboard.desk(), hub);
+        if (config.rloginEnabled &&
+            !rlogin.listen(config.rloginListenAddress, config.rloginPort, cause)) {
+            host::shutdownHost();
+            return failStart(cause);
         }
         TelnetListener telnet(io, switchboard, ioThreads);
         // The I/O threads end before anything they may still call on the loop's side goes.
@@ -232,7 +260,7 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
 
 const char* serveUsage() {
     return "  bbshost serve DIR [--listen ADDR:PORT] [--ssh ADDR:PORT | --no-ssh]\n"
-           "                    [--web ADDR:PORT | --no-web]\n"
+           "                    [--web ADDR:PORT | --no-web] [--rlogin ADDR:PORT]\n"
            "                                           run the board from data directory DIR\n"
            "  bbshost DIR                              the same\n";
 }
@@ -271,6 +299,10 @@ int runServeCommand(int argc, char** argv) {
         return 2;
     }
     if (arguments.noSsh) config.sshEnabled = false;
+    if (!arguments.rlogin.empty() && !applyRloginOption(arguments.rlogin, config, cause)) {
+        tellError("bbshost", "--rlogin " + arguments.rlogin + ": " + cause);
+        return 2;
+    }
     // One board per data directory, for as long as this process runs.
     const std::string directory = std::filesystem::current_path().string();
     DataDirectoryLock lock;

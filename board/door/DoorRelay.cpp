@@ -1,5 +1,5 @@
-// The door's relay loop on poll(2): one descriptor for the caller, one for the board, one that
-// wakes the loop for a signal.
+// The door's relay loop on poll(2): one descriptor for the caller, one for the board's link, one
+// that wakes the loop for a signal.
 #include "board/door/DoorRelay.h"
 
 #include <poll.h>
@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace server {
 namespace {
@@ -22,22 +23,25 @@ RelayOutcome outcome(RelayOutcome::Kind kind, std::string reason) {
 
 // Reads from the board and hands its frames on. True while the call goes on; otherwise
 // `result` says how it ended.
-bool fromBoard(DoorCallerLine& caller, int boardFd, DoorFrameReader& frames, RelayOutcome& result) {
-    char buffer[8192];
-    ssize_t got;
-    do {
-        got = ::read(boardFd, buffer, sizeof buffer);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    if (got <= 0) {
-        result = outcome(
-            RelayOutcome::Kind::BoardGone,
-            got == 0 ? "the board closed the connection without ending the call"
-                     : "the connection to the board failed: " + std::string(std::strerror(errno)));
-        return false;
-    }
+bool fromBoard(DoorCallerLine& caller, DoorBoardLink& board, DoorFrameReader& frames,
+               RelayOutcome& result) {
+    std::string received;
     std::string why;
-    if (!frames.feed({buffer, static_cast<size_t>(got)}, why)) {
+    switch (board.read(received, why)) {
+    case DoorBoardLink::Read::Nothing:
+        return true;
+    case DoorBoardLink::Read::Closed:
+        result = outcome(RelayOutcome::Kind::BoardGone,
+                         "the board closed the connection without ending the call");
+        return false;
+    case DoorBoardLink::Read::Failed:
+        result =
+            outcome(RelayOutcome::Kind::BoardGone, "the connection to the board failed: " + why);
+        return false;
+    case DoorBoardLink::Read::Bytes:
+        break;
+    }
+    if (!frames.feed(received, why)) {
         result = outcome(RelayOutcome::Kind::BoardGone, "the board sent a broken frame: " + why);
         return false;
     }
@@ -61,14 +65,14 @@ bool fromBoard(DoorCallerLine& caller, int boardFd, DoorFrameReader& frames, Rel
 }
 
 // Reads what the caller typed and sends it to the board. True while the call goes on.
-bool fromCaller(DoorCallerLine& caller, int boardFd, RelayOutcome& result) {
+bool fromCaller(DoorCallerLine& caller, DoorBoardLink& board, RelayOutcome& result) {
     std::string typed;
     std::string why;
     const bool open = caller.receive(typed, why);
     if (!typed.empty()) {
         std::string frames;
         appendDoorData(frames, typed);
-        if (!writeAll(boardFd, frames)) {
+        if (!board.write(frames)) {
             result = outcome(RelayOutcome::Kind::BoardGone, "the connection to the board broke");
             return false;
         }
@@ -79,22 +83,24 @@ bool fromCaller(DoorCallerLine& caller, int boardFd, RelayOutcome& result) {
 
 }  // namespace
 
-RelayOutcome relayCall(DoorCallerLine& caller, int boardFd, int stopFd) {
+RelayOutcome relayCall(DoorCallerLine& caller, DoorBoardLink& board, int stopFd) {
     DoorFrameReader frames;
     RelayOutcome result;
     for (;;) {
         pollfd watched[] = {
-            {boardFd, POLLIN, 0}, {caller.readFd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
-        if (::poll(watched, 3, -1) < 0) {
+            {board.pollFd(), POLLIN, 0}, {caller.readFd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
+        const bool held = board.holdsInput();
+        if (::poll(watched, 3, held ? 0 : -1) < 0) {
             if (errno == EINTR) continue;
             return outcome(RelayOutcome::Kind::BoardGone,
                            "poll failed: " + std::string(std::strerror(errno)));
         }
         // The board first: its End frame may arrive together with the caller's hang-up.
-        if ((watched[0].revents & READABLE) && !fromBoard(caller, boardFd, frames, result)) {
+        if ((held || (watched[0].revents & READABLE)) &&
+            !fromBoard(caller, board, frames, result)) {
             return result;
         }
-        if ((watched[1].revents & (READABLE | POLLNVAL)) && !fromCaller(caller, boardFd, result)) {
+        if ((watched[1].revents & (READABLE | POLLNVAL)) && !fromCaller(caller, board, result)) {
             return result;
         }
         if (watched[2].revents & READABLE) {

@@ -4,11 +4,13 @@
 // end of the connection. A connection decides nothing about logins, menus or limits.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace server {
 
@@ -45,12 +47,21 @@ struct TerminalInfo {
 // began.
 struct TransportLogin {
     enum class Kind : uint8_t {
-        None,     // nobody: the session's login dialogue asks
-        Account,  // the caller is in as `userId`; the board menu follows the greeting
-        Signup,   // the caller asked to sign up (`ssh new@board`); the signup dialogue follows
+        None,      // nobody: the session's login dialogue asks
+        Account,   // the caller is in as `userId`; the board menu follows the greeting
+        Signup,    // the caller asked to sign up (`ssh new@board`); the signup dialogue follows
+        DoorLink,  // a linked board's door link, in with its registered key as `userId`
+                   // ("door:NAME"): not a caller yet; the door link connection makes it a Door
+        Door,      // a door caller that a linked board vouches for: logged on at once as
+                   // `userId` with `keys`, straight into the game, for `timeLeft`
     };
     Kind kind = Kind::None;
     std::string userId;  // Account: the user-ID as the account database keeps it
+    // Door only:
+    std::vector<std::string> keys;
+    std::chrono::seconds timeLeft{0};  // 0: no limit of its own
+    bool utf8 = false;                 // the caller's ANSI terminal takes UTF-8, not CP437
+    std::string origin;                // for the log: who vouched for the caller
 };
 
 class Connection {

@@ -47,6 +47,16 @@ void CallerSession::start() {
     connection_->start(*this);
 }
 
+// A door caller whom the connection has vouched for since it was seated (a linked board's
+// door link over SSH): from here a direct call like a door caller of the door socket.
+void CallerSession::becomeDirectCall(const TransportLogin& login) {
+    loginAlarm_.reset();
+    direct_ =
+        DirectCall{login.userId,   login.keys,  0, login.utf8 ? Charset::Utf8 : Charset::Cp437,
+                   login.timeLeft, login.origin};
+    beginDirectCall();
+}
+
 // A direct call is logged on as it is seated, so that its user-ID counts as online at once.
 void CallerSession::beginDirectCall() {
     terminal_.chooseCharset(direct_->charset);
@@ -56,6 +66,14 @@ void CallerSession::beginDirectCall() {
 
 void CallerSession::connectionReady() {
     if (closing_ || phase_ != Phase::Waiting) return;
+    if (const TransportLogin login = connection_->transportLogin();
+        login.kind == TransportLogin::Kind::Door) {
+        becomeDirectCall(login);
+    } else if (login.kind == TransportLogin::Kind::DoorLink) {
+        close(callerText(CallerText::HubNoDoorLinks),
+              "a door link where none is served");  // no link connection took it
+        return;
+    }
     if (direct_) {
         terminal_.openInput();
         enterModule(direct_->module);
@@ -204,8 +222,9 @@ void CallerSession::watchLogin() {
 // minute was left to begin with), then the caller goes back to where the call came from.
 void CallerSession::watchTimeLeft() {
     if (direct_->timeLeft.count() <= 0) return;
-    const Clock::TimePoint end = connectedAt_ + direct_->timeLeft;
-    timeNoticeAlarm_ = clock_.at(std::max(connectedAt_, end - LAST_MINUTE), [this] {
+    const Clock::TimePoint begun = clock_.now();  // the call is logged on now
+    const Clock::TimePoint end = begun + direct_->timeLeft;
+    timeNoticeAlarm_ = clock_.at(std::max(begun, end - LAST_MINUTE), [this] {
         if (!closing_) show(callerText(CallerText::TimeNearlyUp));
     });
     timeUpAlarm_ = clock_.at(end, [this] { close(callerText(CallerText::TimeUp), "time up"); });

@@ -96,6 +96,7 @@ private:
     void logOn(const std::string& userId, const std::vector<std::string>& keys,
                const std::string& note);
     void beginDirectCall();
+    void becomeDirectCall(const TransportLogin& login);
     void moduleLine(const std::string& line);
     void backToMenu();
     void watchIdle();

@@ -53,6 +53,9 @@ void LoginDialogue::begin(const std::string& boardName, const TransportLogin& tr
     case TransportLogin::Kind::Account:
         enterLoggedIn(transport.userId);
         break;
+    case TransportLogin::Kind::DoorLink:
+    case TransportLogin::Kind::Door:
+        break;  // door callers skip the dialogue: the session never begins it for them
     }
 }
 

@@ -11,6 +11,7 @@
 #include <libssh/server.h>
 #include <strings.h>
 #include "board/CallerTexts.h"
+#include "board/accounts/LinkedBoards.h"
 
 namespace server {
 namespace {
@@ -125,7 +126,9 @@ void SshConnection::keyChecked(bool signedWithKey, const std::string& holder, bo
         end("throttled", callerText(CallerText::Throttled));
         return;
     } else {
-        loggedIn(message, TransportLogin::Kind::Account, holder);
+        const bool link = holder.starts_with(DOOR_LINK_USER_PREFIX);
+        loggedIn(message, link ? TransportLogin::Kind::DoorLink : TransportLogin::Kind::Account,
+                 holder);
     }
     ssh_message_free(message);
     schedulePump();

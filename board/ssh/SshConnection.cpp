@@ -10,6 +10,7 @@
 // answer.
 #include "board/ssh/SshConnection.h"
 
+#include "board/accounts/LinkedBoards.h"
 #include "board/net/EndpointText.h"
 
 #include <fcntl.h>
@@ -243,10 +244,15 @@ void SshConnection::handleChannelOpen(ssh_message message) {
 }
 
 // A pty (the terminal's type and size), window changes and the shell are served; commands,
-// subsystems (sftp, scp), X11, agent forwarding and environment variables are refused.
+// subsystems (sftp, scp), X11, agent forwarding and environment variables are refused. A door
+// link is served its subsystem and nothing else.
 void SshConnection::handleChannelRequest(ssh_message message) {
     if (channel_ == nullptr || ssh_message_channel_request_channel(message) != channel_) {
         refuse(message);
+        return;
+    }
+    if (login_.kind == TransportLogin::Kind::DoorLink) {
+        handleLinkRequest(message);
         return;
     }
     switch (ssh_message_subtype(message)) {
@@ -274,6 +280,21 @@ void SshConnection::handleChannelRequest(ssh_message message) {
         break;
     }
     refuse(message);
+}
+
+// The door link's channel carries door frames (read by the door link connection) once the door
+// subsystem is granted; no pty, shell or command.
+void SshConnection::handleLinkRequest(ssh_message message) {
+    const char* subsystem = ssh_message_channel_request_subsystem(message);
+    if (shellGranted_ || ssh_message_subtype(message) != SSH_CHANNEL_REQUEST_SUBSYSTEM ||
+        subsystem == nullptr || std::string_view(subsystem) != DOOR_LINK_SUBSYSTEM) {
+        refuse(message);
+        return;
+    }
+    shellGranted_ = true;
+    phase_ = Phase::Shell;
+    terminal_.mode = InputMode::Character;
+    ssh_message_channel_request_reply_success(message);
 }
 
 // The caller's bytes, from the channel into the inbox. libssh opens the client's window again

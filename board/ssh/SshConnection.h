@@ -1,8 +1,8 @@
 // A caller over SSH: a TCP socket of the board's event loop and a libssh server session driven
 // without blocking (Asio says when the socket is ready, libssh does the protocol), seen by the
 // session as a Connection. Key exchange, authentication (asked of the board's SshGate; its
-// routines are in SshAuthentication.cpp), one session channel with a pty and a shell; everything
-// else a client asks for is refused.
+// routines are in SshAuthentication.cpp), one session channel with a pty and a shell (a linked
+// board's door link: the door subsystem); everything else a client asks for is refused.
 #pragma once
 
 #include "board/loop/Asio.h"
@@ -78,6 +78,7 @@ private:
     bool handleAuthentication(ssh_message_struct* message);
     void handleChannelOpen(ssh_message_struct* message);
     void handleChannelRequest(ssh_message_struct* message);
+    void handleLinkRequest(ssh_message_struct* message);
     bool refuse(ssh_message_struct* message);
     template <class Answer>
     auto onOwnThread(Answer answer);

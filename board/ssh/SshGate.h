@@ -24,7 +24,9 @@ public:
     // Whether `key` is one of the keys of account `userId`: `done(holder, throttled)` with the
     // account's user-ID as stored (empty when there is no such account or it has no such key)
     // and, when the client has signed with the key (`signed`) and it is the account's, whether
-    // the address is refused for its failed logins.
+    // the address is refused for its failed logins. For a door link's user name ("door:NAME",
+    // DOOR_LINK_USER_PREFIX) the holder is "door:" and the name as registered, when `key` is
+    // the one registered for that name.
     using KeyDone = std::function<void(const std::string& holder, bool throttled)>;
     virtual void checkKey(const std::string& address, const std::string& userId,
                           const SshPublicKey& key, bool signedWithKey, KeyDone done) = 0;

@@ -10,15 +10,17 @@
 namespace server {
 
 SshListener::SshListener(asio::io_context& io, Seating& board, IoThreads& ioThreads,
-                         LoginDesk& desk, AccountStore& accounts)
+                         LoginDesk& desk, AccountStore& accounts, Wrap wrap)
     : login_(io, desk, accounts),
       tcp_(
           io, board, "SSH ",
-          [this, &board, &ioThreads](asio::ip::tcp::socket socket,
-                                     const asio::ip::tcp::endpoint& peer) {
+          [this, &board, &ioThreads, wrap = std::move(wrap)](asio::ip::tcp::socket socket,
+                                                             const asio::ip::tcp::endpoint& peer) {
               IoThread& thread = ioThreads.threadOf(socket);
               auto ssh = std::make_shared<SshConnection>(std::move(socket), peer, bind_, login_);
-              board.seat(RelayedConnection::make(ioThreads, thread, std::move(ssh)));
+              std::shared_ptr<Connection> relayed =
+                  RelayedConnection::make(ioThreads, thread, std::move(ssh));
+              board.seat(wrap ? wrap(std::move(relayed)) : std::move(relayed));
           },
           [&ioThreads]() -> asio::io_context& { return ioThreads.next().io(); }) {}
 

@@ -5,6 +5,7 @@
 #include "board/net/TcpListener.h"
 #include "board/ssh/SshLogin.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,15 +13,21 @@ struct ssh_bind_struct;
 
 namespace server {
 
+class Connection;
 class IoThreads;
 class SshHostKey;
 
 class SshListener {
 public:
+    // What a new connection is seated as: the SSH connection itself (as relayed to the loop), or
+    // what `wrap` makes of it (the door link connection of a hub, which turns a linked board's
+    // door link into a door caller).
+    using Wrap = std::function<std::shared_ptr<Connection>(std::shared_ptr<Connection>)>;
+
     // Callers log in through `desk` and the keys of `accounts`, which the board's event loop
     // `io` serves.
     SshListener(asio::io_context& io, Seating& board, IoThreads& ioThreads, LoginDesk& desk,
-                AccountStore& accounts);
+                AccountStore& accounts, Wrap wrap = nullptr);
 
     // Binds to a numeric address and serves SSH with `hostKey` (which may go afterwards).
     // False with the reason in `cause`. Logs "SSH listening on ADDR:PORT".

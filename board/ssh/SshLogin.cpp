@@ -1,8 +1,11 @@
 // SSH logins checked by the login desk and the account database, and logged as telnet's are.
 #include "board/ssh/SshLogin.h"
 
+#include "board/accounts/LinkedBoards.h"
 #include "board/accounts/SecretWipe.h"
 #include "board/loop/EventLog.h"
+
+#include <strings.h>
 
 namespace server {
 
@@ -14,6 +17,21 @@ bool SshLogin::throttled(const std::string& address) {
     if (!desk_.throttled(address)) return false;
     desk_.logRefused(address, "login", "throttled");
     return true;
+}
+
+// A door link ("door:NAME") is in only with the key registered for NAME; the name is the
+// registration's, as stored. Any other key is refused and logged, saying whose it is.
+std::string SshLogin::linkHolder(const std::string& address, const std::string& userId,
+                                 const SshPublicKey& key) {
+    LinkedBoards boards(accounts_);
+    const std::string claimed = userId.substr(DOOR_LINK_USER_PREFIX.size());
+    const std::optional<LinkedBoard> holder = boards.findByKey(key);
+    if (holder && strcasecmp(holder->name.c_str(), claimed.c_str()) == 0)
+        return std::string(DOOR_LINK_USER_PREFIX) + holder->name;
+    const std::string why = holder ? "its key is registered for the board " + holder->name
+                                   : "its key " + keyFingerprint(key) + " is not registered";
+    desk_.logRefused(address, "door link of board " + logSafe(claimed), why);
+    return "";
 }
 
 std::string SshLogin::keyHolder(const std::string& userId, const SshPublicKey& key) {
@@ -28,7 +46,9 @@ std::string SshLogin::keyHolder(const std::string& userId, const SshPublicKey& k
 void SshLogin::checkKey(const std::string& address, const std::string& userId,
                         const SshPublicKey& key, bool signedWithKey, KeyDone done) {
     asio::post(io_, [this, address, userId, key, signedWithKey, done = std::move(done)] {
-        const std::string holder = keyHolder(userId, key);
+        const std::string holder = userId.starts_with(DOOR_LINK_USER_PREFIX)
+                                       ? linkHolder(address, userId, key)
+                                       : keyHolder(userId, key);
         done(holder, signedWithKey && !holder.empty() && throttled(address));
     });
 }

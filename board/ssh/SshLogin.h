@@ -1,7 +1,8 @@
 // The board's answers to SSH authentication, through the login desk that every transport
 // shares: the same accounts, the same failed-login throttle per address, the same worker
-// threads for Argon2id; public keys from the account database. Every question is answered on
-// the board's event loop, whichever thread asks.
+// threads for Argon2id; public keys from the account database, and the keys of linked boards'
+// door links from the registry beside it. Every question is answered on the board's event
+// loop, whichever thread asks.
 #pragma once
 
 #include "board/accounts/AccountStore.h"
@@ -26,6 +27,8 @@ public:
 private:
     bool throttled(const std::string& address);
     std::string keyHolder(const std::string& userId, const SshPublicKey& key);
+    std::string linkHolder(const std::string& address, const std::string& userId,
+                           const SshPublicKey& key);
 
     asio::io_context& io_;
     LoginDesk& desk_;

@@ -69,6 +69,13 @@ toml::array leadersOf(const std::vector<PeriodLeader>& leaders, bool hideUserIds
     return list;
 }
 
+toml::array networkOf(const BoardView& view) {
+    toml::array boards;
+    for (const LinkedBoardView& board : view.network)
+        boards.push_back(toml::table{{"name", utf8Of(board.name)}, {"callers", board.callers}});
+    return boards;
+}
+
 }  // namespace
 
 std::string boardStatusJson(const BoardView& view) {
@@ -80,7 +87,8 @@ std::string boardStatusJson(const BoardView& view) {
                                {"callers", callersOf(view)},
                                {"games", std::move(games)},
                                {"week", leadersOf(view.week, view.hideUserIds)},
-                               {"month", leadersOf(view.month, view.hideUserIds)}};
+                               {"month", leadersOf(view.month, view.hideUserIds)},
+                               {"network", networkOf(view)}};
     std::ostringstream text;
     text << toml::json_formatter{document};
     return text.str();

@@ -1,6 +1,6 @@
 // The board page's facts as JSON (/api/board): the board's name, the callers on line and where
-// each is, each game's rooms and best list, and the best of this week and this month. Never an
-// answer, a key or an address.
+// each is, each game's rooms and best list, the best of this week and this month, and the boards
+// linked to it as a hub with their callers on. Never an answer, a key or an address.
 #pragma once
 
 #include "platform/host/HostCore.h"
@@ -22,6 +22,12 @@ struct PeriodLeader {
     long points;
 };
 
+// A board linked to this one as a hub, and how many of its callers are on.
+struct LinkedBoardView {
+    std::string name;
+    int callers = 0;
+};
+
 struct BoardView {
     std::string boardName;
     bool hideUserIds = false;  // callers and best players without their user-IDs
@@ -31,6 +37,7 @@ struct BoardView {
     host::PublicStatus status;             // what the modules report
     std::vector<PeriodLeader> week;        // the best of this week, best first
     std::vector<PeriodLeader> month;       // the best of this month, best first
+    std::vector<LinkedBoardView> network;  // the linked boards, by name; empty: no hub
 };
 
 // The JSON text of the view. Texts from the board and the modules (CP437) become UTF-8.

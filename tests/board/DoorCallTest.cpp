@@ -31,7 +31,6 @@ using servertest::BoardProcess;
 using servertest::TelnetTestClient;
 
 constexpr const char* MODULE_PROMPT = "Quizmoot - your choice: ";
-constexpr const char* BOARD_PROMPT = "Your choice: ";
 constexpr const char* LOCAL_BOB_PASSWORD = "bob-password-1";
 
 // The descriptors a process holds open.
@@ -130,15 +129,7 @@ protected:
                                                    const std::string& password,
                                                    TelnetTestClient::Options options = {}) {
         auto client = std::make_unique<TelnetTestClient>(board_.port(), options);
-        EXPECT_TRUE(client->waitFor("User-ID (or NEW): "));
-        client->sendLine(userId);
-        EXPECT_TRUE(client->waitFor("Password: "));
-        client->sendLine(password);
-        EXPECT_TRUE(client->waitFor(BOARD_PROMPT)) << client->pendingText();
-        client->sendLine("1");
-        EXPECT_TRUE(client->waitFor(MODULE_PROMPT)) << client->pendingText();
-        client->sendLine("0");
-        EXPECT_TRUE(client->waitFor("You are in room 0")) << client->pendingText();
+        EXPECT_TRUE(client->enterRoom(userId, password)) << client->pendingText();
         return client;
     }
 

@@ -110,10 +110,16 @@ SocketLine makeSocketLine() {
 
 std::unique_ptr<DoorProcess> DoorProcess::onTerminal(const std::vector<std::string>& words,
                                                      std::optional<RunAs> as) {
-    std::unique_ptr<DoorProcess> door(new DoorProcess);
-    door->errorsPath_ = newErrorsPath();
     std::string why;
     const std::string program = as ? bbshostFor(*as, why) : std::string(BBSHOST_PATH);
+    return programOnTerminal(program, words, as);
+}
+
+std::unique_ptr<DoorProcess> DoorProcess::programOnTerminal(const std::string& program,
+                                                            const std::vector<std::string>& words,
+                                                            std::optional<RunAs> as) {
+    std::unique_ptr<DoorProcess> door(new DoorProcess);
+    door->errorsPath_ = newErrorsPath();
     const std::vector<char*> arguments = argumentsOf(program, words);
     winsize size{};
     size.ws_col = 80;

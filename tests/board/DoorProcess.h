@@ -39,6 +39,11 @@ public:
     // (then the copy bbshostFor(as) makes, which the test has checked).
     static std::unique_ptr<DoorProcess> onTerminal(const std::vector<std::string>& words,
                                                    std::optional<RunAs> as = std::nullopt);
+    // Another program the calling board runs, `PROGRAM WORDS...`, the same way (a board's
+    // rlogin client).
+    static std::unique_ptr<DoorProcess> programOnTerminal(const std::string& program,
+                                                          const std::vector<std::string>& words,
+                                                          std::optional<RunAs> as = std::nullopt);
     // `bbshost WORDS...` with standard input and output on /dev/null and `line.doorEnd` open.
     static std::unique_ptr<DoorProcess> onSocket(const std::vector<std::string>& words,
                                                  SocketLine line);

@@ -191,4 +191,16 @@ void TelnetTestClient::subnegotiation(const std::string& body) {
     }
 }
 
+bool TelnetTestClient::enterRoom(const std::string& userId, const std::string& password) {
+    if (!waitFor("User-ID (or NEW): ")) return false;
+    sendLine(userId);
+    if (!waitFor("Password: ")) return false;
+    sendLine(password);
+    if (!waitFor("Your choice: ")) return false;
+    sendLine("1");
+    if (!waitFor("Quizmoot - your choice: ")) return false;
+    sendLine("0");
+    return waitFor("You are in room 0").has_value();
+}
+
 }  // namespace servertest

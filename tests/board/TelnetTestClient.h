@@ -55,6 +55,11 @@ public:
     const std::string& rawBytes() const { return raw_; }
     bool closedByPeer() const { return closed_; }
 
+    // From the user-ID prompt, logged in as `userId`, through the board menu and the game's
+    // menu into room 0 of the game. False when a step's text did not come (pendingText() then
+    // shows what did).
+    bool enterRoom(const std::string& userId, const std::string& password);
+
 private:
     bool readSome(std::chrono::milliseconds timeout);
     void parse(std::string_view bytes);

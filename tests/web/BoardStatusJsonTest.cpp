@@ -71,6 +71,16 @@ TEST(StatusJson, CallersRoomsBestList) {
     EXPECT_EQ(column(tree.get_child("month"), "userId"), (std::vector<std::string>{"bob"}));
 }
 
+// A hub's linked boards with their callers on; a board that is no hub lists none.
+TEST(StatusJson, LinkedBoards) {
+    server::BoardView view = sampleView();
+    EXPECT_EQ(parsed(server::boardStatusJson(view)).get_child("network").size(), 0u);
+    view.network = {{"Dreamland", 3}, {"Elsewhere", 0}};
+    const ptree network = parsed(server::boardStatusJson(view)).get_child("network");
+    EXPECT_EQ(column(network, "name"), (std::vector<std::string>{"Dreamland", "Elsewhere"}));
+    EXPECT_EQ(column(network, "callers"), (std::vector<std::string>{"3", "0"}));
+}
+
 TEST(StatusJson, HiddenUserIdsNowhere) {
     server::BoardView view = sampleView();
     view.hideUserIds = true;
