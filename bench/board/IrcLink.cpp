@@ -4,6 +4,7 @@
 // Each line the caller types becomes a PRIVMSG to the channel; the text of each PRIVMSG it
 // receives is what its screen shows, one line each. PINGs are answered; a refusal (nick taken,
 // channel closed) or an ERROR fails the caller.
+#include "bench/board/GatheredWrites.h"
 #include "bench/board/IrcMessage.h"
 #include "bench/board/LoadLinks.h"
 
@@ -92,23 +93,16 @@ private:
     // Lines for the server: gathered while a write is under way, then written together.
     void queue(const std::string& bytes) {
         if (closed_) return;
-        outbox_.append(bytes);
-        if (!writing_) writeNext();
+        if (writes_.add(bytes)) writeNext();
     }
 
     void writeNext() {
-        if (outbox_.empty()) {
-            writing_ = false;
-            return;
-        }
-        writing_ = true;
-        inflight_.swap(outbox_);
-        outbox_.clear();
-        asio::async_write(socket_, asio::buffer(inflight_),
+        const std::string* bytes = writes_.next();
+        if (!bytes) return;
+        asio::async_write(socket_, asio::buffer(*bytes),
                           [self = shared_from_this()](const boost::system::error_code& ec, size_t) {
                               if (self->closed_) return;
                               if (ec) return self->fail();
-                              self->inflight_.clear();
                               self->writeNext();
                           });
     }
@@ -127,9 +121,7 @@ private:
     std::array<char, 8192> buffer_{};
     std::string typed_;       // typed keys not yet ended by a line end
     std::string screenLine_;  // the text of the PRIVMSG being reported
-    std::string outbox_;
-    std::string inflight_;
-    bool writing_ = false;
+    GatheredWrites writes_;
     bool seated_ = false;
     bool closed_ = false;
 };

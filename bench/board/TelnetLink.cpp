@@ -1,6 +1,7 @@
 // A bbsload caller by telnet, with libtelnet's client side: it agrees to the board's echo and
 // go-ahead suppression, reports an 80x24 window and the terminal type xterm, as a
 // character-mode terminal does.
+#include "bench/board/GatheredWrites.h"
 #include "bench/board/LoadLinks.h"
 
 #include <libtelnet.h>
@@ -92,23 +93,16 @@ private:
     // Bytes for the board: gathered while a write is under way, then written together.
     void queue(std::string_view bytes) {
         if (closed_) return;
-        outbox_.append(bytes);
-        if (!writing_) writeNext();
+        if (writes_.add(bytes)) writeNext();
     }
 
     void writeNext() {
-        if (outbox_.empty()) {
-            writing_ = false;
-            return;
-        }
-        writing_ = true;
-        inflight_.swap(outbox_);
-        outbox_.clear();
-        asio::async_write(socket_, asio::buffer(inflight_),
+        const std::string* bytes = writes_.next();
+        if (!bytes) return;
+        asio::async_write(socket_, asio::buffer(*bytes),
                           [self = shared_from_this()](const boost::system::error_code& ec, size_t) {
                               if (self->closed_) return;
                               if (ec) return self->fail();
-                              self->inflight_.clear();
                               self->writeNext();
                           });
     }
@@ -123,9 +117,7 @@ private:
     LinkOwner& owner_;
     telnet_t* telnet_ = nullptr;
     std::array<char, 8192> buffer_{};
-    std::string outbox_;
-    std::string inflight_;
-    bool writing_ = false;
+    GatheredWrites writes_;
     bool closed_ = false;
 };
 

@@ -1,6 +1,7 @@
 // A bbsload caller by the web port, as the terminal page calls: the WebSocket at /ws with the
 // board's own origin (Beast's client side), typed keys sent as binary messages, the board's
 // output read as it comes.
+#include "bench/board/GatheredWrites.h"
 #include "bench/board/LoadLinks.h"
 
 #include <boost/beast/core/flat_buffer.hpp>
@@ -38,8 +39,7 @@ public:
 
     void write(std::string_view typed) override {
         if (closed_) return;
-        outbox_.append(typed);
-        if (!writing_) writeNext();
+        if (writes_.add(typed)) writeNext();
     }
 
     void close() override {
@@ -63,14 +63,9 @@ private:
     // What is typed while a message is on its way goes as the next message, as the page sends
     // a burst of keys.
     void writeNext() {
-        if (outbox_.empty()) {
-            writing_ = false;
-            return;
-        }
-        writing_ = true;
-        inflight_.swap(outbox_);
-        outbox_.clear();
-        ws_.async_write(asio::buffer(inflight_),
+        const std::string* bytes = writes_.next();
+        if (!bytes) return;
+        ws_.async_write(asio::buffer(*bytes),
                         [self = shared_from_this()](beast::error_code ec, size_t) {
                             if (self->closed_) return;
                             if (ec) return self->fail();
@@ -87,9 +82,7 @@ private:
     websocket::stream<beast::tcp_stream> ws_;
     LinkOwner& owner_;
     beast::flat_buffer buffer_;
-    std::string outbox_;
-    std::string inflight_;
-    bool writing_ = false;
+    GatheredWrites writes_;
     bool closed_ = false;
 };
 
