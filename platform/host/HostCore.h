@@ -99,6 +99,13 @@ PublicStatus gatherPublicStatus();
 bool readMessageFileTexts(const std::string& path, std::map<int, std::string>& texts,
                           std::string& cause);
 
+// What output handed to Transport::deliver now must wait for: 0 when the routine being run has
+// written nothing so far (the output may go at once), else the ticket of its newest write
+// (platform/keyed/Durability.h: the record files' commits, the question-health rows of solved
+// questions), which must be durable before the output reaches its caller, so that nobody is
+// told of a write a power loss could take.
+uint64_t outputDurableAfter();
+
 // Timers: seconds until the earliest one-shot timer is due (-1 when none), and running every
 // timer whose time has come (timers they schedule for "now" wait for the next call).
 int64_t secondsUntilNextTimer();

@@ -76,6 +76,7 @@ struct HostState {
     InputLine input;
     OutputTexts output;
     std::shared_ptr<HealthWriter> health;  // the question-health writer, made at its first use
+    uint64_t ticketAtRoutine = 0;          // the newest write ticket when the running routine began
 
     HostState() = default;
     HostState(const HostState&) = delete;  // the output sink points into the record itself
