@@ -17,6 +17,7 @@
 #include "board/session/DirectCall.h"
 #include "board/session/EncodedTextCache.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +67,23 @@ public:
     // The host core's timers have changed: the alarm is set for the earliest.
     void timersChanged();
 
+    // Output that follows a write waits until the write is durable: from now on, what a caller
+    // is shown after a write of the host core's routine serving it (an award, a question the
+    // editor stored) or of its login (the logon's time, a new account) waits for the process's
+    // syncer (platform/keyed/Durability.h), which the caller of this must run; nobody else
+    // waits. Off until then (the sessions' tests run without a syncer).
+    void holdOutputUntilDurable() { holdOutput_ = true; }
+    // The ticket a caller's output must wait for: `ticket`, or 0 when output is not held or the
+    // write is durable already.
+    uint64_t writeToAwait(uint64_t ticket) const;
+    // The newest write ticket of the process.
+    uint64_t lastWriteTicket() const;
+    // A session holds output back until releaseOutput says it may go.
+    void outputHeld(std::shared_ptr<CallerSession> session);
+    // Writes have become durable (from any thread): the sessions that hold output are told on
+    // the event loop.
+    void writesDurable();
+
     // Runs `work` on a password worker, in turn with the work of other addresses than
     // `address`, and then `done(result)` back on the loop thread. The loop counts the work as
     // pending until `done` has run.
@@ -100,6 +118,7 @@ private:
     void runHostTimers();
     void finishStopWhenEmpty();
     void finishStop();
+    void releaseHeldOutput();
 
     asio::io_context& io_;
     Clock& clock_;
@@ -119,6 +138,9 @@ private:
     std::vector<std::function<void()>> listenerClosers_;
     std::vector<std::shared_ptr<CallerSession>> lines_;    // by channel; null while free
     std::vector<std::shared_ptr<CallerSession>> leaving_;  // gave up their line, still closing
+    bool holdOutput_ = false;                              // see holdOutputUntilDurable
+    std::vector<std::weak_ptr<CallerSession>> holding_;    // sessions that hold output back
+    std::atomic<bool> releasePosted_{false};               // a release waits on the event loop
     bool stopping_ = false;
     bool stopped_ = false;
 };

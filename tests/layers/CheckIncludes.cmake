@@ -16,17 +16,17 @@ set(LAYERS
     "module: module/ records/ rules/ platform/host/BbsHost.h platform/host/EntrySpec.h platform/keyed/KeyedFile.h"
     "importer: importer/ records/ platform/keyed/KeyedFile.h"
     "keyfile: keyfile/ records/ platform/keyed/KeyedFile.h"
-    "questions: questions/ records/ rules/ importer/LineReader.h platform/host/QuestionHealth.h board/session/Charset.h board/admin/CommandArgs.h board/admin/Commands.h"
+    "questions: questions/ records/ rules/ importer/LineReader.h platform/host/QuestionHealth.h platform/keyed/DurableFile.h board/session/Charset.h board/admin/CommandArgs.h board/admin/Commands.h"
     "board/loop: board/loop/"
     "board/net: board/net/ board/loop/ board/Switchboard.h"
-    "board/accounts: board/accounts/ board/loop/ records/ platform/host/HostCore.h board/Switchboard.h board/admin/PasswordInput.h"
+    "board/accounts: board/accounts/ board/loop/ records/ platform/host/HostCore.h platform/keyed/Durability.h platform/keyed/DurableFile.h board/Switchboard.h board/admin/PasswordInput.h"
     "board/session: board/session/ board/accounts/ board/net/ board/loop/ platform/host/HostCore.h board/Switchboard.h board/admin/PasswordInput.h"
     "board/telnet: board/telnet/ board/net/ board/loop/ board/Switchboard.h"
-    "board/ssh: board/ssh/ board/accounts/ board/net/ board/loop/ board/Switchboard.h board/admin/PasswordInput.h"
+    "board/ssh: board/ssh/ board/accounts/ board/net/ board/loop/ platform/keyed/DurableFile.h board/Switchboard.h board/admin/PasswordInput.h"
     "board/web: board/web/ board/session/ board/net/ board/loop/ platform/host/HostCore.h board/BoardConfig.h board/Leaderboard.h board/Switchboard.h"
     "board/door: board/door/ board/telnet/ board/session/ board/accounts/ board/net/ board/loop/ board/Switchboard.h board/admin/CommandArgs.h"
-    "board: board/session/ board/accounts/ board/net/ board/loop/ records/ platform/host/HostCore.h platform/host/QuestionHealth.h"
-    "board/admin: board/ questions/ records/ platform/host/HostCore.h platform/host/QuestionHealth.h platform/keyed/KeyedFile.h"
+    "board: board/session/ board/accounts/ board/net/ board/loop/ records/ platform/host/HostCore.h platform/host/QuestionHealth.h platform/keyed/Durability.h platform/keyed/DurableFile.h"
+    "board/admin: board/ questions/ records/ platform/host/HostCore.h platform/host/QuestionHealth.h platform/keyed/KeyedFile.h platform/keyed/Durability.h platform/keyed/DurableFile.h"
     "board/main.cpp: board/")
 
 if(NOT SOURCE_DIR)
