@@ -1,10 +1,11 @@
 // The DRAWMODE entry of a message file rewritten line by line, so that every other byte of
-// the sysop's file stays as it was.
+// the sysop's file stays as it was; the file is replaced whole, atomically and durably.
 #include "board/admin/FreshDrawChoice.h"
 
 #include <fstream>
 #include <sstream>
 
+#include "platform/keyed/DurableFile.h"
 #include "records/MessageTable.h"
 
 namespace server {
@@ -46,13 +47,7 @@ bool chooseFreshDraw(const std::string& path, std::string& cause) {
         if (!out.empty() && out.back() != '\n') out += '\n';
         out += std::to_string(OPT_DRAW_MODE) + " DRAWMODE  text       {" + FRESH + "}\n";
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << out;
-    if (!file.flush()) {
-        cause = path + ": cannot be written";
-        return false;
-    }
-    return true;
+    return keyed::writeFileDurably(path, out, keyed::ExistingFile::Replace, cause);
 }
 
 }  // namespace server

@@ -68,10 +68,30 @@ bool linkIntoPlace(const std::string& temporary, const std::string& path, std::s
     return false;
 }
 
+// A device, a pipe or a symbolic link is written through as it is (there is nothing to put in
+// its place atomically); what can be synced is.
+bool writeThrough(const std::string& path, std::string_view contents, std::string& cause) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        cause = failure(path, errno);
+        return false;
+    }
+    const bool written = writeAll(fd, contents) && (::fsync(fd) == 0 || errno == EINVAL);
+    const int error = errno;
+    ::close(fd);
+    if (!written) cause = failure(path, error);
+    return written;
+}
+
 }  // namespace
 
 bool writeFileDurably(const std::string& path, std::string_view contents, ExistingFile existing,
                       std::string& cause, mode_t mode) {
+    struct stat replaced {};
+    if (existing == ExistingFile::Replace && ::lstat(path.c_str(), &replaced) == 0) {
+        if (!S_ISREG(replaced.st_mode)) return writeThrough(path, contents, cause);
+        mode = replaced.st_mode & 07777;
+    }
     std::string temporary;
     if (!writeTemporary(path, contents, mode, temporary, cause)) return false;
     if (existing == ExistingFile::Keep) {

@@ -14,15 +14,17 @@ namespace keyed {
 
 // What writeFileDurably does when `path` names a file already.
 enum class ExistingFile : uint8_t {
-    Replace,  // the new file takes its place
+    Replace,  // the new file takes its place, with its permissions
     Keep,     // nothing is written; the call fails with "PATH: exists already"
 };
 
-// Writes `contents` as the file `path`: a temporary file of mode `mode` in the same folder,
-// written and synced, is renamed over `path` (Replace) or linked to it when no file has that
-// name (Keep), and then the folder is synced. A reader, a killed process or a power loss finds
-// the file as it was or the new one whole, never a part; once the call returns true the new
-// one survives a power loss. False with `cause` ("PATH: reason"); no temporary file is left.
+// Writes `contents` as the file `path`: a temporary file in the same folder, of mode `mode` (or
+// with the permissions of the file it replaces), written and synced, is renamed over `path`
+// (Replace) or linked to it when no file has that name (Keep), and then the folder is synced.
+// A reader, a killed process or a power loss finds the file as it was or the new one whole,
+// never a part; once the call returns true the new one survives a power loss. False with
+// `cause` ("PATH: reason"); no temporary file is left. A `path` that Replace finds to be no
+// regular file (a device such as /dev/stdout, a pipe, a symbolic link) is written through.
 bool writeFileDurably(const std::string& path, std::string_view contents, ExistingFile existing,
                       std::string& cause, mode_t mode = 0600);
 
