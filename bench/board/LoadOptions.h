@@ -25,6 +25,8 @@ struct Options {
     int threads = 0;          // generator threads; 0: from the cores and transport
     int sources = 1;          // source addresses 127.0.0.1..127.0.0.N, callers spread over them
     std::string summaryFile;  // also append the summary there, one line of key=value
+    std::string answer;       // the answer to every question of the rooms; empty: none said
+    double answerRate = 0;    // answers said per second, all rooms together
 };
 
 // Reads the options; false with the reason in `cause` (an unknown option, a value out of its
