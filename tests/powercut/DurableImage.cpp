@@ -24,7 +24,7 @@ namespace {
 constexpr const char* DELETED_MARK = " (deleted)";
 
 // The sync under way. Only the holder of the image's lock touches it, and the lock excludes
-// every other thread and process.
+// every other process (and, with the interposer's mutex, every other thread).
 struct Pending {
     int lock = -1;
     std::string copy;    // what the sync makes durable, put aside

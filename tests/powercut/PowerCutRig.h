@@ -18,10 +18,11 @@ public:
 
     const Image& image() const { return image_; }
 
-    // "NAME=VALUE" for the programs run under the image: the interposer preloaded, the two
-    // folders named.
+    // "NAME=VALUE" for the programs run under the image: the interposer preloaded (after the
+    // sanitizer's runtime in the sanitizer build), the two folders named.
     std::vector<std::string> environment() const {
-        return {std::string("LD_PRELOAD=") + SYNC_INTERPOSER_PATH,
+        const std::string first = PRELOAD_FIRST;
+        return {"LD_PRELOAD=" + (first.empty() ? "" : first + ":") + SYNC_INTERPOSER_PATH,
                 std::string(STATE_VARIABLE) + "=" + image_.state,
                 std::string(FOLDER_VARIABLE) + "=" + image_.folder};
     }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 #include "tests/powercut/DurableImage.h"
 
@@ -29,10 +30,14 @@ SyncCall nextCall(const char* name) {
     return reinterpret_cast<SyncCall>(dlsym(RTLD_NEXT, name));
 }
 
-// The sync itself, between the image's two steps; errno is the sync's.
+// The sync itself, between the image's two steps; errno is the sync's. The image's lock
+// orders the syncs of all processes; this mutex those of the process's threads, where the
+// thread tools (ThreadSanitizer) can see it.
 int syncKeepingImage(int fd, SyncCall real) {
     const powercut::Image* image = watchedImage();
     if (image == nullptr) return real(fd);
+    static std::mutex syncing;
+    const std::lock_guard<std::mutex> lock(syncing);
     const int token = powercut::syncStarting(*image, fd);
     const int result = real(fd);
     const int error = errno;
