@@ -66,7 +66,7 @@ protected:
     hosttest::RecordingTransport transport;
 };
 
-TEST_F(HealthTicket, SolvedRowInFileFirst) {
+TEST_F(HealthTicket, SolvedRowInFile) {
     const keyed::WriteTicket before = keyed::lastTicket();
     report(QUESTION_GIVEN_AWAY, 1);
     EXPECT_EQ(keyed::lastTicket(), before) << "a row without points waits for nothing";
