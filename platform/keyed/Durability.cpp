@@ -24,6 +24,7 @@ using FileIdentity = std::pair<uint64_t, uint64_t>;  // device, inode
 struct SyncFailure {
     std::string path;
     std::string cause;
+    bool news;  // the WAL's last sync had worked: the syncer tells the operator
 };
 
 // Everything the process keeps about its tickets. `mutex` guards the fields above
@@ -44,7 +45,7 @@ struct Ledger {
 
     std::mutex roundMutex;                          // one round at a time
     std::map<std::string, FileIdentity> knownWals;  // each WAL as last synced
-    std::set<std::string> failing;                  // WALs whose last sync failed, told once
+    std::set<std::string> failing;                  // WALs whose last sync failed
 
     std::mutex listenerMutex;  // the syncer's listeners, and what they were last told
     CommitSyncer::Advanced advanced;
@@ -89,7 +90,7 @@ bool syncWal(Ledger& l, const std::string& path, std::string& cause) {
 }
 
 // One round: every WAL noted so far is synced, and the commits noted before the round count as
-// durable. Returns the failures, each WAL's once until it syncs again.
+// durable. Returns the syncs that failed.
 std::vector<SyncFailure> runRound(Ledger& l) {
     std::lock_guard<std::mutex> round(l.roundMutex);
     std::set<std::string> paths;
@@ -103,11 +104,10 @@ std::vector<SyncFailure> runRound(Ledger& l) {
     std::vector<SyncFailure> failures;
     for (const std::string& path : paths) {
         std::string cause;
-        if (syncWal(l, path, cause)) {
+        if (syncWal(l, path, cause))
             l.failing.erase(path);
-        } else if (l.failing.insert(path).second) {
-            failures.push_back({path, cause});
-        }
+        else
+            failures.push_back({path, cause, l.failing.insert(path).second});
     }
     WriteTicket durable = 0;
     {
@@ -247,7 +247,7 @@ void CommitSyncer::run() {
         if (!failures.empty()) {
             std::lock_guard<std::mutex> listeners(l.listenerMutex);
             for (const SyncFailure& failure : failures)
-                if (l.report) l.report(failureLine(failure));
+                if (l.report && failure.news) l.report(failureLine(failure));
         }
         lock.lock();
     }

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,13 +33,6 @@ std::string fileText(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// A folder for a tool's output beside the test board's data directory.
-std::string folderBeside(const BoardProcess& board, const std::string& name) {
-    const fs::path folder = fs::path(board.directory()).parent_path() / name;
-    ::mkdir(folder.c_str(), 0700);
-    return folder.string();
 }
 
 void expectBoardMade(const std::string& dir) {
@@ -62,49 +56,62 @@ void expectBoardMade(const std::string& dir) {
     EXPECT_TRUE(key.load(dir + "/" + server::SSH_HOST_KEY_FILE, cause)) << cause;
 }
 
-TEST(Tools, InitThenCut) {
-    BoardProcess board;  // its data directory gives way to the one made under the cut
-    ASSERT_TRUE(board.ok()) << board.log();
-    const std::string made = folderBeside(board, "made");
-    PowerCutRig rig(made);
-    std::string cause;
-    ASSERT_TRUE(rig.baseline(cause)) << cause;
-    board.setEnvironment(rig.environment());
-    ASSERT_EQ(board.runTool("init " + made + " --sysop-password " + servertest::SYSOP_PASSWORD), 0)
-        << board.log();
-    ASSERT_TRUE(rig.cutPower(cause)) << cause;
+// The test board's tools run under the simulated disk, which watches a folder beside the
+// board's data directory.
+class Tools : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(board_.ok()) << board_.log(); }
+
+    // The watched folder `name`, made now; what is in it so far counts as synced.
+    std::string watch(const std::string& name) {
+        const fs::path folder = fs::path(board_.directory()).parent_path() / name;
+        ::mkdir(folder.c_str(), 0700);
+        rig_ = std::make_unique<PowerCutRig>(folder.string());
+        std::string cause;
+        EXPECT_TRUE(rig_->baseline(cause)) << cause;
+        board_.setEnvironment(rig_->environment());
+        return folder.string();
+    }
+
+    void cutPower() {
+        std::string cause;
+        ASSERT_TRUE(rig_->cutPower(cause)) << cause;
+        board_.setEnvironment({});
+    }
+
+    BoardProcess board_;  // its data directory may give way to one made under the cut
+    std::unique_ptr<PowerCutRig> rig_;
+};
+
+TEST_F(Tools, InitThenCut) {
+    const std::string made = watch("made");
+    ASSERT_EQ(board_.runTool("init " + made + " --sysop-password " + servertest::SYSOP_PASSWORD), 0)
+        << board_.log();
+    cutPower();
 
     expectBoardMade(made);
-    fs::remove_all(board.directory());
-    fs::rename(made, board.directory());
-    board.setEnvironment({});
-    ASSERT_TRUE(board.start({"--no-ssh"})) << board.log();
-    servertest::TelnetTestClient sysop(board.port());
+    fs::remove_all(board_.directory());
+    fs::rename(made, board_.directory());
+    ASSERT_TRUE(board_.start({"--no-ssh"})) << board_.log();
+    servertest::TelnetTestClient sysop(board_.port());
     ASSERT_TRUE(sysop.waitFor("User-ID (or NEW): "));
     sysop.sendLine("Sysop");
     ASSERT_TRUE(sysop.waitFor("Password: "));
     sysop.sendLine(servertest::SYSOP_PASSWORD);
     EXPECT_TRUE(sysop.waitFor("Your choice: ")) << sysop.pendingText();
-    EXPECT_EQ(board.stop(), 0) << board.log();
+    EXPECT_EQ(board_.stop(), 0) << board_.log();
 }
 
-TEST(Tools, ExportThenCut) {
-    BoardProcess board;
-    ASSERT_TRUE(board.ok()) << board.log();
-    const std::string exports = folderBeside(board, "exports");
-    PowerCutRig rig(exports);
-    std::string cause;
-    ASSERT_TRUE(rig.baseline(cause)) << cause;
-    board.setEnvironment(rig.environment());
-    ASSERT_EQ(board.runTool("questions export " + board.directory() + " 0 --output " + exports +
-                            "/room0.txt"),
+TEST_F(Tools, ExportThenCut) {
+    const std::string exports = watch("exports");
+    ASSERT_EQ(board_.runTool("questions export " + board_.directory() + " 0 --output " + exports +
+                             "/room0.txt"),
               0)
-        << board.log();
-    ASSERT_TRUE(rig.cutPower(cause)) << cause;
+        << board_.log();
+    cutPower();
 
-    board.setEnvironment({});
-    const std::string again = folderBeside(board, "again") + "/room0.txt";
-    ASSERT_EQ(board.runTool("questions export " + board.directory() + " 0 --output " + again), 0);
+    const std::string again = exports + "/../room0-again.txt";
+    ASSERT_EQ(board_.runTool("questions export " + board_.directory() + " 0 --output " + again), 0);
     EXPECT_FALSE(fileText(again).empty());
     EXPECT_EQ(fileText(exports + "/room0.txt"), fileText(again));
 }
