@@ -1,6 +1,8 @@
 // The data directory's lock: see DataDirectoryLock.h.
 #include "board/DataDirectoryLock.h"
 
+#include "platform/keyed/DurableFile.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -24,11 +26,16 @@ long holderOf(int fd) {
     return length > 0 ? std::strtol(text, nullptr, 10) : 0;
 }
 
-// Replaces the lock file's content with this process's id. A full disk may refuse the few
-// bytes; the lock holds without them.
-void writeHolder(int fd) {
+// Replaces the lock file's content with this process's id, in place: the lock is on this
+// file, so it cannot be replaced by a new one the way other files are (DurableFile.h). Synced
+// with its folder entry, so that the file survives a power loss whole. A full disk may refuse
+// the few bytes; the lock holds without them.
+void writeHolder(int fd, const std::string& path) {
     const std::string text = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, text.data(), text.size(), 0);
+    std::string ignored;
+    if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) > 0 &&
+        ::fdatasync(fd) == 0)
+        keyed::syncFolderOf(path, ignored);
 }
 
 std::string inUseText(const std::string& directory, long holder) {
@@ -60,7 +67,7 @@ bool DataDirectoryLock::acquire(const std::string& directory, std::string& cause
         ::close(fd);
         return false;
     }
-    writeHolder(fd);
+    writeHolder(fd, path);
     fd_ = fd;
     return true;
 }

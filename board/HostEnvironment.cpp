@@ -9,9 +9,13 @@
 
 namespace server {
 
+// Output that follows a write of the routine making it waits until that write is durable.
 void HostEnvironment::deliver(int channel, std::string_view text) {
     if (!switchboard_) return;
-    if (CallerSession* session = switchboard_->sessionAt(channel)) session->show(text);
+    if (CallerSession* session = switchboard_->sessionAt(channel)) {
+        session->holdOutputUntil(host::outputDurableAfter());
+        session->show(text);
+    }
 }
 
 void HostEnvironment::console(std::string_view line) {

@@ -7,6 +7,7 @@
 #include "board/loop/EventLog.h"
 #include "board/session/CallerSession.h"
 #include "platform/host/HostCore.h"
+#include "platform/keyed/Durability.h"
 
 #include <strings.h>
 #include <algorithm>
@@ -261,6 +262,38 @@ void Switchboard::timersChanged() {
     if (hostAlarm_ && deadline >= hostDeadline_) return;
     hostDeadline_ = deadline;
     hostAlarm_ = clock_.at(deadline, [this] { runHostTimers(); });
+}
+
+uint64_t Switchboard::writeToAwait(uint64_t ticket) const {
+    return holdOutput_ && ticket > keyed::durableTicket() ? ticket : 0;
+}
+
+uint64_t Switchboard::lastWriteTicket() const {
+    return keyed::lastTicket();
+}
+
+void Switchboard::outputHeld(std::shared_ptr<CallerSession> session) {
+    holding_.push_back(std::move(session));
+}
+
+// Called on the syncer's thread or the question-health writer's; one release at a time waits
+// on the loop, and it reads the durable ticket when it runs, so it misses no advance.
+void Switchboard::writesDurable() {
+    if (releasePosted_.exchange(true)) return;
+    asio::post(io_, [this] {
+        releasePosted_ = false;
+        releaseHeldOutput();
+    });
+}
+
+void Switchboard::releaseHeldOutput() {
+    const uint64_t durable = keyed::durableTicket();
+    std::vector<std::weak_ptr<CallerSession>> holding;
+    holding.swap(holding_);
+    for (const auto& weak : holding) {
+        auto session = weak.lock();
+        if (session && session->releaseOutput(durable)) holding_.push_back(session);
+    }
 }
 
 void Switchboard::runHostTimers() {

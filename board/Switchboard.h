@@ -19,6 +19,7 @@
 #include "board/session/EncodedTextCache.h"
 #include "board/session/SessionHome.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +72,19 @@ public:
     // The host core's timers have changed: the alarm is set for the earliest.
     void timersChanged();
 
+    // Output that follows a write waits until the write is durable: from now on, what a caller
+    // is shown after a write of the host core's routine serving it (an award, a question the
+    // editor stored) or of its login (the logon's time, a new account) waits for the process's
+    // syncer (platform/keyed/Durability.h), which the caller of this must run; nobody else
+    // waits. Off until then (the sessions' tests run without a syncer).
+    void holdOutputUntilDurable() { holdOutput_ = true; }
+    uint64_t writeToAwait(uint64_t ticket) const override;
+    uint64_t lastWriteTicket() const override;
+    void outputHeld(std::shared_ptr<CallerSession> session) override;
+    // Writes have become durable (from any thread): the sessions that hold output are told on
+    // the event loop.
+    void writesDurable();
+
     asio::io_context& io() { return io_; }
     Clock& clock() override { return clock_; }
     const BoardConfig& config() const override { return config_; }
@@ -92,6 +106,7 @@ private:
     void runHostTimers();
     void finishStopWhenEmpty();
     void finishStop();
+    void releaseHeldOutput();
 
     asio::io_context& io_;
     Clock& clock_;
@@ -111,6 +126,9 @@ private:
     std::vector<std::function<void()>> listenerClosers_;
     std::vector<std::shared_ptr<CallerSession>> lines_;    // by channel; null while free
     std::vector<std::shared_ptr<CallerSession>> leaving_;  // gave up their line, still closing
+    bool holdOutput_ = false;                              // see holdOutputUntilDurable
+    std::vector<std::weak_ptr<CallerSession>> holding_;    // sessions that hold output back
+    std::atomic<bool> releasePosted_{false};               // a release waits on the event loop
     bool stopping_ = false;
     bool stopped_ = false;
 };

@@ -21,7 +21,8 @@ const Step SCRIPT[] = {
 };
 
 constexpr size_t OWN_LINES_KEPT = 8;
-constexpr size_t MAX_MARKER = 24;  // "~L" and a sequence number and "~"
+constexpr std::string_view AWARD_TEXT = "Right!  You win ";  // message 71, to the winner alone
+constexpr size_t MAX_MARKER = 24;                            // "~L" and a sequence number and "~"
 
 }  // namespace
 
@@ -44,6 +45,13 @@ void Caller::say(long sequence) {
     ownSequences_.push_back(sequence);
     const char* words = sequence % 4 == 0 ? "paris ~L" : "hello room ~L";
     link_->write(words + std::to_string(sequence) + "~\r\n");
+}
+
+void Caller::answer(const std::string& word) {
+    if (phase_ != Phase::Seated) return;
+    answeredAt_ = std::chrono::steady_clock::now();
+    answered_ = true;
+    link_->write(word + "\r\n");
 }
 
 void Caller::hangUp() {
@@ -77,6 +85,7 @@ void Caller::linkFailed() {
 void Caller::linkBytes(std::string_view bytes) {
     if (phase_ == Phase::Seated) {
         scanMarkers(bytes);
+        scanAward(bytes);
         return;
     }
     screen_.add(bytes);
@@ -143,6 +152,19 @@ void Caller::scanMarkers(std::string_view bytes) {
             home_.lineArrived(sequence, group_);
         from = end;
     }
+}
+
+// An award told since the last answer is timed from that answer; later ones (an answer said
+// again before the first was awarded) are not.
+void Caller::scanAward(std::string_view bytes) {
+    const std::string joined = awardTail_ + std::string(bytes);
+    awardTail_ = joined.substr(joined.size() - std::min(joined.size(), AWARD_TEXT.size() - 1));
+    if (!answered_ || joined.find(AWARD_TEXT) == std::string::npos) return;
+    answered_ = false;
+    awardTail_.clear();
+    home_.awardArrived(std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - answeredAt_)
+                           .count());
 }
 
 }  // namespace load

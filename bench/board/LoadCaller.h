@@ -7,6 +7,7 @@
 #include "bench/board/LoadLinks.h"
 #include "tests/support/ScreenText.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ public:
     virtual void callerFailed(Caller& caller, bool wasSeated) = 0;
     // Talk line `sequence` reached a caller of `group` (0: the main callers, 1: the telnet group).
     virtual void lineArrived(long sequence, int group) = 0;
+    // The board told the caller of its award, `microseconds` after the caller answered.
+    virtual void awardArrived(int64_t microseconds) = 0;
 };
 
 class Caller : private LinkOwner {
@@ -48,6 +51,8 @@ public:
     void start(const asio::ip::tcp::endpoint& board, const asio::ip::address& source);
     // Says talk line `sequence` in the room (every fourth one a guess at the answer).
     void say(long sequence);
+    // Says `word`, the answer to the room's question; the award it wins is timed from here.
+    void answer(const std::string& word);
     void hangUp();
     Phase phase() const { return phase_; }
 
@@ -58,6 +63,7 @@ private:
 
     void advanceScript();
     void scanMarkers(std::string_view bytes);
+    void scanAward(std::string_view bytes);
     bool ownLine(long sequence) const;
 
     CallerHome& home_;
@@ -70,6 +76,9 @@ private:
     testsupport::ScreenText screen_;  // until seated: the script reads it
     std::string markerTail_;          // once seated: the start of a marker cut by a read
     std::vector<long> ownSequences_;  // the last lines this caller said
+    std::chrono::steady_clock::time_point answeredAt_{};  // the answer not yet awarded
+    bool answered_ = false;
+    std::string awardTail_;  // the end of the last read, where an award's text may begin
 };
 
 }  // namespace load

@@ -114,6 +114,12 @@ const OptionSpec OPTION_TABLE[] = {
      intIn(&Options::telnetGroup, 0, MAX_CALLERS)},
     {"--telnet-port", "P", "the telnet port of the telnet group (2323)",
      intIn(&Options::telnetPort, 1, 65535)},
+    {"--answer", "WORD",
+     "the answer to every question (a board of make_load_board.sh with ANSWER=WORD)",
+     text(&Options::answer)},
+    {"--answer-rate", "A",
+     "the answer said A times a second by the talkers in turn; each award timed (0)",
+     numberIn(&Options::answerRate, 0, 10000)},
 };
 
 const OptionSpec* findOption(const std::string& name) {
@@ -164,6 +170,10 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& cause) {
         cause = "--sources spreads callers over 127.0.0.x: call 127.0.0.1";
         return false;
     }
+    if (options.answerRate > 0 && options.answer.empty()) {
+        cause = "--answer-rate needs the --answer to say";
+        return false;
+    }
     return true;
 }
 
@@ -172,8 +182,9 @@ std::string usageText() {
         "usage: bbsload [OPTION VALUE]...\n"
         "Calls a loopback board with many callers, logs them in as PREFIX0001.. (make them with\n"
         "bench/board/make_load_board.sh), seats them in rooms, has a share of them talk at a\n"
-        "fixed total rate, and reports the delivery latency, the login rate and the board's CPU\n"
-        "and memory. With --irc it calls an IRC server instead: nicks PREFIX0001.., one channel\n"
+        "fixed total rate (and, with --answer, the answer to the rooms' questions), and reports\n"
+        "the delivery latency, the awards' latency, the login rate and the board's CPU and\n"
+        "memory. With --irc it calls an IRC server instead: nicks PREFIX0001.., one channel\n"
         "#roomN per room, the talk as PRIVMSGs (bench/irc/side_by_side.py).\n";
     for (const OptionSpec& spec : OPTION_TABLE) {
         std::string left = std::string("  ") + spec.name;

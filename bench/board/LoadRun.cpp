@@ -156,15 +156,16 @@ public:
             watchLogins();
         });
     }
-    void beginTalk(double rate, SteadyClock::time_point start) {
-        asio::post(io_, [this, rate, start] {
+    void beginTalk(double rate, double answerRate, SteadyClock::time_point start) {
+        asio::post(io_, [this, rate, answerRate, start] {
             rate_ = rate;
+            answerRate_ = answerRate;
             talkStart_ = start;
             talking_ = true;
             unstarted_.insert(unstarted_.end(), storm_.begin(), storm_.end());
             storm_.clear();
             startMoreLogins();
-            if (rate_ > 0) pace();
+            if (rate_ > 0 || answerRate_ > 0) pace();
         });
     }
     void endTalk() {
@@ -200,10 +201,12 @@ public:
         talk.record(latency);
         if (run_.storming.load(std::memory_order_relaxed)) storm.record(latency);
     }
+    void awardArrived(int64_t microseconds) override { award.record(microseconds); }
 
     LatencyHistogram talk;         // every timed delivery to the main callers
     LatencyHistogram storm;        // those while storm callers were logging in
     LatencyHistogram telnetGroup;  // the deliveries to the telnet group
+    LatencyHistogram award;        // from a right answer to the caller's award
 
 private:
     std::string userIdOf(int index) const {
@@ -230,7 +233,8 @@ private:
         });
     }
 
-    // Says the lines due by now, from the talkers in turn; a talker not seated loses its turn.
+    // Says the lines and the answers due by now, from the talkers in turn; a talker not seated
+    // loses its turn.
     void pace() {
         if (!talking_) return;
         const double elapsed = secondsBetween(talkStart_, SteadyClock::now());
@@ -243,6 +247,9 @@ private:
             if (sequence < 0) return;
             talker.say(sequence);
         }
+        for (const auto answersDue = static_cast<uint64_t>(elapsed * answerRate_);
+             answers_ < answersDue; ++answers_)
+            callers_[talkers_[nextAnswerer_++ % talkers_.size()]]->answer(run_.options.answer);
         pacer_.expires_after(PACE_EVERY);
         pacer_.async_wait([this](const boost::system::error_code& ec) {
             if (!ec) pace();
@@ -263,9 +270,12 @@ private:
     asio::steady_timer loginTimer_;
     bool talking_ = false;
     double rate_ = 0;
+    double answerRate_ = 0;
     SteadyClock::time_point talkStart_;
     uint64_t turns_ = 0;
     size_t nextTalker_ = 0;
+    uint64_t answers_ = 0;
+    size_t nextAnswerer_ = 0;
 };
 
 struct Report {
@@ -293,7 +303,8 @@ void appendSummary(const Options& o, const std::string& line) {
 }
 
 void printReport(const Options& o, const Run& run, const Report& r, const LatencyHistogram& talk,
-                 const LatencyHistogram& storm, const LatencyHistogram& telnetGroup, int threads) {
+                 const LatencyHistogram& storm, const LatencyHistogram& telnetGroup,
+                 const LatencyHistogram& award, int threads) {
     const BoardGauge gauge(o.pid);
     const double deliveries = static_cast<double>(talk.count());
     std::printf(
@@ -307,6 +318,9 @@ void printReport(const Options& o, const Run& run, const Report& r, const Latenc
         std::printf("delivery latency ms to the %d telnet callers: %s\n", o.telnetGroup,
                     telnetGroup.summaryLine().c_str());
     }
+    if (o.answerRate > 0)
+        std::printf("award latency ms (%llu awards): %s\n",
+                    static_cast<unsigned long long>(award.count()), award.summaryLine().c_str());
     if (o.storm > 0) {
         std::printf(
             "storm: %d more callers, %d seated in %.1f s = %.1f logins/s%s\n", o.storm,
@@ -332,20 +346,21 @@ void printReport(const Options& o, const Run& run, const Report& r, const Latenc
     std::printf("bbsload CPU during the talk: %.0f%% of one core on %d threads\n",
                 100.0 * r.ownCpuTalk / r.talkSeconds, threads);
     std::printf("load average at the end: %s\n", loadAverage().c_str());
-    char line[1024];
+    char line[1536];
     std::snprintf(
         line, sizeof line,
         "transport=%s callers=%d storm=%d rooms=%d rate=%g seconds=%d threads=%d seated=%d "
         "seat_s=%.1f logins_per_s=%.1f lines=%ld deliveries=%.0f p50=%.2f p90=%.2f p99=%.2f "
         "p999=%.2f max=%.2f storm_p99=%.2f board_cores=%.3f us_per_delivery=%.2f "
         "rss_before=%ld rss_seated=%ld rss_peak=%ld dropped=%d telnet_group=%d telnet_p99=%.2f "
-        "load=%s",
+        "awards=%llu award_p50=%.2f award_p99=%.2f award_max=%.2f load=%s",
         o.transport.c_str(), o.callers, o.storm, o.rooms, o.rate, o.seconds, threads,
         run.seated.load(), r.seatSeconds, o.callers / std::max(r.seatSeconds, 0.001), r.lines,
         deliveries, talk.percentileMs(0.5), talk.percentileMs(0.9), talk.percentileMs(0.99),
         talk.percentileMs(0.999), talk.maxMs(), storm.percentileMs(0.99), boardCores,
         cpuPerDeliveryUs, r.rssBefore, r.rssSeated, r.rssPeak, run.dropped.load(), o.telnetGroup,
-        telnetGroup.percentileMs(0.99), loadAverage().c_str());
+        telnetGroup.percentileMs(0.99), static_cast<unsigned long long>(award.count()),
+        award.percentileMs(0.5), award.percentileMs(0.99), award.maxMs(), loadAverage().c_str());
     appendSummary(o, line);
 }
 
@@ -409,7 +424,7 @@ int runLoad(const Options& o) {
     for (auto& shard : shards) {
         const double share =
             static_cast<double>(shard->talkers()) / static_cast<double>(talkersSoFar);
-        shard->beginTalk(o.rate * share, talkStart);
+        shard->beginTalk(o.rate * share, o.answerRate * share, talkStart);
     }
     const auto talkEnd = talkStart + std::chrono::seconds(o.seconds);
     const auto stormDeadline = talkStart + std::chrono::seconds(o.loginTimeout);
@@ -432,13 +447,14 @@ int runLoad(const Options& o) {
     std::this_thread::sleep_for(DRAIN);
     for (auto& shard : shards) shard->stop();
 
-    LatencyHistogram talk, storm, telnetGroup;
+    LatencyHistogram talk, storm, telnetGroup, award;
     for (auto& shard : shards) {
         talk.merge(shard->talk);
         storm.merge(shard->storm);
         telnetGroup.merge(shard->telnetGroup);
+        award.merge(shard->award);
     }
-    printReport(o, run, r, talk, storm, telnetGroup, threads);
+    printReport(o, run, r, talk, storm, telnetGroup, award, threads);
     const bool allSeated = run.seated.load() == total && run.dropped.load() == 0;
     return allSeated ? 0 : 1;
 }

@@ -9,6 +9,8 @@
 #   build/bin/bbsload --port 2424 --callers 1000 --rate 100 --seconds 30 --pid $!
 #   build/bin/bbsload --web --port 8424 --callers 500 --rate 100 --seconds 30 --pid $!
 #   build/bin/bbsload --ssh --port 2425 --callers 500 --rate 100 --seconds 30 --pid $!
+# and, on a board made with ANSWER=paris, awards in every room:
+#   build/bin/bbsload --port 2424 --callers 1000 --rooms 10 --answer paris --answer-rate 20 --pid $!
 set -eu
 if [ $# -lt 3 ]; then
   echo "usage: $0 BBSHOST DIR CALLERS [PREFIX] [PASSWORD]" >&2
@@ -27,10 +29,21 @@ sed -i -e "s/^channels = .*/channels = $lines/" \
        -e 's/^failedLoginsPerAddress = .*/failedLoginsPerAddress = 100/' "$config"
 # A new board sets up rooms 0 to 4; bbsload seats callers in up to ten, so rooms 5 to 9 get a
 # name and the questions of room 0 to 4 (a room without questions is not open).
+# With ANSWER=WORD in the environment every room holds only questions whose answer is WORD,
+# put every 5 seconds (the shortest TICKSECS), so that bbsload --answer WORD --answer-rate A
+# wins points in every room and times the awards.
 pack="$DIR/load-pack.txt"
-for room in 5 6 7 8 9; do
-  sed -i "s/^\([0-9]* *GAME$room *text *\){}/\1{Load room $room}/" "$DIR/QZMOOT.MCV"
-  "$BBSHOST" questions export "$DIR" $((room - 5)) --output "$pack" >/dev/null
+if [ -n "${ANSWER:-}" ]; then
+  for room in 0 1 2 3 4; do cp "$DIR/QZMOOT09.DAT" "$DIR/QZMOOT0$room.DAT"; done  # still empty
+  sed -i "s/^\(5 *TICKSECS *num 5 60 *\){[0-9]*}/\1{5}/" "$DIR/QZMOOT.MCV"
+  seq 1 50 | while read -r n; do printf 'Load question %s?\n%s\n' "$n" "$ANSWER"; done >"$pack"
+fi
+for room in 0 1 2 3 4 5 6 7 8 9; do
+  [ $room -ge 5 ] && sed -i "s/^\([0-9]* *GAME$room *text *\){}/\1{Load room $room}/" "$DIR/QZMOOT.MCV"
+  if [ -z "${ANSWER:-}" ]; then
+    [ $room -lt 5 ] && continue
+    "$BBSHOST" questions export "$DIR" $((room - 5)) --output "$pack" >/dev/null
+  fi
   "$BBSHOST" questions import "$DIR" $room "$pack" >/dev/null || [ $? -eq 1 ]  # 1: some left out
 done
 rm -f "$pack"

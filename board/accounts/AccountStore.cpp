@@ -12,6 +12,9 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/keyed/Durability.h"
+#include "platform/keyed/DurableFile.h"
+
 namespace server {
 namespace {
 
@@ -144,7 +147,8 @@ AccountStore::~AccountStore() {
     close();
 }
 
-bool AccountStore::open(const std::string& path, std::string& cause, bool createIfMissing) {
+bool AccountStore::open(const std::string& path, std::string& cause, bool createIfMissing,
+                        AccountCommits commits) {
     close();
     bool existed = fileExists(path);
     if (!existed && !createIfMissing) {
@@ -183,16 +187,24 @@ bool AccountStore::open(const std::string& path, std::string& cause, bool create
         return false;
     }
     char* error = nullptr;
-    // WAL with synchronous=NORMAL: a committed change survives a killed process and the file
-    // never tears; only a power failure may lose the last changes (a logon time, most likely).
-    // It keeps a logon's write on the event loop short.
-    std::string setup =
-        std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA application_id=") +
-        std::to_string(APPLICATION_ID) +
-        "; PRAGMA user_version=" + std::to_string(ACCOUNT_FILE_FORMAT) + ";" + SCHEMA;
+    // WAL: a committed change survives a killed process and the file never tears. Grouped, the
+    // commits are synced by the process's syncer (synchronous=NORMAL), which keeps a logon's
+    // write on the event loop short; synced, each commit syncs before it returns.
+    const bool grouped = commits == AccountCommits::Grouped;
+    std::string setup = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") +
+                        (grouped ? "NORMAL" : "FULL") +
+                        "; PRAGMA application_id=" + std::to_string(APPLICATION_ID) +
+                        "; PRAGMA user_version=" + std::to_string(ACCOUNT_FILE_FORMAT) + ";" +
+                        SCHEMA;
     if (sqlite3_exec(db_, setup.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         cause = path + ": cannot be set up: " + failureText(db_);
         sqlite3_free(error);
+        close();
+        return false;
+    }
+    if (grouped) keyed::noteCommitsOf(db_);
+    // A new file's name survives a power loss as well as its first commit does.
+    if (!existed && !keyed::syncFolderOf(path, cause)) {
         close();
         return false;
     }

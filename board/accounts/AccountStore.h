@@ -67,6 +67,15 @@ const std::string& dummyHash();
 // the program, is refused.
 inline constexpr int ACCOUNT_FILE_FORMAT = 1;
 
+// When a change to the account database survives a power loss.
+enum class AccountCommits : uint8_t {
+    Synced,   // before the call returns (synchronous FULL): the command-line tools, which report
+              // the change right after
+    Grouped,  // once the process's syncer has synced the WAL (platform/keyed/Durability.h): the
+              // board, whose event loop must not wait for the disk, and which holds back what it
+              // tells the caller until then
+};
+
 class AccountStore {
 public:
     AccountStore() = default;
@@ -76,8 +85,10 @@ public:
 
     // Opens the database at `path`, making its table when `createIfMissing` allows a new file.
     // False with `cause` when the file is missing (and may not be made) or is not an account
-    // database.
-    bool open(const std::string& path, std::string& cause, bool createIfMissing = false);
+    // database. Each change is one commit, in the file when the call returns (a killed process
+    // loses none), and durable against a power loss as `commits` says.
+    bool open(const std::string& path, std::string& cause, bool createIfMissing = false,
+              AccountCommits commits = AccountCommits::Synced);
     void close();
     bool isOpen() const { return db_ != nullptr; }
 

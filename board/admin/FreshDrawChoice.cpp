@@ -1,11 +1,13 @@
 // The DRAWMODE entry of a message file rewritten where the file's grammar finds its value, so
-// that every other byte of the sysop's file stays as it was.
+// that every other byte of the sysop's file stays as it was; the file is replaced whole,
+// atomically and durably.
 #include "board/admin/FreshDrawChoice.h"
 
 #include <fstream>
 #include <sstream>
 
 #include "platform/host/HostCore.h"
+#include "platform/keyed/DurableFile.h"
 #include "records/MessageTable.h"
 
 namespace server {
@@ -34,13 +36,7 @@ bool chooseFreshDraw(const std::string& path, std::string& cause) {
         if (!text.empty() && text.back() != '\n') text += '\n';
         text += std::to_string(OPT_DRAW_MODE) + " DRAWMODE  text       {" + FRESH + "}\n";
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    if (!file.flush()) {
-        cause = path + ": cannot be written";
-        return false;
-    }
-    return true;
+    return keyed::writeFileDurably(path, text, keyed::ExistingFile::Replace, cause);
 }
 
 }  // namespace server

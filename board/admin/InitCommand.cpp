@@ -1,11 +1,14 @@
 // `bbshost init DIR`: makes a ready data directory — the module's message and definition
 // files, the eleven keyed files, the sample questions imported with QZLOAD, the sysop account,
-// the SSH host key and, last, the commented configuration. A failed init removes what it made.
+// the SSH host key and, last, the commented configuration. Each is durable once made (synced,
+// and the folder's entry with it), so a power loss after init takes nothing of the board. A
+// failed init removes what it made.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "board/BoardConfig.h"
 #include "board/DataDirectory.h"
@@ -20,6 +23,7 @@
 #include "board/admin/PasswordInput.h"
 #include "board/admin/SampleImport.h"
 #include "board/ssh/SshHostKey.h"
+#include "platform/keyed/DurableFile.h"
 #include "platform/keyed/KeyedFile.h"
 #include "records/QuizFiles.h"
 
@@ -134,7 +138,6 @@ bool obtainPassword(InitContext& context, std::string& cause) {
     return !context.password.empty();
 }
 
-constexpr fs::perms OWNER_ONLY_FILE = fs::perms::owner_read | fs::perms::owner_write;
 constexpr fs::perms OWNER_ONLY_DIRECTORY = fs::perms::owner_all;
 
 // The data directory is its owner's alone when init makes it; a folder that was there before
@@ -148,6 +151,8 @@ bool makeDirectory(InitContext& context, std::string& cause) {
         cause = context.dir.string() + ": " + error.message();
         return false;
     }
+    // The new directory's own entry survives a power loss too.
+    if (context.madeDir && !keyed::syncFolderOf(context.dir.string(), cause)) return false;
     const fs::perms others = fs::perms::group_all | fs::perms::others_all;
     if ((fs::status(context.dir, error).permissions() & others) != fs::perms::none)
         std::printf(
@@ -157,17 +162,21 @@ bool makeDirectory(InitContext& context, std::string& cause) {
     return true;
 }
 
+// The copies are the owner's alone, whatever the permissions of their sources.
 bool copyModuleFiles(InitContext& context, std::string& cause) {
     for (const char* name : MODULE_FILES) {
-        std::error_code error;
-        fs::copy_file(sharedFile(context, name), context.dir / name, error);
-        if (!error) context.made.push_back(context.dir / name);
-        // A copy takes the permissions of its source; the board's copy is the owner's alone.
-        if (!error) fs::permissions(context.dir / name, OWNER_ONLY_FILE, error);
-        if (error) {
-            cause = (context.dir / name).string() + ": " + error.message();
+        // The board's copy is the owner's alone (writeFileDurably's mode), whatever the source's.
+        std::ifstream source(sharedFile(context, name), std::ios::binary);
+        std::stringstream text;
+        text << source.rdbuf();
+        if (!source) {
+            cause = sharedFile(context, name).string() + ": cannot be read";
             return false;
         }
+        const fs::path copy = context.dir / name;
+        if (!keyed::writeFileDurably(copy.string(), text.str(), keyed::ExistingFile::Keep, cause))
+            return false;
+        context.made.push_back(copy);
         std::printf("  %s copied\n", name);
     }
     return true;
@@ -258,17 +267,12 @@ bool createHostKey(InitContext& context, std::string& cause) {
 }
 
 bool writeConfiguration(InitContext& context, std::string& cause) {
-    fs::path path = context.dir / CONFIG_FILE;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    context.made.push_back(path);
-    file << defaultBoardConfigText(moduleLibrary(context).string());
-    file.close();
-    std::error_code error;
-    if (file) fs::permissions(path, OWNER_ONLY_FILE, error);
-    if (!file || error) {
-        cause = path.string() + ": cannot be written";
+    const fs::path path = context.dir / CONFIG_FILE;
+    if (!keyed::writeFileDurably(path.string(),
+                                 defaultBoardConfigText(moduleLibrary(context).string()),
+                                 keyed::ExistingFile::Keep, cause))
         return false;
-    }
+    context.made.push_back(path);
     std::printf("  %s written\n", CONFIG_FILE);
     return true;
 }

@@ -2,13 +2,13 @@
 // and the figures of how its questions play. Works on the data directory while the board runs.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "board/admin/CommandArgs.h"
 #include "board/admin/Commands.h"
 #include "board/admin/QuestionStats.h"
 #include "board/admin/QuestionsCommandParts.h"
 #include "board/admin/QuestionsImport.h"
+#include "platform/keyed/DurableFile.h"
 #include "questions/PackLoad.h"
 #include "questions/RoomAlternates.h"
 #include "questions/RoomQuestions.h"
@@ -125,10 +125,9 @@ int runExport(const CommandArgs& args) {
     const std::string target = option(args, "--output", "-");
     if (target == "-") {
         std::fwrite(out.data(), 1, out.size(), stdout);
-    } else {
-        std::ofstream file(target, std::ios::binary | std::ios::trunc);
-        file << out;
-        if (!file.flush()) return fail(target + ": cannot be written");
+    } else if (!keyed::writeFileDurably(target, out, keyed::ExistingFile::Replace, cause,
+                                        keyed::modeOfNewFile())) {
+        return fail(cause);
     }
     for (const packs::PackProblem& problem : problems)
         std::fprintf(stderr, "question %ld left out: %s\n", problem.line, problem.text.c_str());

@@ -29,6 +29,7 @@
 #include "board/telnet/TelnetListener.h"
 #include "board/web/WebListener.h"
 #include "platform/host/HostCore.h"
+#include "platform/keyed/Durability.h"
 
 #include <sodium.h>
 
@@ -165,6 +166,12 @@ int fatalStop(const BoardFatal& fatal) {
     return 1;
 }
 
+// How often the syncer synced, for the operator who weighs what durability costs.
+void logSyncerFigures(const keyed::CommitSyncer::Figures& figures) {
+    logEvent("writes synced for durability: " + std::to_string(figures.fileSyncs) +
+             " file syncs in " + std::to_string(figures.rounds) + " rounds");
+}
+
 // Runs the board once the directory, configuration and accounts are in place. The event loop,
 // the clock and the host environment outlive everything the host core may still call during a fatal
 // stop.
@@ -186,6 +193,11 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
             return failStart(cause);
         }
         Switchboard switchboard(io, clock, config, accounts, environment);
+        // What a caller is told of a write leaves only once the syncer has made it durable.
+        const keyed::CommitSyncer syncer(
+            [&switchboard](keyed::WriteTicket) { switchboard.writesDurable(); },
+            [](const std::string& line) { logEvent("console: " + line); });
+        switchboard.holdOutputUntilDurable();
         switchboard.stopOnSignals();
         IoThreads ioThreads(io,
                             ioThreadCount(config.ioThreads, std::thread::hardware_concurrency()));
@@ -250,7 +262,9 @@ int serveBoard(const BoardConfig& config, AccountStore& accounts, const SshHostK
         }
         switchboard.whenStopping(noticeStopping);
         noticeReady(serviceStatus(ports));
-        return switchboard.run();
+        const int exitStatus = switchboard.run();
+        logSyncerFigures(syncer.figures());
+        return exitStatus;
     } catch (const BoardFatal& fatal) {
         return fatalStop(fatal);
     }
@@ -312,7 +326,8 @@ int runServeCommand(int argc, char** argv) {
         logEvent(warning);
     if (!checkDataFormats(cause)) return failStart(cause);
     AccountStore accounts;
-    if (!accounts.open(config.accountsFile, cause)) return failStart(cause);
+    if (!accounts.open(config.accountsFile, cause, false, AccountCommits::Grouped))
+        return failStart(cause);
     logEvent("starting " + config.boardName + " in " + std::filesystem::current_path().string() +
              " with " + std::to_string(config.channels) + " channels");
     SshHostKey hostKey;

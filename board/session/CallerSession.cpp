@@ -5,6 +5,9 @@
 #include "board/loop/EventLog.h"
 #include "platform/host/HostCore.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace server {
 namespace {
 
@@ -131,20 +134,49 @@ void CallerSession::show(std::string_view cp437) {
     terminal_.show(cp437);
 }
 
-// Output goes to the connection as it is made; a caller that does not read it is cut off before
-// it costs the board memory.
+// Output goes to the connection as it is made, unless it follows a write that is not durable
+// yet: then it waits, with everything after it; a caller that does not read it is cut off
+// before it costs the board memory.
 void CallerSession::terminalWire(std::string bytes) {
     terminalShared(shareBytes(std::move(bytes)));
 }
 
 void CallerSession::terminalShared(const SharedBytes& bytes) {
     if (ended_) return;
-    connection_->send(bytes);
+    if (holdTicket_ != 0) {
+        held_.emplace_back(holdTicket_, bytes);
+        heldBytes_ += bytes->size();
+    } else {
+        connection_->send(bytes);
+    }
     const size_t limit = home_.config().maxPendingOutputBytes;
-    if (connection_->pendingBytes() > limit) {
+    if (connection_->pendingBytes() + heldBytes_ > limit) {
         closing_ = true;
         connection_->abort("output backlog over " + std::to_string(limit) + " bytes");
     }
+}
+
+void CallerSession::holdOutputUntil(uint64_t ticket) {
+    ticket = home_.writeToAwait(ticket);
+    if (ticket == 0 || closing_ || ended_) return;
+    if (holdTicket_ == 0) home_.outputHeld(shared_from_this());
+    holdTicket_ = std::max(holdTicket_, ticket);
+}
+
+void CallerSession::holdOutputForWrites() {
+    holdOutputUntil(home_.lastWriteTicket());
+}
+
+bool CallerSession::releaseOutput(uint64_t durable) {
+    if (ended_) return false;
+    for (; !held_.empty() && held_.front().first <= durable; held_.pop_front()) {
+        heldBytes_ -= held_.front().second->size();
+        connection_->send(held_.front().second);
+    }
+    if (holdTicket_ > durable) return true;
+    holdTicket_ = 0;
+    if (heldClose_) connection_->close(nullptr, *std::exchange(heldClose_, std::nullopt));
+    return false;
 }
 
 void CallerSession::loggedOn(const std::string& userId, const std::vector<std::string>& keys) {
@@ -230,17 +262,23 @@ void CallerSession::watchTimeLeft() {
     timeUpAlarm_ = clock_.at(end, [this] { close(callerText(CallerText::TimeUp), "time up"); });
 }
 
+// A goodbye held behind output that awaits a write goes with it, and the hang-up after it.
 void CallerSession::close(std::string_view goodbye, const std::string& reason) {
     if (closing_ || ended_) return;
     terminal_.show(goodbye);
     closing_ = true;
-    connection_->close(nullptr, reason);
+    if (holdTicket_ != 0)
+        heldClose_ = reason;
+    else
+        connection_->close(nullptr, reason);
     closeAlarm_ = clock_.after(CLOSE_GRACE, [this, reason] { connection_->abort(reason); });
 }
 
 void CallerSession::connectionEnded(const std::string& reason) {
     ended_ = true;
     closing_ = true;
+    held_.clear();
+    heldBytes_ = 0;
     endReason_ = reason;
     idleAlarm_.reset();
     loginAlarm_.reset();

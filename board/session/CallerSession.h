@@ -15,6 +15,7 @@
 #include "board/session/SessionHome.h"
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,13 @@ public:
 
     // Board text for the caller (CP437, CR line ends). Ignored once the session is closing.
     void show(std::string_view cp437) override;
+    // What the caller is shown from now on (and the hang-up of a close) waits until every write
+    // up to `ticket` is durable (platform/keyed/Durability.h), in order; 0, or a ticket durable
+    // already, holds nothing. The switchboard decides whether output is held at all.
+    void holdOutputUntil(uint64_t ticket);
+    // Every write up to `durable` is durable: the output that waited for them goes. True while
+    // output still waits for later writes.
+    bool releaseOutput(uint64_t durable);
     void setMark(char mark) { terminal_.setMark(mark); }
 
     // Shows `goodbye`, lets the connection send what is queued and hang up (within
@@ -84,6 +92,7 @@ private:
         close(goodbye, reason);
     }
     void loggedOn(const std::string& userId, const std::vector<std::string>& keys) override;
+    void holdOutputForWrites() override;
     void workDone() override;
     bool gone() const override { return closing_ || ended_; }
 
@@ -128,6 +137,10 @@ private:
     std::optional<DirectCall> direct_;               // a caller known before the call
     std::unique_ptr<Clock::Alarm> timeNoticeAlarm_;  // a direct call's last minute begins
     std::unique_ptr<Clock::Alarm> timeUpAlarm_;      // a direct call's time is over
+    uint64_t holdTicket_ = 0;  // output waits until this write ticket is durable; 0: none waits
+    std::deque<std::pair<uint64_t, SharedBytes>> held_;  // output held, with the ticket it awaits
+    std::size_t heldBytes_ = 0;
+    std::optional<std::string> heldClose_;  // a close's reason, while its goodbye is held
 };
 
 }  // namespace server

@@ -73,6 +73,7 @@ void LoginDialogue::enterLoggedIn(const std::string& userId) {
         return;
     }
     desk_.loggedOn(account->userId);
+    context_.holdOutputForWrites();
     context_.loggedOn(account->userId, account->keys);
 }
 
@@ -163,6 +164,7 @@ void LoginDialogue::verified(LoginDesk::Verdict verdict, const std::optional<Acc
         return;
     }
     desk_.loggedOn(account->userId);
+    context_.holdOutputForWrites();
     context_.loggedOn(account->userId, account->keys);
 }
 
@@ -253,6 +255,7 @@ void LoginDialogue::hashed(const std::string& hash) {
         promptUserId();
         return;
     }
+    context_.holdOutputForWrites();
     logEvent("signup channel " + std::to_string(context_.channel()) + " user " + logSafe(userId_) +
              " from " + context_.address());
     context_.show(callerText(CallerText::Welcome, userId_));

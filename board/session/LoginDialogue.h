@@ -27,6 +27,9 @@ public:
         virtual void hangUp(std::string_view goodbye, const std::string& reason) = 0;
         // The caller is in as `userId` with `keys`: the board menu follows.
         virtual void loggedOn(const std::string& userId, const std::vector<std::string>& keys) = 0;
+        // The login desk has just written what the caller is about to be told of (the logon's
+        // time, a new account): what the caller is shown from now on waits until it is durable.
+        virtual void holdOutputForWrites() = 0;
         // Work off the loop (a password check or hash) has come back and working() is false.
         virtual void workDone() = 0;
         // The caller has hung up or is being let go: results still due only count.

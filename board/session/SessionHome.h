@@ -1,5 +1,6 @@
 // The board as a caller's session sees it: its settings and clock, the board text encoded once
-// for all callers, the login desk, and where the session reports that it has ended. The
+// for all callers, the login desk, where the session reports that it has ended, and the waits of its output
+// for durable writes. The
 // switchboard is the one.
 #pragma once
 
@@ -8,6 +9,8 @@
 #include "board/loop/Clock.h"
 #include "board/session/EncodedTextCache.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace server {
@@ -22,6 +25,15 @@ public:
     virtual LoginDesk& desk() = 0;
     // A session has ended: hang-up routines for a logged-on caller, the channel freed.
     virtual void sessionEnded(CallerSession& session, const std::string& reason) = 0;
+
+    // Output that follows a write waits until the write is durable. The ticket a caller's
+    // output must wait for: `ticket`, or 0 when output is not held or the write is durable
+    // already.
+    virtual uint64_t writeToAwait(uint64_t ticket) const = 0;
+    // The newest write ticket of the process.
+    virtual uint64_t lastWriteTicket() const = 0;
+    // `session` holds output back until its releaseOutput says it may go.
+    virtual void outputHeld(std::shared_ptr<CallerSession> session) = 0;
 
 protected:
     ~SessionHome() = default;

@@ -1,10 +1,12 @@
 // The host key file: OpenSSH's private key format, written by libssh. A new key is written to a
-// temporary file of mode 0600 and then linked to its name, which fails when the name exists, so
-// no key is ever replaced and no half-written key is ever found under the name.
+// temporary file of mode 0600, synced, and then linked to its name, which fails when the name
+// exists, so no key is ever replaced, no half-written key is ever found under the name, and a
+// power loss after it was made keeps it.
 #include "board/ssh/SshHostKey.h"
 
 #include "board/accounts/SecretWipe.h"
 #include "board/accounts/SshPublicKeyText.h"
+#include "platform/keyed/DurableFile.h"
 
 #include <fcntl.h>
 #include <libssh/libssh.h>
@@ -49,17 +51,6 @@ bool readAll(int fd, const std::string& path, std::string& text, std::string& ca
             return false;
         }
     }
-}
-
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += static_cast<size_t>(wrote);
-    }
-    return true;
 }
 
 }  // namespace
@@ -140,23 +131,10 @@ bool SshHostKey::create(const std::string& path, std::string& cause) {
     sodium_memzero(exported, text.size());
     ssh_string_free_char(exported);
 
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());  // mode 0600
-    bool written = fd >= 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    const bool written = keyed::writeFileDurably(path, text, keyed::ExistingFile::Keep, cause);
     wipe(text);
-    if (fd >= 0) ::close(fd);
     if (!written) {
-        cause = systemError(fd < 0 ? path : temporary);
-        if (fd >= 0) ::unlink(temporary.c_str());
-        ssh_key_free(key);
-        return false;
-    }
-    const bool linked = ::link(temporary.c_str(), path.c_str()) == 0;
-    if (!linked)
-        cause =
-            errno == EEXIST ? path + ": exists already; it is never replaced" : systemError(path);
-    ::unlink(temporary.c_str());
-    if (!linked) {
+        if (cause == path + ": exists already") cause += "; it is never replaced";
         ssh_key_free(key);
         return false;
     }

@@ -17,6 +17,11 @@ std::string outcomesText(uint64_t count) {
     return std::to_string(count) + (count == 1 ? " outcome" : " outcomes");
 }
 
+// Called without the writer's lock: settling may tell the board, which must not wait for it.
+void settle(const std::vector<keyed::WriteTicket>& tickets) {
+    for (const keyed::WriteTicket ticket : tickets) keyed::settleTicket(ticket);
+}
+
 }  // namespace
 
 HealthWriter::HealthWriter(std::string path) : path_(std::move(path)) {
@@ -36,16 +41,20 @@ void HealthWriter::close() {
     if (thread_.joinable()) thread_.join();
 }
 
-void HealthWriter::add(health::OutcomeRow row) {
-    bool full;
+void HealthWriter::add(health::OutcomeRow row, keyed::WriteTicket ticket) {
+    bool due;
+    std::vector<keyed::WriteTicket> settled;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(std::move(row));
         ++queued_;
-        dropPastBound();
-        full = !refusing_ && queue_.size() >= BATCH_ROWS;
+        if (ticket != 0 && refusing_) settled.push_back(ticket);
+        if (ticket != 0 && !refusing_) tickets_.emplace_back(queued_, ticket);
+        dropPastBound(settled);
+        due = !refusing_ && (queue_.size() >= BATCH_ROWS || !tickets_.empty());
     }
-    if (full) wake_.notify_one();
+    settle(settled);
+    if (due) wake_.notify_one();
 }
 
 void HealthWriter::flush() {
@@ -80,7 +89,7 @@ void HealthWriter::run() {
     for (;;) {
         wake_.wait_for(lock, std::chrono::milliseconds(BATCH_MILLISECONDS), [&] {
             return stop_ || flushWanted_ || recent_.wanted ||
-                   (!refusing_ && queue_.size() >= BATCH_ROWS);
+                   (!refusing_ && (queue_.size() >= BATCH_ROWS || !tickets_.empty()));
         });
         if (recent_.wanted) {
             answerRecent(lock);
@@ -94,6 +103,10 @@ void HealthWriter::run() {
     if (!queue_.empty())
         reports_.push_back(FILE_TITLE + outcomesText(queue_.size()) +
                            " not recorded: the file still refused them when the board stopped");
+    std::vector<keyed::WriteTicket> settled;
+    takeTickets(queued_, settled);
+    lock.unlock();
+    settle(settled);
     health::closeHealthFile(file_);
     file_ = nullptr;
 }
@@ -105,15 +118,21 @@ void HealthWriter::tryQueued(std::unique_lock<std::mutex>& lock) {
                                          std::make_move_iterator(queue_.end()));
     queue_.clear();
     const uint64_t attempt = ++tries_;
+    const uint64_t throughRow = queued_;
     lock.unlock();
     std::string cause;
     const bool written = writeRows(rows, cause);
     lock.lock();
+    std::vector<keyed::WriteTicket> settled;
+    takeTickets(throughRow, settled);
     if (written)
         noteWritten(rows.size());
     else
-        keepRefused(rows, attempt, cause);
+        keepRefused(rows, attempt, cause, settled);
     written_.notify_all();
+    lock.unlock();
+    settle(settled);
+    lock.lock();
 }
 
 // Runs on the writer's thread, without the lock.
@@ -136,7 +155,7 @@ void HealthWriter::noteWritten(std::size_t rows) {
 
 // The refused rows go back before those queued meanwhile, in the order they came.
 void HealthWriter::keepRefused(std::vector<health::OutcomeRow>& rows, uint64_t attempt,
-                               const std::string& cause) {
+                               const std::string& cause, std::vector<keyed::WriteTicket>& settled) {
     queue_.insert(queue_.begin(), std::make_move_iterator(rows.begin()),
                   std::make_move_iterator(rows.end()));
     lastRefusedTry_ = attempt;
@@ -145,20 +164,29 @@ void HealthWriter::keepRefused(std::vector<health::OutcomeRow>& rows, uint64_t a
         reports_.push_back(cause + " (" + outcomesText(queue_.size()) +
                            " wait and are written when the file takes them)");
     refusing_ = true;
-    dropPastBound();
+    dropPastBound(settled);
 }
 
-// Keeps at most KEPT_ROWS waiting, the newest.
-void HealthWriter::dropPastBound() {
+// Keeps at most KEPT_ROWS waiting, the newest; the tickets of the rows dropped are settled.
+void HealthWriter::dropPastBound(std::vector<keyed::WriteTicket>& settled) {
     if (queue_.size() <= KEPT_ROWS) return;
     const std::size_t excess = queue_.size() - KEPT_ROWS;
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(excess));
     settled_ += excess;
+    takeTickets(settled_, settled);
     droppedRows_ += excess;
     if (droppingTold_) return;
     droppingTold_ = true;
     reports_.push_back(FILE_TITLE + std::string("more than ") + outcomesText(KEPT_ROWS) +
                        " wait to be written; the oldest are dropped until the file takes them");
+}
+
+// The tickets of the rows up to number `throughRow` leave the queue of tickets for `settled`.
+void HealthWriter::takeTickets(uint64_t throughRow, std::vector<keyed::WriteTicket>& settled) {
+    while (!tickets_.empty() && tickets_.front().first <= throughRow) {
+        settled.push_back(tickets_.front().second);
+        tickets_.pop_front();
+    }
 }
 
 // Runs on the writer's thread: the rows waiting are newer than any in the file. Nothing is
@@ -229,9 +257,12 @@ void reportQuestionOutcome(const QuestionOutcome* outcome) {
     row.players = outcome->players;
     row.ending = outcome->ending;
     row.points = outcome->ending == QUESTION_SOLVED ? outcome->points : 0;
-    if (outcome->ending == QUESTION_SOLVED)
+    // A solved question's row is durable before its player hears of the points (see
+    // outputDurableAfter in HostCore.h): the period scores then hold every point told.
+    const bool solved = outcome->ending == QUESTION_SOLVED;
+    if (solved)
         row.solver.assign(outcome->solver, strnlen(outcome->solver, sizeof outcome->solver));
-    writer.add(std::move(row));
+    writer.add(std::move(row), solved ? keyed::takeTicket() : 0);
     host::detail::tellReports(writer);
 }
 

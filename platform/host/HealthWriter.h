@@ -1,13 +1,17 @@
 // Internal to libbbshost: the writer behind reportQuestionOutcome. Outcomes are queued on the
 // host's thread and written by a thread of the writer in batches (every BATCH_ROWS rows or
-// BATCH_MILLISECONDS), each batch one transaction.
+// BATCH_MILLISECONDS), each batch one transaction, synced before it ends (synchronous FULL,
+// on the writer's thread). A row that comes with a write ticket (a solved question, whose
+// points its player is about to be told of) is written at once, with what waits before it,
+// and its ticket settled once the batch is durable, so that the telling waits for it.
 //
 // A batch the file refuses (a full disk, an I/O error, a locked file) stays queued, in order,
 // and is tried again every BATCH_MILLISECONDS until the file takes it, so no outcome is lost
 // to a passing failure. At most KEPT_ROWS outcomes wait: past that the oldest are dropped.
 // The operator is told once when writing fails, once when outcomes start to be dropped and
 // once when writing works again (with the count written and dropped), through reports the
-// host thread takes and shows.
+// host thread takes and shows. The tickets of rows that wait so are settled all the same: the
+// rows stay in memory, and holding the players' news would not store them.
 #pragma once
 
 #include <chrono>
@@ -17,9 +21,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/host/QuestionHealth.h"
+#include "platform/keyed/Durability.h"
 
 namespace host::detail {
 
@@ -35,8 +41,9 @@ public:
     HealthWriter(const HealthWriter&) = delete;
     HealthWriter& operator=(const HealthWriter&) = delete;
 
-    // Queues a row; never waits for the disk.
-    void add(health::OutcomeRow row);
+    // Queues a row; never waits for the disk. A row with a ticket (keyed::takeTicket) is
+    // written at once, and the ticket settled once it is durable or refused.
+    void add(health::OutcomeRow row, keyed::WriteTicket ticket = 0);
 
     // Waits until every row queued so far is written or a try to write them was refused (they
     // stay queued). While the file refuses, tries at most every BATCH_MILLISECONDS: a flush
@@ -68,8 +75,9 @@ private:
     bool writeRows(const std::vector<health::OutcomeRow>& rows, std::string& cause);
     void noteWritten(std::size_t rows);
     void keepRefused(std::vector<health::OutcomeRow>& rows, uint64_t attempt,
-                     const std::string& cause);
-    void dropPastBound();
+                     const std::string& cause, std::vector<keyed::WriteTicket>& settled);
+    void dropPastBound(std::vector<keyed::WriteTicket>& settled);
+    void takeTickets(uint64_t throughRow, std::vector<keyed::WriteTicket>& settled);
     void answerRecent(std::unique_lock<std::mutex>& lock);
 
     using SteadyClock = std::chrono::steady_clock;
@@ -91,6 +99,8 @@ private:
     bool stop_ = false;
     RecentRequest recent_;
     std::vector<std::string> reports_;
+    // The tickets of queued rows, by the row's number in the count of rows ever queued.
+    std::deque<std::pair<uint64_t, keyed::WriteTicket>> tickets_;
     health::HealthFile* file_ = nullptr;  // owned by the thread while it runs
     std::thread thread_;
 };

@@ -13,6 +13,7 @@
 #include "platform/host/AlternateAnswers.h"
 #include "platform/host/HealthWriter.h"
 #include "platform/host/HostState.h"
+#include "platform/keyed/Durability.h"
 #include "platform/keyed/KeyedFile.h"
 
 namespace host {
@@ -76,11 +77,12 @@ void keyedFailure(const char* operation, int16_t status, const char* fileName) {
 }
 
 // Prepares a call into a module: the channel current, the output buffer empty, no input line
-// (serveLine then sets the caller's line).
+// (serveLine then sets the caller's line), and the writes before it told apart from its own.
 void beginRoutine(int16_t channel) {
     detail::setCurrentChannel(channel);
     clearOutput();
     detail::resetInput();
+    state().ticketAtRoutine = keyed::lastTicket();
 }
 
 void unloadModules() {
@@ -253,6 +255,11 @@ void shutdownHost() {
     unloadModules();
     detail::closeQuestionHealth();
     detail::closeAlternateAnswers();
+}
+
+uint64_t outputDurableAfter() {
+    const keyed::WriteTicket newest = keyed::lastTicket();
+    return newest > state().ticketAtRoutine ? newest : 0;
 }
 
 int64_t secondsUntilNextTimer() {

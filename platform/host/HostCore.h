@@ -107,6 +107,13 @@ bool readMessageFileTexts(const std::string& path, std::map<int, std::string>& t
 bool locateMessageValue(std::string_view text, const std::string& fileName, int16_t number,
                         bool& found, std::size_t& begin, std::size_t& end, std::string& cause);
 
+// What output handed to Environment::deliver now must wait for: 0 when the routine being run has
+// written nothing so far (the output may go at once), else the ticket of its newest write
+// (platform/keyed/Durability.h: the record files' commits, the question-health rows of solved
+// questions), which must be durable before the output reaches its caller, so that nobody is
+// told of a write a power loss could take.
+uint64_t outputDurableAfter();
+
 // Timers: seconds until the earliest one-shot timer is due (-1 when none), and running every
 // timer whose time has come (timers they schedule for "now" wait for the next call).
 int64_t secondsUntilNextTimer();

@@ -1,5 +1,7 @@
 // The question-health file on SQLite: a table of outcome rows in WAL mode, so that a killed
-// writer loses only the transaction it had not committed and readers never wait for writers.
+// writer loses only the transaction it had not committed and readers never wait for writers;
+// synchronous FULL, so that a committed batch survives a power loss too (its sync costs the
+// writer's thread, never the board's).
 #include "platform/host/QuestionHealth.h"
 
 #include <sqlite3.h>
@@ -18,6 +20,7 @@ using host::detail::Statement;
 
 constexpr const char* SCHEMA =
     "PRAGMA journal_mode=WAL;"
+    "PRAGMA synchronous=FULL;"
     "CREATE TABLE IF NOT EXISTS outcomes("
     " id INTEGER PRIMARY KEY,"
     " room INTEGER NOT NULL, number INTEGER NOT NULL,"

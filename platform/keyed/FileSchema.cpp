@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/keyed/DurableFile.h"
 #include "platform/keyed/KeyedFileInternal.h"
 
 namespace keyed {
@@ -258,7 +259,11 @@ bool createFile(const std::string& path, int16_t recordLength, const std::vector
         cause = "cannot close the new file";
         made = false;
     }
-    made = made && moveIntoPlace(temporary, path, cause);
+    // Synced before it takes its name, and the name synced after: a power loss leaves the new
+    // file whole or no file.
+    SyncedFile synced;
+    made = made && syncFileAt(temporary, synced, cause) && moveIntoPlace(temporary, path, cause) &&
+           syncFolderOf(path, cause);
     removeDatabaseFiles(temporary);
     return made;
 }

@@ -111,19 +111,23 @@ int16_t insert(const void* record);
 int16_t update(const void* record);
 
 // Transactions on the current file: between beginTransaction and endTransaction its inserts
-// and updates are kept together and made durable at once by endTransaction; abortTransaction,
+// and updates are kept together and made durable at once by endTransaction (committed, and the
+// WAL synced, so that they survive a power loss once it returns); abortTransaction,
 // a close, or a process that ends before endTransaction leaves the file as it was before
 // beginTransaction. Begin takes the file's write lock (waiting up to 5 s for another process's
 // write, as a write does), so nobody else writes the file until the end; others still read it
 // as it was. One transaction per file at a time. Begin and end return 1, or 0 after the handler
 // has been told: status 1 for a begin inside a transaction or an end outside one, 18 or 2 for
-// a refusal of the system (then the transaction is abandoned: the file is as it was). A write
-// that fails inside a transaction may have abandoned it too: abort it. Abort never fails.
+// a refusal of the system (then the transaction is abandoned: the file is as it was; only a
+// sync that the system refuses after the commit ends with status 2 and the writes in the
+// file, not known to survive a power loss). A write that fails inside a transaction may have
+// abandoned it too: abort it. Abort never fails.
 int16_t beginTransaction();
 int16_t endTransaction();
 void abortTransaction();
 
-// Closes a file; a null handle is ignored. Selections of the closed file are dropped.
+// Closes a file once its commits are synced (a sync the system refuses goes to the handler
+// as CLOSE with status 2); a null handle is ignored. Selections of the closed file are dropped.
 void close(KeyedFile file);
 
 // The status of the last operation.

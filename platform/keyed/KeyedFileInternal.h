@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keyed/Durability.h"
 #include "platform/keyed/KeyedFile.h"
 
 namespace keyed {

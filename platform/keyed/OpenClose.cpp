@@ -1,6 +1,6 @@
 // Opening and closing keyed files, and the prepared statements of a handle: the write
 // statements are made by open, the navigation statements on their first use; close finalises
-// them all.
+// them all, once the file's commits are synced.
 #include "platform/keyed/KeyedFileInternal.h"
 #include "platform/keyed/Statements.h"
 
@@ -74,11 +74,15 @@ void finalizeAll(KeyedFileHandle* file) {
 }
 
 // Sets up a connection for records: WAL with synchronous=NORMAL. Each committed write is in
-// the WAL before the call returns, so killing the process loses nothing; only a power failure
-// can lose the last commits (never the file's consistency).
+// the WAL before the call returns, so killing the process loses nothing; the process's syncer,
+// a transaction's end or the close sync the WAL, so that a power failure loses nothing either
+// (SQLite itself syncs it only at a checkpoint).
 bool configure(sqlite3* db) {
-    return sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr,
-                        nullptr, nullptr) == SQLITE_OK;
+    if (sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr,
+                     nullptr) != SQLITE_OK)
+        return false;
+    noteCommitsOf(db);
+    return true;
 }
 
 }  // namespace
@@ -141,15 +145,19 @@ KeyedFile open(const char* fileName, int16_t recordLength) {
     return file;
 }
 
+// A file's commits are synced before it closes, so that a tool that closes its files before it
+// reports success has reported nothing a power loss could take.
 void close(KeyedFile file) {
     if (!file) return;
+    std::string syncFailure;
+    const bool synced = syncCommits(syncFailure);
     dropSelections(file);
     finalizeAll(file);
     const bool closed = sqlite3_close(file->db) == SQLITE_OK;
     const std::string fileName = file->fileName;
     delete file;
-    if (!closed) {
-        fail("CLOSE", STATUS_IO_ERROR, fileName.c_str());
+    if (!closed || !synced) {
+        fail("CLOSE", STATUS_IO_ERROR, fileName.c_str(), syncFailure.c_str());
         return;
     }
     setStatus(STATUS_OK);

@@ -1,7 +1,8 @@
 // Writing records: insert adds one at a new position, update rewrites the current one. Each is
-// a single statement, autocommitted outside a transaction (Transactions.cpp), so it is durable
-// when the call returns; a statement that fails (a full disk, an I/O error) is rolled back
-// whole and the file stays as it was.
+// a single statement, autocommitted outside a transaction (Transactions.cpp), so it is in the
+// file when the call returns (a killed process loses none of it) and noted for the syncer that
+// makes it survive a power loss too (Durability.h); a statement that fails (a full disk, an I/O
+// error) is rolled back whole and the file stays as it was.
 #include "platform/keyed/KeyedFileInternal.h"
 
 namespace keyed {

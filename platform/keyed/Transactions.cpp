@@ -1,7 +1,8 @@
 // Transactions: several writes to one file made durable together, or not at all. A transaction
 // is SQLite's own on the file's connection, begun IMMEDIATE so that the write lock is taken at
 // the start (waiting for another process's write as a single write does) and no other writer
-// can change the file while it is open.
+// can change the file while it is open. Its end syncs the WAL before it returns, so what it
+// stored survives a power loss as soon as the caller hears of it.
 #include "platform/keyed/KeyedFileInternal.h"
 
 namespace keyed {
@@ -32,7 +33,10 @@ int16_t beginTransaction() {
 }
 
 int16_t endTransaction() {
-    return runOnCurrent("END", "COMMIT", true);
+    if (!runOnCurrent("END", "COMMIT", true)) return 0;
+    std::string cause;
+    if (syncCommits(cause)) return 1;
+    return fail("END", STATUS_IO_ERROR, currentFile()->fileName.c_str(), cause.c_str());
 }
 
 void abortTransaction() {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -46,8 +47,11 @@ BoardProcess::~BoardProcess() {
 }
 
 int BoardProcess::runTool(const std::string& words) {
-    const std::string command =
-        std::string(BBSHOST_PATH) + " " + words + " >>" + logPath_ + " 2>&1 </dev/null";
+    std::string variables;
+    for (const std::string& variable : environment_) variables += "'" + variable + "' ";
+    const std::string command = (variables.empty() ? "" : "env " + variables) +
+                                std::string(BBSHOST_PATH) + " " + words + " >>" + logPath_ +
+                                " 2>&1 </dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -82,6 +86,7 @@ bool BoardProcess::start(const std::vector<std::string>& sshWords) {
         const int out = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         dup2(out, 1);
         dup2(out, 2);
+        for (const std::string& variable : environment_) putenv(strdup(variable.c_str()));
         std::vector<const char*> words = {binary.c_str(), "serve", directory_.c_str(), "--listen",
                                           "127.0.0.1:0",  "--web", "127.0.0.1:0"};
         for (const std::string& word : sshWords) words.push_back(word.c_str());
@@ -117,7 +122,7 @@ bool BoardProcess::start(const std::vector<std::string>& sshWords) {
 
 int BoardProcess::stop() {
     if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
+    ::kill(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -127,10 +132,18 @@ int BoardProcess::stop() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    kill(pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
     waitpid(pid_, &status, 0);
     pid_ = -1;
     return -1;
+}
+
+void BoardProcess::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
 }
 
 int BoardProcess::webPort() {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace servertest {
@@ -28,6 +29,9 @@ public:
     void setOption(const std::string& name, const std::string& value);
     // Runs `bbshost` with the given words (e.g. "user add DIR ..."); returns the exit status.
     int runTool(const std::string& words);
+    // Variables ("NAME=VALUE") that the board and the tools run from now on get besides the
+    // test's own environment.
+    void setEnvironment(std::vector<std::string> variables) { environment_ = std::move(variables); }
 
     // Starts `bbshost serve DIR --listen 127.0.0.1:0 --web 127.0.0.1:0 SSH-WORDS` and waits for
     // its "listening on" lines (also after an earlier start and stop). The SSH words are
@@ -42,6 +46,8 @@ public:
     pid_t pid() const { return pid_; }  // the running board's process id
     // SIGTERM and wait; returns the exit status, or -1 when it had to be killed.
     int stop();
+    // SIGKILL and wait: the board ends where it stands, closing nothing.
+    void kill();
     // The exit status of a board that ended during start(), else -1.
     int startExitStatus() const { return startExitStatus_; }
 
@@ -59,6 +65,7 @@ private:
     int sshPort_ = 0;
     int startExitStatus_ = -1;
     bool ok_ = false;
+    std::vector<std::string> environment_;
 };
 
 }  // namespace servertest

@@ -23,7 +23,7 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 SessionRig::SessionRig(std::function<void(server::BoardConfig&)> configure,
-                       const std::string& moduleName) {
+                       const std::string& moduleName, server::AccountCommits commits) {
     config_.inputLinesPerSecond = 0;  // the rig types with the clock standing still
     if (configure) configure(config_);
     previousFolder_ = std::filesystem::current_path().string();
@@ -31,7 +31,7 @@ SessionRig::SessionRig(std::function<void(server::BoardConfig&)> configure,
     writeFile(folder_.path("TSTMOD.MDF"), "Name: " + moduleName + "\n");
     std::filesystem::current_path(folder_.root());
     std::string cause;
-    if (!accounts_.open("accounts.db", cause, true)) throw std::runtime_error(cause);
+    if (!accounts_.open("accounts.db", cause, true, commits)) throw std::runtime_error(cause);
     host::startHost(config_.channels, environment_);
     if (host::loadModule(TSTMOD_PATH, cause) < 0) throw std::runtime_error(cause);
     switchboard_ =

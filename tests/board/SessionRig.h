@@ -27,9 +27,11 @@ inline constexpr const char* RIG_MENU_PROMPT = "Your choice: ";
 class SessionRig {
 public:
     // `configure` adjusts the board's settings before it starts; `moduleName` is the menu name
-    // of the module (at most 24 characters).
+    // of the module (at most 24 characters); `commits` says how the account database's commits
+    // are made durable (Grouped: as the board serves them, synced by keyed::syncCommits).
     explicit SessionRig(std::function<void(server::BoardConfig&)> configure = {},
-                        const std::string& moduleName = "Test games");
+                        const std::string& moduleName = "Test games",
+                        server::AccountCommits commits = server::AccountCommits::Synced);
     ~SessionRig();
     SessionRig(const SessionRig&) = delete;
     SessionRig& operator=(const SessionRig&) = delete;

@@ -20,17 +20,17 @@ set(LAYERS
     "module: module/ records/ rules/ platform/host/BbsHost.h platform/host/EntrySpec.h platform/keyed/KeyedFile.h"
     "importer: importer/ records/ platform/keyed/KeyedFile.h"
     "keyfile: keyfile/ records/ platform/keyed/KeyedFile.h"
-    "questions: questions/ records/ rules/ importer/LineReader.h platform/host/QuestionHealth.h platform/host/QuestionAlternates.h platform/host/HostCore.h board/session/Charset.h"
+    "questions: questions/ records/ rules/ importer/LineReader.h platform/host/QuestionHealth.h platform/host/QuestionAlternates.h platform/host/HostCore.h board/session/Charset.h platform/keyed/DurableFile.h"
     "board/loop: board/loop/"
     "board/net: board/net/ board/loop/ ${BOARD_FACTS}"
-    "board/accounts: board/accounts/ board/loop/ records/ platform/host/HostCore.h ${BOARD_FACTS}"
+    "board/accounts: board/accounts/ board/loop/ records/ platform/host/HostCore.h ${BOARD_FACTS} platform/keyed/Durability.h platform/keyed/DurableFile.h"
     "board/session: board/session/ board/accounts/ board/net/ board/loop/ platform/host/HostCore.h ${BOARD_FACTS}"
     "board/telnet: board/telnet/ board/net/ board/loop/ ${BOARD_FACTS}"
-    "board/ssh: board/ssh/ board/accounts/ board/net/ board/loop/ ${BOARD_FACTS}"
+    "board/ssh: board/ssh/ board/accounts/ board/net/ board/loop/ ${BOARD_FACTS} platform/keyed/DurableFile.h"
     "board/web: board/web/ board/session/ board/net/ board/loop/ platform/host/HostCore.h ${BOARD_FACTS}"
     "board/door: board/door/ board/telnet/ board/session/ board/accounts/ board/net/ board/loop/ ${BOARD_FACTS}"
-    "board: board/session/ board/accounts/ board/net/ board/loop/ board/web/BoardStatusJson.h records/ platform/host/HostCore.h platform/host/QuestionHealth.h"
-    "board/admin: board/ questions/ records/ platform/host/HostCore.h platform/host/QuestionHealth.h platform/keyed/KeyedFile.h"
+    "board: board/session/ board/accounts/ board/net/ board/loop/ board/web/BoardStatusJson.h records/ platform/host/HostCore.h platform/host/QuestionHealth.h platform/keyed/Durability.h platform/keyed/DurableFile.h"
+    "board/admin: board/ questions/ records/ platform/host/HostCore.h platform/host/QuestionHealth.h platform/keyed/KeyedFile.h platform/keyed/Durability.h platform/keyed/DurableFile.h"
     "board/main.cpp: board/")
 
 if(NOT SOURCE_DIR)
