@@ -34,8 +34,8 @@ struct Options {
     // deliveries are timed apart from the others'; 0: none.
     int telnetGroup = 0;
     int telnetPort = 2323;
-    std::string answer;       // the answer to every question of the rooms; empty: none said
-    double answerRate = 0;    // answers said per second, all rooms together
+    std::string answer;     // the answer to every question of the rooms; empty: none said
+    double answerRate = 0;  // answers said per second, all rooms together
 };
 
 // Reads the options; false with the reason in `cause` (an unknown option, a value out of its

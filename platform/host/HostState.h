@@ -78,7 +78,7 @@ struct HostState {
     OutputTexts output;
     std::shared_ptr<HealthWriter> health;  // the question-health writer, made at its first use
     std::shared_ptr<AlternateAnswers> alternates;  // the alternates file, opened at first use
-    uint64_t ticketAtRoutine = 0;          // the newest write ticket when the running routine began
+    uint64_t ticketAtRoutine = 0;  // the newest write ticket when the running routine began
 
     HostState() = default;
     HostState(const HostState&) = delete;  // the output sink points into the record itself
