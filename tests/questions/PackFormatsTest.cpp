@@ -249,7 +249,9 @@ TEST(Readers, DelimiterNames) {
     for (const auto& c : cases) {
         char delimiter = 0;
         EXPECT_EQ(packs::parseDelimiterName(c.name, delimiter), c.known) << c.name;
-        if (c.known) EXPECT_EQ(delimiter, c.delimiter) << c.name;
+        if (c.known) {
+            EXPECT_EQ(delimiter, c.delimiter) << c.name;
+        }
     }
 }
 
@@ -395,8 +397,12 @@ TEST(Writers, AlternatesAndChoices) {
             });
             ASSERT_NE(same, entries.end()) << back.question;
             EXPECT_EQ(back.answer, same->answer);
-            if (c.alternates) EXPECT_EQ(back.alternates, same->alternates);
-            if (same->kind != packs::QuestionKind::Plain) EXPECT_EQ(back.kind, same->kind);
+            if (c.alternates) {
+                EXPECT_EQ(back.alternates, same->alternates);
+            }
+            if (same->kind != packs::QuestionKind::Plain) {
+                EXPECT_EQ(back.kind, same->kind);
+            }
         }
     }
     // The blocks format marks the one alternate that is a part of the answer.

@@ -33,10 +33,10 @@ TEST(Playable, FixedOrder) {
 
     std::size_t rightFirst = 0;
     for (int i = 0; i < 40; ++i) {
-        const std::vector<std::string> order =
+        const std::vector<std::string> drawn =
             packs::orderedChoices("Question " + std::to_string(i) + "?", "right", wrong);
-        ASSERT_EQ(order.size(), 4u);
-        rightFirst += order.front() == "right";
+        ASSERT_EQ(drawn.size(), 4u);
+        rightFirst += drawn.front() == "right";
     }
     EXPECT_GT(rightFirst, 0u);
     EXPECT_LT(rightFirst, 40u);
