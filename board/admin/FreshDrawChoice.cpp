@@ -2,45 +2,13 @@
 // that every other byte of the sysop's file stays as it was.
 #include "board/admin/FreshDrawChoice.h"
 
-#include <fstream>
-#include <sstream>
-
-#include "platform/host/HostCore.h"
+#include "board/admin/MessageFileEdit.h"
 #include "records/MessageTable.h"
 
 namespace server {
-namespace {
-
-constexpr const char* FRESH = "fresh";
-
-}  // namespace
 
 bool chooseFreshDraw(const std::string& path, std::string& cause) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    if (!in) {
-        cause = path + ": cannot be read";
-        return false;
-    }
-    std::string text = content.str();
-    bool found = false;
-    std::size_t begin = 0, end = 0;
-    if (!host::locateMessageValue(text, path, OPT_DRAW_MODE, found, begin, end, cause))
-        return false;
-    if (found) {
-        text.replace(begin, end - begin, FRESH);
-    } else {
-        if (!text.empty() && text.back() != '\n') text += '\n';
-        text += std::to_string(OPT_DRAW_MODE) + " DRAWMODE  text       {" + FRESH + "}\n";
-    }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    if (!file.flush()) {
-        cause = path + ": cannot be written";
-        return false;
-    }
-    return true;
+    return setMessageTexts(path, {{OPT_DRAW_MODE, "fresh"}}, cause);
 }
 
 }  // namespace server

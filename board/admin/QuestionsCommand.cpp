@@ -8,6 +8,7 @@
 #include "board/admin/Commands.h"
 #include "board/admin/QuestionStats.h"
 #include "board/admin/QuestionsCommandParts.h"
+#include "board/admin/QuestionsFetch.h"
 #include "board/admin/QuestionsImport.h"
 #include "questions/PackLoad.h"
 #include "questions/RoomAlternates.h"
@@ -26,6 +27,7 @@ struct QuestionsVerb {
     std::set<std::string> valued;
     std::set<std::string> flags;
     int (*run)(const CommandArgs& args);
+    const char* wordless = nullptr;  // a flag with which the verb takes no words
 };
 
 int runLint(const CommandArgs& args) {
@@ -153,6 +155,12 @@ const QuestionsVerb VERBS[] = {
     {"lint", 1, READ_OPTIONS, withOthers({"--no-choices"}, LAYOUT_FLAGS), runLint},
     {"export", 2, {"--format", "--charset", "--output"}, LAYOUT_FLAGS, runExport},
     {"stats", 1, {"--room", "--min-asked"}, {"--worst", "--easy"}, runQuestionStats},
+    {"fetch", 2,
+     withOthers({"--category", "--difficulty", "--amount", "--url", "--api", "--ca-file",
+                 "--timeout"},
+                READ_OPTIONS),
+     withOthers({"--dry-run", "--list-categories", "--no-choices"}, LAYOUT_FLAGS), runFetch,
+     "--list-categories"},
 };
 
 const char* const QUESTIONS_DETAILS =
@@ -178,6 +186,16 @@ const char* const QUESTIONS_DETAILS =
     "  A room holds question numbers up to 32767; what does not fit is left out (--dry-run\n"
     "  says how many fit). --progress writes \"storing question N of M\" to standard error for\n"
     "  each question, also where that is no terminal.\n"
+    "  fetch asks the Open Trivia Database (opentdb.com, CC BY-SA 4.0) for N questions (50\n"
+    "  unless --amount says), in pages of 50, one request every 5 seconds as it asks, with a\n"
+    "  session token so that none comes twice, and imports them as import does; it stops\n"
+    "  early when the database has no more for the query. D is easy, medium or hard. An\n"
+    "  unnamed room is named after the category; the source, licence and date are kept in\n"
+    "  question-sources.json for the credit on the board page and in exports.\n"
+    "  --url fetches a pack of any format above (at most 16 MiB of text) instead.\n"
+    "  NETWORK: --timeout S (15; each step of a request, the whole one 4 S), --ca-file PEM\n"
+    "  (trust only its certificates instead of the system's), --api URL (another address\n"
+    "  of the API, such as a test server).\n"
     "  Exit status: 0 clean, 1 problems found or questions left out (the rest stored),\n"
     "  2 nothing was done (unreadable pack, no such board or room, a keyed-layer failure).\n";
 
@@ -197,7 +215,16 @@ const char* questionsUsage() {
            "                                 [--answer-first] [--several-answers]\n"
            "                                           write a room's questions as a pack\n"
            "  bbshost questions stats DIR [--room N] [--worst|--easy] [--min-asked K]\n"
-           "                                           how each question plays\n";
+           "                                           how each question plays\n"
+           "  bbshost questions fetch DIR ROOM [--category NAME|ID] [--difficulty D]\n"
+           "                                 [--amount N] [--dry-run] [NETWORK]\n"
+           "                                           fetch questions from the Open Trivia "
+           "Database\n"
+           "  bbshost questions fetch --list-categories [--category NAME|ID] [NETWORK]\n"
+           "                                           its categories and their counts\n"
+           "  bbshost questions fetch DIR ROOM --url URL [--format F] [--charset C] [--dry-run]\n"
+           "                                 [LAYOUT] [--keep CHECKS] [NETWORK]\n"
+           "                                           fetch a pack from an https address\n";
 }
 
 int runQuestionsCommand(int argc, char** argv) {
@@ -209,8 +236,12 @@ int runQuestionsCommand(int argc, char** argv) {
         if (verb.name != std::string(argv[1])) continue;
         CommandArgs args;
         std::string why;
+        const auto wordsFit = [&verb](const CommandArgs& given) {
+            const bool alone = verb.wordless != nullptr && given.flags.count(verb.wordless) != 0;
+            return given.help || given.positional.size() == (alone ? 0 : verb.words);
+        };
         if (!parseCommandArgs(argc, argv, 2, verb.valued, verb.flags, args, why) ||
-            (!args.help && args.positional.size() != verb.words)) {
+            !wordsFit(args)) {
             if (why.empty()) why = "wrong number of words for " + std::string(verb.name);
             std::fprintf(stderr, "bbshost questions: %s\n", why.c_str());
             printQuestionsUsage(stderr, false);
