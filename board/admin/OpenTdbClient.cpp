@@ -136,8 +136,6 @@ OpenTdbStep OpenTdbClient::nextPage(const packs::OpenTdbQuery& query, packs::Ope
 
 bool OpenTdbClient::questions(packs::OpenTdbQuery query, packs::OpenTdbPages& pages,
                               OpenTdbFetched& fetched, std::string& cause) {
-    const auto start = std::chrono::steady_clock::now();
-    const long requestsBefore = requests_;
     fetched.asked = query.amount;
     packs::ProgressLine progress("fetched question", query.amount, packs::ProgressStyle::Redrawn,
                                  notes_);
@@ -162,8 +160,6 @@ bool OpenTdbClient::questions(packs::OpenTdbQuery query, packs::OpenTdbPages& pa
         progress.show(fetched.fetched);
     }
     progress_ = nullptr;
-    fetched.requests = requests_ - requestsBefore;
-    fetched.took = std::chrono::steady_clock::now() - start;
     return cause.empty();
 }
 

@@ -29,10 +29,8 @@ struct OpenTdbSettings {
 struct OpenTdbFetched {
     long asked = 0;      // questions asked for
     long fetched = 0;    // questions received
-    long requests = 0;   // requests made, the token's and the counts' included
     long stopCode = 0;   // 0: all that were asked for came; else the code that ended it early
                          // (1 no results, 4 token empty)
-    std::chrono::steady_clock::duration took{};
 };
 
 class OpenTdbClient {
@@ -53,6 +51,7 @@ public:
     bool questions(packs::OpenTdbQuery query, packs::OpenTdbPages& pages, OpenTdbFetched& fetched,
                    std::string& cause);
 
+    // The requests made so far, the repeated ones included.
     long requests() const { return requests_; }
 
 private:

@@ -113,8 +113,9 @@ int listCategories(OpenTdbClient& client, const CommandArgs& args) {
                     count != counts.end() ? std::to_string(count->second).c_str() : "?",
                     category.name.c_str());
     }
-    std::printf("%s; --list-categories --category ID gives one category's counts by difficulty\n",
-                countOf(static_cast<long>(categories.size()), "category").c_str());
+    std::printf("%zu categories; --list-categories --category ID gives one category's counts by "
+                "difficulty\n",
+                categories.size());
     return 0;
 }
 
@@ -187,9 +188,11 @@ std::string secondsText(std::chrono::steady_clock::duration took) {
 }
 
 // What the fetch brought: a line, and why it ended early.
-void reportFetched(const OpenTdbFetched& fetched) {
+void reportFetched(const OpenTdbFetched& fetched, long requests,
+                   std::chrono::steady_clock::time_point start) {
     std::printf("fetched %s in %s (%s)\n", countOf(fetched.fetched, "question").c_str(),
-                countOf(fetched.requests, "request").c_str(), secondsText(fetched.took).c_str());
+                countOf(requests, "request").c_str(),
+                secondsText(std::chrono::steady_clock::now() - start).c_str());
     if (fetched.stopCode != 0)
         std::printf(
             "the Open Trivia Database has no more questions of this query for the session "
@@ -241,6 +244,7 @@ int fetchFromOpenTdb(const CommandArgs& args, const std::string& dir, int room) 
     OpenTdbSettings settings;
     std::string cause;
     if (!apiSettings(args, settings, cause)) return fail(cause);
+    const auto start = std::chrono::steady_clock::now();
     OpenTdbClient client(settings);
     FetchPlan plan;
     if (!planFetch(args, client, dir, room, plan, cause)) return fail(cause);
@@ -255,7 +259,7 @@ int fetchFromOpenTdb(const CommandArgs& args, const std::string& dir, int room) 
                     countOf(fetched.fetched, "question").c_str());
         return fail(cause);
     }
-    reportFetched(fetched);
+    reportFetched(fetched, client.requests(), start);
     if (fetched.fetched == 0) {
         std::printf("stored no question in room %d: none was fetched\n", room);
         return PACK_UNREADABLE;
