@@ -2,6 +2,7 @@
 // per fetch; a rewrite keeps whatever else the file holds.
 #include "board/QuestionSources.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,11 @@ std::string creditText(const QuestionSource& source) {
            (source.licence.empty() ? std::string() : ", " + source.licence);
 }
 
+std::string fullCreditText(const QuestionSource& source) {
+    return creditText(source) + (source.licenceUrl.empty() ? "" : " (" + source.licenceUrl + ")") +
+           (source.fetched.empty() ? "" : ", fetched " + source.fetched);
+}
+
 bool readQuestionSources(const std::string& dir, std::vector<QuestionSource>& sources,
                          std::string& cause) {
     Json document;
@@ -85,6 +91,26 @@ std::vector<QuestionSource> roomSources(const std::vector<QuestionSource>& sourc
         if (source.room == room && source.first >= 1 && source.first <= questions)
             held.push_back(source);
     return held;
+}
+
+std::vector<RoomCredit> roomCredits(const std::vector<QuestionSource>& sources,
+                                    const std::vector<host::PublicRoom>& rooms) {
+    std::vector<RoomCredit> credits;
+    for (const host::PublicRoom& room : rooms) {
+        for (const QuestionSource& source : roomSources(sources, room.room, room.questions)) {
+            if (source.licence.empty()) continue;
+            const std::string text = creditText(source);
+            auto credit = std::find_if(credits.begin(), credits.end(),
+                                       [&](const RoomCredit& c) { return c.text == text; });
+            if (credit == credits.end())
+                credit = credits.insert(credits.end(),
+                                        {text, source.address, source.licenceUrl, {}});
+            if (std::find(credit->rooms.begin(), credit->rooms.end(), room.room) ==
+                credit->rooms.end())
+                credit->rooms.push_back(room.room);
+        }
+    }
+    return credits;
 }
 
 bool addQuestionSource(const std::string& dir, const QuestionSource& source, std::string& cause) {

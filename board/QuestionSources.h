@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "board/web/BoardStatusJson.h"
+#include "platform/host/HostCore.h"
+
 namespace server {
 
 struct QuestionSource {
@@ -31,6 +34,11 @@ inline constexpr const char* OPENTDB_LICENCE_URL = "https://creativecommons.org/
 // "Questions from <source>".
 std::string creditText(const QuestionSource& source);
 
+// The credit with the licence's address and the date, as exports write it: "Questions from the
+// Open Trivia Database (opentdb.com), CC BY-SA 4.0
+// (https://creativecommons.org/licenses/by-sa/4.0/), fetched 2025-06-01".
+std::string fullCreditText(const QuestionSource& source);
+
 // Every source recorded in data directory `dir`, in the order of the fetches; none, true, when
 // the file does not exist. Entries that are not whole are passed over. False with `cause` when
 // the file cannot be read or is no JSON.
@@ -40,6 +48,11 @@ bool readQuestionSources(const std::string& dir, std::vector<QuestionSource>& so
 // The sources of one room whose questions the room still holds (`questions` is its count).
 std::vector<QuestionSource> roomSources(const std::vector<QuestionSource>& sources, int room,
                                         long questions);
+
+// The credits the board page shows: one per source with a licence, with the rooms that still
+// hold its questions, in the order of `rooms`.
+std::vector<RoomCredit> roomCredits(const std::vector<QuestionSource>& sources,
+                                    const std::vector<host::PublicRoom>& rooms);
 
 // Records a fetch after those before it. False with `cause` when the file cannot be read or
 // written.

@@ -247,12 +247,15 @@ void writeOpenTdb(const std::vector<PackEntry>& entries, std::string& out,
         }
         nlohmann::ordered_json incorrect = nlohmann::ordered_json::array();
         for (const std::string& text : wrong) incorrect.push_back(encodeHtmlEntities(text));
-        results.push_back({{"category", ""},
-                           {"type", kind == QuestionKind::TrueFalse ? "boolean" : "multiple"},
-                           {"difficulty", ""},
-                           {"question", encodeHtmlEntities(itemQuestion)},
-                           {"correct_answer", encodeHtmlEntities(answer)},
-                           {"incorrect_answers", std::move(incorrect)}});
+        nlohmann::ordered_json item = {
+            {"category", ""},
+            {"type", kind == QuestionKind::TrueFalse ? "boolean" : "multiple"},
+            {"difficulty", ""},
+            {"question", encodeHtmlEntities(itemQuestion)},
+            {"correct_answer", encodeHtmlEntities(answer)},
+            {"incorrect_answers", std::move(incorrect)}};
+        if (!entries[i].credit.empty()) item["credit"] = entries[i].credit;
+        results.push_back(std::move(item));
     }
     nlohmann::ordered_json envelope = {{"response_code", 0}, {"results", std::move(results)}};
     out = envelope.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

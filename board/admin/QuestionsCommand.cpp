@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "board/QuestionSources.h"
 #include "board/admin/CommandArgs.h"
 #include "board/admin/Commands.h"
 #include "board/admin/QuestionStats.h"
@@ -93,6 +94,34 @@ void tellAlternatesLeft(const std::vector<packs::PackEntry>& entries,
                      packs::packFormatName(format));
 }
 
+// Gives each entry (its `line` the question number) the credit of the licensed source that
+// brought it, and says on standard error when the format has no place for the credits.
+void attachCredits(const std::string& dir, int room, packs::PackFormat format,
+                   std::vector<packs::PackEntry>& entries) {
+    std::vector<QuestionSource> sources;
+    std::string cause;
+    if (!readQuestionSources(dir, sources, cause)) {
+        std::fprintf(stderr, "bbshost questions: the credits are not written: %s\n", cause.c_str());
+        return;
+    }
+    long credited = 0;
+    for (const QuestionSource& source :
+         roomSources(sources, room, static_cast<long>(entries.size()))) {
+        if (source.licence.empty()) continue;
+        for (packs::PackEntry& entry : entries) {
+            if (entry.line < source.first || entry.line > source.last) continue;
+            entry.credit = fullCreditText(source);
+            ++credited;
+        }
+    }
+    if (credited > 0 && !packs::packCarriesCredits(format))
+        std::fprintf(stderr,
+                     "bbshost questions: %s has no place for the credit of %s that the licence "
+                     "asks for: give it with the pack (star, backtick, pipe, blocks, yaml and "
+                     "choices carry it as comments, json and opentdb in each item)\n",
+                     packs::packFormatName(format), countOf(credited, "question").c_str());
+}
+
 int runExport(const CommandArgs& args) {
     int room = 0;
     std::string cause;
@@ -111,6 +140,7 @@ int runExport(const CommandArgs& args) {
     for (std::size_t i = 0; i < questions.size(); ++i)
         entries.push_back({questions[i].question, answers[i], questions[i].number});
     if (!packs::attachAlternates(args.positional[0], room, entries, cause)) return fail(cause);
+    attachCredits(args.positional[0], room, format, entries);
     packs::PackOptions options;
     if (!packOptions(args, options, cause)) return fail(cause);
     std::vector<packs::PackProblem> problems;

@@ -489,6 +489,52 @@ TEST(Fetch, ListCategories) {
     EXPECT_EQ(counts.out, "17 Science & Nature: 500 questions (200 easy, 200 medium, 100 hard)\n");
 }
 
+// Export keeps the credit of the fetched questions where the format has a place for it, and
+// what it writes imports again; formats without a place say so.
+TEST(Fetch, ExportKeepsCredit) {
+    FetchBoard board;
+    ASSERT_EQ(runBbshost({"questions", "import", board.dir(), "5",
+                          board.write("own.star", "Own question one?*Yes\nOwn question two?*No\n")})
+                  .status,
+              0);
+    LocalHttpsServer server(certificate(), apiScenario({page(1, 20)}));
+    ASSERT_EQ(fetch(board, server, 5, {"--amount", "20"}).status, 0);
+    const std::string credit =
+        "Questions from the Open Trivia Database (opentdb.com), CC BY-SA 4.0 "
+        "(https://creativecommons.org/licenses/by-sa/4.0/), fetched ";
+    struct Case {
+        const char* format;
+        std::string holds;  // "" for a format without a place
+    };
+    const Case cases[] = {
+        {"yaml", "# questions 3 to 22: " + credit},
+        {"star", "# questions 3 to 22: " + credit},
+        {"json", "\"credit\": \"" + credit},
+        {"pairs", ""},
+    };
+    int target = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const CommandResult out = runBbshost({"questions", "export", board.dir(), "5", "--format",
+                                              c.format, "--output", board.path("out").string()});
+        EXPECT_EQ(out.status, 0) << out.err;
+        const std::string text = readFile(board.path("out"));
+        if (c.holds.empty()) {
+            EXPECT_EQ(text.find("Open Trivia"), std::string::npos);
+            EXPECT_TRUE(has(out.err, "pairs has no place for the credit of 20 questions"))
+                << out.err;
+        } else {
+            EXPECT_TRUE(has(text, c.holds)) << text;
+            EXPECT_EQ(text.find("question 1 "), std::string::npos) << "the sysop's own, uncredited";
+        }
+        const CommandResult in = runBbshost({"questions", "import", board.dir(),
+                                             std::to_string(target), board.path("out").string()});
+        EXPECT_EQ(in.status, 0) << in.out << in.err;
+        EXPECT_EQ(board.records(target), board.records(5));
+        ++target;
+    }
+}
+
 // On a terminal the count of questions fetched is drawn on one line.
 TEST(Fetch, ProgressOnTerminal) {
     FetchBoard board;
