@@ -103,8 +103,8 @@ std::vector<RoomCredit> roomCredits(const std::vector<QuestionSource>& sources,
             auto credit = std::find_if(credits.begin(), credits.end(),
                                        [&](const RoomCredit& c) { return c.text == text; });
             if (credit == credits.end())
-                credit = credits.insert(credits.end(),
-                                        {text, source.address, source.licenceUrl, {}});
+                credit =
+                    credits.insert(credits.end(), {text, source.address, source.licenceUrl, {}});
             if (std::find(credit->rooms.begin(), credit->rooms.end(), room.room) ==
                 credit->rooms.end())
                 credit->rooms.push_back(room.room);

@@ -14,7 +14,7 @@ namespace server {
 
 struct QuestionSource {
     int room = 0;
-    int first = 0;           // the question numbers the fetch stored, first to last
+    int first = 0;  // the question numbers the fetch stored, first to last
     int last = 0;
     std::string source;      // "the Open Trivia Database (opentdb.com)", or a pack's address
     std::string address;     // where it was fetched from, https://...
@@ -28,7 +28,8 @@ struct QuestionSource {
 inline constexpr const char* OPENTDB_SOURCE = "the Open Trivia Database (opentdb.com)";
 inline constexpr const char* OPENTDB_ADDRESS = "https://opentdb.com/";
 inline constexpr const char* OPENTDB_LICENCE = "CC BY-SA 4.0";
-inline constexpr const char* OPENTDB_LICENCE_URL = "https://creativecommons.org/licenses/by-sa/4.0/";
+inline constexpr const char* OPENTDB_LICENCE_URL =
+    "https://creativecommons.org/licenses/by-sa/4.0/";
 
 // "Questions from the Open Trivia Database (opentdb.com), CC BY-SA 4.0"; without a licence,
 // "Questions from <source>".

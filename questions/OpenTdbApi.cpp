@@ -127,11 +127,10 @@ bool readOpenTdbToken(std::string_view json, std::string& token, std::string& ca
         return false;
     }
     token = found->get<std::string>();
-    const bool plain =
-        !token.empty() && token.size() <= TOKEN_LIMIT &&
-        std::all_of(token.begin(), token.end(), [](char c) {
-            return std::isalnum(static_cast<unsigned char>(c)) != 0;
-        });
+    const bool plain = !token.empty() && token.size() <= TOKEN_LIMIT &&
+                       std::all_of(token.begin(), token.end(), [](char c) {
+                           return std::isalnum(static_cast<unsigned char>(c)) != 0;
+                       });
     if (!plain) cause = "the session token is not letters and digits (at most 128)";
     return plain;
 }
@@ -185,10 +184,10 @@ bool readOpenTdbGlobalCounts(std::string_view json, std::map<int, long>& byCateg
     byCategory.clear();
     for (const auto& [key, counts] : categories->items()) {
         long verified = 0;
-        const bool digits = !key.empty() && key.size() <= 6 &&
-                            std::all_of(key.begin(), key.end(), [](char c) {
-                                return std::isdigit(static_cast<unsigned char>(c)) != 0;
-                            });
+        const bool digits =
+            !key.empty() && key.size() <= 6 && std::all_of(key.begin(), key.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c)) != 0;
+            });
         if (digits && counts.is_object() &&
             (wholeMember(counts, "total_num_of_verified_questions", verified) ||
              wholeMember(counts, "total_num_of_questions", verified)))
@@ -197,8 +196,7 @@ bool readOpenTdbGlobalCounts(std::string_view json, std::map<int, long>& byCateg
     return true;
 }
 
-bool OpenTdbPages::add(std::string_view json, long& code, std::size_t& added,
-                       std::string& cause) {
+bool OpenTdbPages::add(std::string_view json, long& code, std::size_t& added, std::string& cause) {
     added = 0;
     Json root;
     if (!parseObject(json, "page of questions", root, cause) || !responseCode(root, code, cause))

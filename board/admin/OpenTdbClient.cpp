@@ -73,8 +73,8 @@ bool OpenTdbClient::get(const std::string& target, std::string& body, std::strin
         if (!tooMany) return true;
         if (tries + 1 >= settings_.rateLimitTries) {
             cause = "the Open Trivia Database still refused after " +
-                    std::to_string(settings_.rateLimitTries) + " tries: " +
-                    packs::openTdbCodeText(5) + "; try again later";
+                    std::to_string(settings_.rateLimitTries) +
+                    " tries: " + packs::openTdbCodeText(5) + "; try again later";
             return false;
         }
         pause = settings_.gap * (tries + 2);
@@ -112,8 +112,8 @@ bool OpenTdbClient::newToken(std::string& token, std::string& cause) {
 OpenTdbStep OpenTdbClient::nextPage(const packs::OpenTdbQuery& query, packs::OpenTdbPages& pages,
                                     OpenTdbFetched& fetched, std::string& cause) {
     packs::OpenTdbQuery page = query;
-    page.amount = static_cast<int>(
-        std::min<long>(packs::OPENTDB_PAGE_LIMIT, query.amount - fetched.fetched));
+    page.amount =
+        static_cast<int>(std::min<long>(packs::OPENTDB_PAGE_LIMIT, query.amount - fetched.fetched));
     std::string body;
     long code = 0;
     std::size_t added = 0;

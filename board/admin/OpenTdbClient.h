@@ -27,10 +27,10 @@ struct OpenTdbSettings {
 
 // How a fetch of questions ended.
 struct OpenTdbFetched {
-    long asked = 0;      // questions asked for
-    long fetched = 0;    // questions received
-    long stopCode = 0;   // 0: all that were asked for came; else the code that ended it early
-                         // (1 no results, 4 token empty)
+    long asked = 0;     // questions asked for
+    long fetched = 0;   // questions received
+    long stopCode = 0;  // 0: all that were asked for came; else the code that ended it early
+                        // (1 no results, 4 token empty)
 };
 
 class OpenTdbClient {

@@ -186,9 +186,9 @@ const QuestionsVerb VERBS[] = {
     {"export", 2, {"--format", "--charset", "--output"}, LAYOUT_FLAGS, runExport},
     {"stats", 1, {"--room", "--min-asked"}, {"--worst", "--easy"}, runQuestionStats},
     {"fetch", 2,
-     withOthers({"--category", "--difficulty", "--amount", "--url", "--api", "--ca-file",
-                 "--timeout"},
-                READ_OPTIONS),
+     withOthers(
+         {"--category", "--difficulty", "--amount", "--url", "--api", "--ca-file", "--timeout"},
+         READ_OPTIONS),
      withOthers({"--dry-run", "--list-categories", "--no-choices"}, LAYOUT_FLAGS), runFetch,
      "--list-categories"},
 };

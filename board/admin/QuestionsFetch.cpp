@@ -113,9 +113,10 @@ int listCategories(OpenTdbClient& client, const CommandArgs& args) {
                     count != counts.end() ? std::to_string(count->second).c_str() : "?",
                     category.name.c_str());
     }
-    std::printf("%zu categories; --list-categories --category ID gives one category's counts by "
-                "difficulty\n",
-                categories.size());
+    std::printf(
+        "%zu categories; --list-categories --category ID gives one category's counts by "
+        "difficulty\n",
+        categories.size());
     return 0;
 }
 

@@ -16,10 +16,10 @@ namespace {
 
 // The media types of the text a pack is: text of any kind but a web page, JSON and YAML, and
 // the type of "some bytes" that plain file servers give what they do not know.
-constexpr const char* PACK_TYPES[] = {"text/plain", "text/csv", "text/tab-separated-values",
-                                      "text/yaml", "text/x-yaml", "application/json",
-                                      "application/yaml", "application/x-yaml",
-                                      "application/octet-stream"};
+constexpr const char* PACK_TYPES[] = {
+    "text/plain",       "text/csv",           "text/tab-separated-values",
+    "text/yaml",        "text/x-yaml",        "application/json",
+    "application/yaml", "application/x-yaml", "application/octet-stream"};
 
 // The media type of a Content-Type field: before any parameter, in lower case, blanks dropped.
 std::string mediaType(const std::string& contentType) {
@@ -36,8 +36,7 @@ std::string mediaType(const std::string& contentType) {
 bool isPackAnswer(const HttpsAnswer& answer, const std::string& url, std::string& cause) {
     if (answer.status >= 300 && answer.status < 400) {
         cause = url + " moved (HTTP status " + std::to_string(answer.status) + ")" +
-                (answer.location.empty() ? "" : " to " + answer.location) +
-                ": give that address";
+                (answer.location.empty() ? "" : " to " + answer.location) + ": give that address";
         return false;
     }
     if (answer.status != 200) {
@@ -45,12 +44,12 @@ bool isPackAnswer(const HttpsAnswer& answer, const std::string& url, std::string
         return false;
     }
     const std::string type = mediaType(answer.contentType);
-    if (type.empty() || std::find(std::begin(PACK_TYPES), std::end(PACK_TYPES), type) !=
-                            std::end(PACK_TYPES))
+    if (type.empty() ||
+        std::find(std::begin(PACK_TYPES), std::end(PACK_TYPES), type) != std::end(PACK_TYPES))
         return true;
-    cause = url + " is of type " + type +
-            (type == "text/html" ? ", a web page, not a question pack"
-                                 : ", which no question pack is");
+    cause =
+        url + " is of type " + type +
+        (type == "text/html" ? ", a web page, not a question pack" : ", which no question pack is");
     return false;
 }
 
@@ -80,13 +79,12 @@ int fetchPackFromUrl(const CommandArgs& args, const std::string& dir, int room) 
     ImportStored stored;
     const int status = importPack(job, stored);
     if (stored.first == 0) return status;
-    const QuestionSource source{room, stored.first, stored.last, url, url, "", "",
-                                sourceDateToday(), "a pack"};
+    const QuestionSource source{room, stored.first, stored.last,       url,     url,
+                                "",   "",           sourceDateToday(), "a pack"};
     if (addQuestionSource(dir, source, cause))
         std::printf("source recorded in %s: %s\n", QUESTION_SOURCES_FILE, url.c_str());
     else
-        std::fprintf(stderr, "bbshost questions: the source is not recorded: %s\n",
-                     cause.c_str());
+        std::fprintf(stderr, "bbshost questions: the source is not recorded: %s\n", cause.c_str());
     return status;
 }
 

@@ -63,8 +63,8 @@ bool nameUnnamedRoom(const std::string& dir, int room, const RoomTitle& title, b
     const auto descriptionOption =
         static_cast<int16_t>(OPT_ROOM_DESCRIPTION_0 + OPTIONS_PER_ROOM * room);
     const std::string path = (std::filesystem::path(dir) / MESSAGE_FILE_NAME).string();
-    named = setMessageTexts(path, {{nameOption, title.name}, {descriptionOption, title.description}},
-                            cause);
+    named = setMessageTexts(
+        path, {{nameOption, title.name}, {descriptionOption, title.description}}, cause);
     return named;
 }
 

@@ -61,8 +61,8 @@ public:
     // Sets the stream's expiry for a step of limit `step`; false when the whole request is out
     // of time already.
     bool arm(beast::tcp_stream& stream, std::chrono::milliseconds step) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline_ - SteadyClock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - SteadyClock::now());
         wholeBound_ = left <= step;
         if (left.count() <= 0) return false;
         stream.expires_after(std::min(step, left));
@@ -91,9 +91,9 @@ bool makeContext(const HttpsTrust& trust, ssl::context& context, std::string& ca
     else
         context.load_verify_file(trust.caFile, ec);
     if (!ec) return true;
-    cause = trust.caFile.empty() ? "the system's certificate store cannot be read: " + ec.message()
-                                 : trust.caFile + ": no certificate can be read from it (" +
-                                       ec.message() + ")";
+    cause = trust.caFile.empty()
+                ? "the system's certificate store cannot be read: " + ec.message()
+                : trust.caFile + ": no certificate can be read from it (" + ec.message() + ")";
     return false;
 }
 
@@ -168,8 +168,9 @@ private:
         request.set(http::field::user_agent, USER_AGENT);
         request.set(http::field::accept, "*/*");
         request.set(http::field::connection, "close");
-        const beast::error_code ec = step(
-            stream, limits_.read, [&](auto handler) { http::async_write(stream, request, handler); });
+        const beast::error_code ec = step(stream, limits_.read, [&](auto handler) {
+            http::async_write(stream, request, handler);
+        });
         return succeeded(ec, limits_.read, "sending the request to", cause);
     }
 
@@ -235,8 +236,7 @@ bool parseHttpsAddress(std::string_view url, HttpsAddress& address, std::string&
     if (std::any_of(text.begin(), text.end(),
                     [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }))
         return false;
-    std::unique_ptr<xmlURI, decltype(&xmlFreeURI)> uri(xmlParseURIRaw(text.c_str(), 1),
-                                                       xmlFreeURI);
+    std::unique_ptr<xmlURI, decltype(&xmlFreeURI)> uri(xmlParseURIRaw(text.c_str(), 1), xmlFreeURI);
     if (uri == nullptr || uri->scheme == nullptr || uri->server == nullptr ||
         uri->server[0] == '\0' || xmlStrcasecmp(BAD_CAST uri->scheme, BAD_CAST "https") != 0)
         return false;
@@ -260,11 +260,9 @@ bool parseHttpsAddress(std::string_view url, HttpsAddress& address, std::string&
 }
 
 std::string httpsAddressText(const HttpsAddress& address) {
-    const std::string host = address.host.find(':') != std::string::npos
-                                 ? "[" + address.host + "]"
-                                 : address.host;
-    return "https://" + host + (address.port == "443" ? "" : ":" + address.port) +
-           address.target;
+    const std::string host =
+        address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
+    return "https://" + host + (address.port == "443" ? "" : ":" + address.port) + address.target;
 }
 
 bool httpsGet(const HttpsAddress& address, const HttpsTrust& trust, const HttpsLimits& limits,

@@ -29,7 +29,8 @@ std::string httpsAddressText(const HttpsAddress& address);
 
 struct HttpsLimits {
     std::chrono::milliseconds connect{std::chrono::seconds(15)};  // the TCP connection
-    std::chrono::milliseconds read{std::chrono::seconds(15)};  // the handshake, each write, each read
+    std::chrono::milliseconds read{
+        std::chrono::seconds(15)};  // the handshake, each write, each read
     std::chrono::milliseconds whole{std::chrono::seconds(60)};  // the request from start to end
     std::size_t maxBody = 1024 * 1024;                          // bytes of the answer's body
 };

@@ -31,8 +31,8 @@ struct LinkedBoardView {
 
 // The credit a licence asks for the questions of some rooms (UTF-8 texts).
 struct RoomCredit {
-    std::string text;        // "Questions from the Open Trivia Database (opentdb.com), CC BY-SA 4.0"
-    std::string address;     // the source's address, https://...
+    std::string text;     // "Questions from the Open Trivia Database (opentdb.com), CC BY-SA 4.0"
+    std::string address;  // the source's address, https://...
     std::string licenceUrl;  // the licence's text, https://...
     std::vector<int> rooms;  // the quiz's rooms that hold such questions, ascending
 };

@@ -42,8 +42,8 @@ TEST(OpenTdbApi, Token) {
         EXPECT_EQ((c.read ? token : cause).rfind(c.token, 0), 0u) << token << cause;
     }
     std::string token, cause;
-    EXPECT_FALSE(packs::readOpenTdbToken(
-        "{\"token\":\"" + std::string(129, 'a') + "\"}", token, cause));
+    EXPECT_FALSE(
+        packs::readOpenTdbToken("{\"token\":\"" + std::string(129, 'a') + "\"}", token, cause));
 }
 
 TEST(OpenTdbApi, CategoriesAndCounts) {
@@ -206,9 +206,15 @@ TEST(MessageFileEdit, SetsTexts) {
 }
 
 server::QuestionSource source(int room, int first, int last, const char* licence) {
-    return {room, first, last, "the Open Trivia Database (opentdb.com)", "https://opentdb.com/",
-            licence, *licence ? "https://creativecommons.org/licenses/by-sa/4.0/" : "",
-            "2025-01-02", "every category, any difficulty"};
+    return {room,
+            first,
+            last,
+            "the Open Trivia Database (opentdb.com)",
+            "https://opentdb.com/",
+            licence,
+            *licence ? "https://creativecommons.org/licenses/by-sa/4.0/" : "",
+            "2025-01-02",
+            "every category, any difficulty"};
 }
 
 // Fetches recorded one after the other and read back; the credits are of the rooms that still
@@ -222,7 +228,8 @@ TEST(QuestionSources, RecordsAndCredits) {
     EXPECT_TRUE(sources.empty());
     for (const server::QuestionSource& fetch :
          {source(5, 1, 100, "CC BY-SA 4.0"), source(7, 11, 20, "CC BY-SA 4.0"),
-          source(5, 101, 150, "CC BY-SA 4.0"), source(6, 1, 10, ""), source(8, 50, 60, "CC BY-SA 4.0")})
+          source(5, 101, 150, "CC BY-SA 4.0"), source(6, 1, 10, ""),
+          source(8, 50, 60, "CC BY-SA 4.0")})
         ASSERT_TRUE(server::addQuestionSource(dir, fetch, cause)) << cause;
     ASSERT_TRUE(server::readQuestionSources(dir, sources, cause)) << cause;
     ASSERT_EQ(sources.size(), 5u);
@@ -233,9 +240,10 @@ TEST(QuestionSources, RecordsAndCredits) {
               "(https://creativecommons.org/licenses/by-sa/4.0/), fetched 2025-01-02");
 
     // Room 8 holds 40 questions now, fewer than the fetch's first number: no credit.
-    const std::vector<host::PublicRoom> rooms = {
-        {0, 5, "Science", 150, true}, {0, 6, "Own", 10, true}, {0, 7, "Art", 20, true},
-        {0, 8, "Emptied", 40, true}};
+    const std::vector<host::PublicRoom> rooms = {{0, 5, "Science", 150, true},
+                                                 {0, 6, "Own", 10, true},
+                                                 {0, 7, "Art", 20, true},
+                                                 {0, 8, "Emptied", 40, true}};
     const std::vector<server::RoomCredit> credits = server::roomCredits(sources, rooms);
     ASSERT_EQ(credits.size(), 1u);
     EXPECT_EQ(credits[0].text,

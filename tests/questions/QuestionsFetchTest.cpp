@@ -75,7 +75,9 @@ std::pair<std::string, std::string> storedFact(int n) {
     return {"True or false: Fact " + std::to_string(n) + " holds.", n % 2 == 1 ? "True" : "False"};
 }
 
-Json json(const Json& body) { return {{"json", body}}; }
+Json json(const Json& body) {
+    return {{"json", body}};
+}
 
 // Facts first .. first + count - 1 as an answer of the API.
 Json page(int first, int count) {
@@ -84,7 +86,9 @@ Json page(int first, int count) {
     return json({{"response_code", 0}, {"results", results}});
 }
 
-Json code(int value) { return json({{"response_code", value}, {"results", Json::array()}}); }
+Json code(int value) {
+    return json({{"response_code", value}, {"results", Json::array()}});
+}
 
 Json token(const std::string& text) {
     return json({{"response_code", 0}, {"response_message", "Token Generated"}, {"token", text}});
@@ -121,9 +125,9 @@ Json apiScenario(const Answers& pages, const Answers& tokens = {token("tok1")}) 
 
 CommandResult fetch(const FetchBoard& board, const LocalHttpsServer& server, int room,
                     std::vector<std::string> more) {
-    std::vector<std::string> words = {"questions", "fetch", board.dir(), std::to_string(room),
-                                      "--api", server.address(), "--ca-file",
-                                      certificate().certificate()};
+    std::vector<std::string> words = {
+        "questions", "fetch",          board.dir(), std::to_string(room),
+        "--api",     server.address(), "--ca-file", certificate().certificate()};
     words.insert(words.end(), more.begin(), more.end());
     return runBbshost(words);
 }
@@ -170,15 +174,17 @@ TEST(Fetch, SeveralPages) {
     EXPECT_EQ(stored.front(), storedFact(1));
     EXPECT_EQ(stored.back(), storedFact(120));
     EXPECT_TRUE(has(result.out, "fetched 120 questions in 6 requests")) << result.out;
-    EXPECT_TRUE(has(result.out, "stored 120 questions in room 5 as numbers 1 to 120")) << result.out;
+    EXPECT_TRUE(has(result.out, "stored 120 questions in room 5 as numbers 1 to 120"))
+        << result.out;
     EXPECT_FALSE(has(result.out, "has no name")) << "the room is named, not warned of";
     EXPECT_TRUE(has(result.err, "waiting 40 ms before each request")) << result.err;
 
     const std::string mcv = board.messageFile();
     EXPECT_TRUE(has(mcv, "28  GAME5     text       {Science}")) << mcv;
     EXPECT_TRUE(has(mcv, "29  GAMEDES5  text       {Science & Nature}")) << mcv;
-    EXPECT_TRUE(has(result.out, "room 5 is named \"Science\" (\"Science & Nature\") in QZMOOT.MCV: "
-                                "restart the board"))
+    EXPECT_TRUE(has(result.out,
+                    "room 5 is named \"Science\" (\"Science & Nature\") in QZMOOT.MCV: "
+                    "restart the board"))
         << result.out;
     const Json sources = board.sources();
     ASSERT_EQ(sources["sources"].size(), 1u) << sources.dump();
@@ -190,8 +196,9 @@ TEST(Fetch, SeveralPages) {
     EXPECT_EQ(source["source"], "the Open Trivia Database (opentdb.com)");
     EXPECT_EQ(source["query"], "category 17 (Science & Nature), medium");
     EXPECT_EQ(source["fetched"].get<std::string>().size(), 10u);
-    EXPECT_TRUE(has(result.out, "Questions from the Open Trivia Database (opentdb.com), CC BY-SA "
-                                "4.0"))
+    EXPECT_TRUE(has(result.out,
+                    "Questions from the Open Trivia Database (opentdb.com), CC BY-SA "
+                    "4.0"))
         << result.out;
 
     // A second fetch into the named room leaves its name and adds its own credit.
@@ -226,16 +233,31 @@ TEST(Fetch, ResponseCodes) {
          120,
          "asking for a new one",
          2},
-        {"token not found twice", {code(3), code(3)}, {token("a"), token("b")}, 2, 0,
-         "lost a new session token", 2},
-        {"token empty after a page", {page(1, 50), code(4)}, oneToken, 0, 50,
-         "response code 4 (token empty", 1},
+        {"token not found twice",
+         {code(3), code(3)},
+         {token("a"), token("b")},
+         2,
+         0,
+         "lost a new session token",
+         2},
+        {"token empty after a page",
+         {page(1, 50), code(4)},
+         oneToken,
+         0,
+         50,
+         "response code 4 (token empty",
+         1},
         {"undocumented code", {code(9)}, oneToken, 2, 0, "response code 9", 1},
         {"no token", {page(1, 5)}, {code(2)}, 2, 0, "no session token", 1},
         {"a token that is no token", {page(1, 5)}, {token("a&b=c")}, 2, 0, "letters and digits", 1},
         {"no JSON", {{{"body", "<html>"}, {"type", "text/html"}}}, oneToken, 2, 0, "not JSON", 1},
-        {"HTTP status", {{{"status", 503}, {"body", "down"}}}, oneToken, 2, 0,
-         "answered with HTTP status 503", 1},
+        {"HTTP status",
+         {{{"status", 503}, {"body", "down"}}},
+         oneToken,
+         2,
+         0,
+         "answered with HTTP status 503",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,10 +302,12 @@ TEST(Fetch, RateLimit) {
         EXPECT_EQ(result.status, c.status) << result.out << result.err;
         EXPECT_EQ(board.questions(7).size(), c.stored);
         EXPECT_EQ(pagesAsked(server).size(), c.asked);
-        EXPECT_TRUE(has(result.err, "says too many requests: waiting 80 ms and asking again (try "
-                                    "2 of 3)"))
+        EXPECT_TRUE(has(result.err,
+                        "says too many requests: waiting 80 ms and asking again (try "
+                        "2 of 3)"))
             << result.err;
-        if (c.status != 0) EXPECT_TRUE(has(result.err, "still refused after 3 tries")) << result.err;
+        if (c.status != 0)
+            EXPECT_TRUE(has(result.err, "still refused after 3 tries")) << result.err;
         expectPaced(server);
     }
 }
@@ -320,11 +344,12 @@ int closedPort() {
 TEST(Fetch, NetworkFailures) {
     const Json stall = {{"stall", true}};
     LocalHttpsServer stalling(
-        certificate(), {{"routes", {{"/api_token.php", Answers{stall}}, {"/api.php", Answers{stall}}}}});
+        certificate(),
+        {{"routes", {{"/api_token.php", Answers{stall}}, {"/api.php", Answers{stall}}}}});
     const Json tooLarge = {{"repeat", {"x", 1024 * 1024 + 1}}, {"type", "text/plain"}};
-    LocalHttpsServer huge(certificate(), {{"routes",
-                                           {{"/api_token.php", Answers{token("t")}},
-                                            {"/api.php", Answers{tooLarge}}}}});
+    LocalHttpsServer huge(
+        certificate(),
+        {{"routes", {{"/api_token.php", Answers{token("t")}}, {"/api.php", Answers{tooLarge}}}}});
     const SilentPort silent;
     const std::string ca = certificate().certificate();
     struct Case {
@@ -337,8 +362,8 @@ TEST(Fetch, NetworkFailures) {
         {"a server that stalls", stalling.address(), ca,
          "reading the answer of localhost:" + std::to_string(stalling.port()) +
              " took longer than 1 s"},
-        {"a server that never shakes hands",
-         "https://localhost:" + std::to_string(silent.port()), ca, "the TLS handshake with"},
+        {"a server that never shakes hands", "https://localhost:" + std::to_string(silent.port()),
+         ca, "the TLS handshake with"},
         {"a certificate nobody vouches for", stalling.address(), "",
          "does not verify: self-signed certificate"},
         {"a certificate for another name", "https://127.0.0.1:" + std::to_string(stalling.port()),
@@ -354,8 +379,8 @@ TEST(Fetch, NetworkFailures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FetchBoard board;
-        std::vector<std::string> words = {"questions", "fetch", board.dir(), "8", "--api", c.api,
-                                          "--timeout", "1"};
+        std::vector<std::string> words = {"questions", "fetch", board.dir(), "8",
+                                          "--api",     c.api,   "--timeout", "1"};
         if (!c.caFile.empty()) words.insert(words.end(), {"--ca-file", c.caFile});
         const CommandResult result = runBbshost(words);
         EXPECT_EQ(result.status, 2) << result.out << result.err;
@@ -399,9 +424,8 @@ TEST(Fetch, FromUrl) {
         SCOPED_TRACE(c.path);
         FetchBoard board;
         const std::string url = server.address() + c.path;
-        const CommandResult result =
-            runBbshost({"questions", "fetch", board.dir(), "9", "--url", url, "--ca-file",
-                        certificate().certificate()});
+        const CommandResult result = runBbshost({"questions", "fetch", board.dir(), "9", "--url",
+                                                 url, "--ca-file", certificate().certificate()});
         EXPECT_EQ(result.status, c.status) << result.out << result.err;
         EXPECT_EQ(board.questions(9).size(), c.stored);
         EXPECT_TRUE(has(result.out + result.err, c.said)) << result.out << result.err;
@@ -423,8 +447,8 @@ TEST(Fetch, DryRun) {
     FetchBoard board;
     const std::string mcv = board.messageFile();
     LocalHttpsServer server(certificate(), apiScenario({page(1, 30)}));
-    const CommandResult result = fetch(
-        board, server, 5, {"--category", "31", "--amount", "30", "--dry-run"});
+    const CommandResult result =
+        fetch(board, server, 5, {"--category", "31", "--amount", "30", "--dry-run"});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_TRUE(board.questions(5).empty());
     EXPECT_EQ(board.messageFile(), mcv);
@@ -443,7 +467,8 @@ TEST(Fetch, Categories) {
         const char* said;
     };
     const Case cases[] = {
-        {{"--category", "17", "--difficulty", "hard", "--amount", "300"}, 0,
+        {{"--category", "17", "--difficulty", "hard", "--amount", "300"},
+         0,
          "category 17 (Science & Nature), hard holds 100 questions: asking for them all"},
         {{"--category", "Nature"}, 0, "50 questions of category 17 (Science & Nature)"},
         {{"--category", "science"}, 2, "several categories have that in their name: 17"},
@@ -473,9 +498,9 @@ TEST(Fetch, ListCategories) {
             Answers{json({{"categories",
                            {{"9", {{"total_num_of_verified_questions", 300}}},
                             {"17", {{"total_num_of_verified_questions", 500}}}}}})}}}}});
-    const std::vector<std::string> words = {"questions", "fetch", "--list-categories", "--api",
-                                            server.address(), "--ca-file",
-                                            certificate().certificate()};
+    const std::vector<std::string> words = {
+        "questions",      "fetch",     "--list-categories",        "--api",
+        server.address(), "--ca-file", certificate().certificate()};
     const CommandResult all = runBbshost(words);
     EXPECT_EQ(all.status, 0) << all.err;
     EXPECT_TRUE(has(all.out, "   9       300  General Knowledge\n")) << all.out;

@@ -86,7 +86,8 @@ TEST(StatusJson, Credits) {
     server::BoardView view = sampleView();
     EXPECT_EQ(parsed(server::boardStatusJson(view)).get_child("credits").size(), 0u);
     view.credits = {{"Questions from the Open Trivia Database (opentdb.com), CC BY-SA 4.0",
-                     "https://opentdb.com/", "https://creativecommons.org/licenses/by-sa/4.0/",
+                     "https://opentdb.com/",
+                     "https://creativecommons.org/licenses/by-sa/4.0/",
                      {5, 7}}};
     const ptree credits = parsed(server::boardStatusJson(view)).get_child("credits");
     EXPECT_EQ(column(credits, "text"),
