@@ -12,7 +12,7 @@ namespace {
 
 struct LintContext {
     const std::vector<PackEntry>& entries;
-    std::map<std::string, int> roomByFold;        // folded question -> number in the room
+    std::map<std::string, int> roomByFold;                // folded question -> number in the room
     std::map<std::string, const PackEntry*> firstByFold;  // folded question -> its first entry
     int room;
     std::vector<PackProblem>& problems;
