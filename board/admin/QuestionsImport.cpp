@@ -148,22 +148,25 @@ int importPack(const ImportJob& job, ImportStored& stored) {
 
     int& first = stored.first;
     int& last = stored.last;
-    packs::ProgressLine progress(
-        "storing question", static_cast<long>(passing.size()),
-        job.everyStep ? packs::ProgressStyle::EveryStep : packs::ProgressStyle::Redrawn);
     std::vector<int> withAlternates;
-    count.stored = static_cast<std::size_t>(packs::appendRoomQuestions(
-        dir, room, passing,
-        [&](int number) {
-            if (first == 0) first = number;
-            last = number;
-            progress.show(number - first + 1);
-        },
-        cause,
-        [&](int firstNumber, int storing, std::string& why) {
-            return packs::keepAlternates(dir, room, firstNumber, passing, storing, withAlternates,
-                                         why);
-        }));
+    {
+        // Its count line goes from the screen before the report is written.
+        packs::ProgressLine progress(
+            "storing question", static_cast<long>(passing.size()),
+            job.everyStep ? packs::ProgressStyle::EveryStep : packs::ProgressStyle::Redrawn);
+        count.stored = static_cast<std::size_t>(packs::appendRoomQuestions(
+            dir, room, passing,
+            [&](int number) {
+                if (first == 0) first = number;
+                last = number;
+                progress.show(number - first + 1);
+            },
+            cause,
+            [&](int firstNumber, int storing, std::string& why) {
+                return packs::keepAlternates(dir, room, firstNumber, passing, storing,
+                                             withAlternates, why);
+            }));
+    }
     if (!cause.empty()) {
         stored = {};
         packs::forgetAlternates(dir, room, withAlternates);
