@@ -201,6 +201,22 @@ void reportFetched(const OpenTdbFetched& fetched, long requests,
             packs::openTdbCodeText(fetched.stopCode).c_str(), fetched.fetched, fetched.asked);
 }
 
+// Says which rooms below the room need a name before callers can reach it.
+void warnOfGaps(const std::string& dir, int room) {
+    const std::vector<int> unnamed = unnamedRoomsBelow(dir, room);
+    if (unnamed.empty()) return;
+    std::string rooms;
+    for (std::size_t i = 0; i < unnamed.size(); ++i)
+        rooms += (i == 0                    ? ""
+                  : i + 1 == unnamed.size() ? " and "
+                                            : ", ") +
+                 std::to_string(unnamed[i]);
+    std::printf(
+        "warning: the game lists and lets callers join only as many rooms as have names, from "
+        "room 0 on: room %d stays out of reach until room%s %s %s a name too\n",
+        room, unnamed.size() == 1 ? "" : "s", rooms.c_str(), unnamed.size() == 1 ? "has" : "have");
+}
+
 // The room's name after the category; "Trivia" for questions of every category.
 RoomTitle titleOf(const FetchPlan& plan) {
     return roomTitleOf(plan.category.empty() ? "Trivia" : plan.category);
@@ -232,6 +248,7 @@ void recordFetch(const std::string& dir, int room, const ImportStored& stored,
         std::printf(
             "room %d is named \"%s\" (\"%s\") in %s: restart the board to show it to callers\n",
             room, title.name.c_str(), title.description.c_str(), MESSAGE_FILE_NAME);
+    warnOfGaps(dir, room);
 }
 
 void tellNameToBe(const std::string& dir, int room, const FetchPlan& plan) {
@@ -239,6 +256,7 @@ void tellNameToBe(const std::string& dir, int room, const FetchPlan& plan) {
     if (!packs::readRoomSettingsText(dir, room).named)
         std::printf("dry run: room %d has no name and would be named \"%s\" (\"%s\")\n", room,
                     title.name.c_str(), title.description.c_str());
+    warnOfGaps(dir, room);
 }
 
 int fetchFromOpenTdb(const CommandArgs& args, const std::string& dir, int room) {

@@ -68,4 +68,13 @@ bool nameUnnamedRoom(const std::string& dir, int room, const RoomTitle& title, b
     return named;
 }
 
+std::vector<int> unnamedRoomsBelow(const std::string& dir, int room) {
+    std::vector<int> unnamed;
+    for (int below = 0; below < room; ++below)
+        if (const packs::RoomSettingsText settings = packs::readRoomSettingsText(dir, below);
+            settings.read && !settings.named)
+            unnamed.push_back(below);
+    return unnamed;
+}
+
 }  // namespace server

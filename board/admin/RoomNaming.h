@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -27,5 +28,10 @@ RoomTitle roomTitleOf(const std::string& category);
 // be read, is no valid message file or cannot be written.
 bool nameUnnamedRoom(const std::string& dir, int room, const RoomTitle& title, bool& named,
                      std::string& cause);
+
+// The game counts its named rooms and lists and lets callers join only that many, from room 0
+// on: the rooms below `room` that have no name in DIR's QZMOOT.MCV, which keep `room` out of
+// reach until they are named too. Empty when there are none or the file cannot be read.
+std::vector<int> unnamedRoomsBelow(const std::string& dir, int room);
 
 }  // namespace server

@@ -177,6 +177,7 @@ TEST(Fetch, SeveralPages) {
     EXPECT_TRUE(has(result.out, "stored 120 questions in room 5 as numbers 1 to 120"))
         << result.out;
     EXPECT_FALSE(has(result.out, "has no name")) << "the room is named, not warned of";
+    EXPECT_FALSE(has(result.out, "out of reach")) << "rooms 0 to 4 have names";
     EXPECT_TRUE(has(result.err, "waiting 40 ms before each request")) << result.err;
 
     const std::string mcv = board.messageFile();
