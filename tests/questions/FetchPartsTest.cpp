@@ -289,7 +289,9 @@ TEST(PackCredits, Written) {
         const std::string text = packs::writePack(entries, c.format, problems);
         EXPECT_TRUE(problems.empty());
         EXPECT_EQ(packs::packCarriesCredits(c.format), *c.holds != '\0');
-        if (*c.holds != '\0') EXPECT_NE(text.find(c.holds), std::string::npos) << text;
+        if (*c.holds != '\0') {
+            EXPECT_NE(text.find(c.holds), std::string::npos) << text;
+        }
         EXPECT_EQ(text.find("Questions from X") != std::string::npos, *c.holds != '\0') << text;
         const packs::PackRead back = packs::readPack(text, c.format);
         ASSERT_TRUE(back.readable) << back.cause;

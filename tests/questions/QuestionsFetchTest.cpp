@@ -307,8 +307,14 @@ TEST(Fetch, RateLimit) {
                         "says too many requests: waiting 80 ms and asking again (try "
                         "2 of 3)"))
             << result.err;
-        if (c.status != 0)
+        if (c.status != 0) {
             EXPECT_TRUE(has(result.err, "still refused after 3 tries")) << result.err;
+        } else {
+            EXPECT_TRUE(has(result.out,
+                            "room 7 stays out of reach until rooms 5 and 6 have a "
+                            "name too"))
+                << result.out;
+        }
         expectPaced(server);
     }
 }
