@@ -6,19 +6,8 @@
 #include <thread>
 
 namespace server {
-namespace {
 
 using packs::OpenTdbStep;
-
-// "5 s", "1.5 s", "250 ms".
-std::string pauseText(std::chrono::milliseconds pause) {
-    const long long ms = pause.count();
-    if (ms < 1000) return std::to_string(ms) + " ms";
-    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
-    return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s";
-}
-
-}  // namespace
 
 OpenTdbClient::OpenTdbClient(OpenTdbSettings settings, FILE* notes)
     : settings_(std::move(settings)), notes_(notes) {}
@@ -60,7 +49,7 @@ bool OpenTdbClient::getOnce(const std::string& target, std::string& body, bool& 
 
 bool OpenTdbClient::get(const std::string& target, std::string& body, std::string& cause) {
     if (answered_ && !toldPause_) {
-        note("waiting " + pauseText(settings_.gap) +
+        note("waiting " + durationText(settings_.gap) +
              " before each request: the Open Trivia Database takes one request every " +
              std::to_string(packs::OPENTDB_REQUEST_GAP_SECONDS) + " seconds from an address");
         toldPause_ = true;
@@ -78,7 +67,7 @@ bool OpenTdbClient::get(const std::string& target, std::string& body, std::strin
             return false;
         }
         pause = settings_.gap * (tries + 2);
-        note("the Open Trivia Database says too many requests: waiting " + pauseText(pause) +
+        note("the Open Trivia Database says too many requests: waiting " + durationText(pause) +
              " and asking again (try " + std::to_string(tries + 2) + " of " +
              std::to_string(settings_.rateLimitTries) + ")");
     }

@@ -5,7 +5,6 @@
 #include "board/net/HttpsGet.h"
 
 #include <libxml/uri.h>
-#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -34,12 +33,6 @@ bool isIpAddress(const std::string& host) {
     beast::error_code ec;
     asio::ip::make_address(host, ec);
     return !ec;
-}
-
-std::string secondsText(std::chrono::milliseconds limit) {
-    const long long ms = limit.count();
-    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
-    return std::to_string(ms) + " ms";
 }
 
 // Runs one asynchronous step, begun by `start` with a completion handler, to its end.
@@ -71,8 +64,8 @@ public:
 
     // The limit that ran out, for the message.
     std::string passed(std::chrono::milliseconds step) const {
-        return wholeBound_ ? secondsText(limits_.whole) + " for the whole request"
-                           : secondsText(step);
+        return wholeBound_ ? durationText(limits_.whole) + " for the whole request"
+                           : durationText(step);
     }
 
 private:
@@ -229,6 +222,13 @@ private:
 };
 
 }  // namespace
+
+std::string durationText(std::chrono::milliseconds duration) {
+    const long long ms = duration.count();
+    if (ms < 1000) return std::to_string(ms) + " ms";
+    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+    return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s";
+}
 
 bool parseHttpsAddress(std::string_view url, HttpsAddress& address, std::string& cause) {
     const std::string text(url);

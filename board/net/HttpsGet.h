@@ -47,6 +47,9 @@ struct HttpsAnswer {
     std::string body;
 };
 
+// A limit or a pause as messages give it: "15 s", "1.5 s", "250 ms".
+std::string durationText(std::chrono::milliseconds duration);
+
 // GETs the address. True with the answer whatever its status; false with `cause`, a sentence
 // for a sysop, when no answer came: the name does not resolve (no network), the connection is
 // refused, the certificate does not verify (named with OpenSSL's reason), a limit of time or
