@@ -22,11 +22,12 @@ FUZZ_SECONDS ?= 60
 # What building and running the board takes.
 RUN_PACKAGES = cmake ninja-build g++ pkg-config libsqlite3-dev libboost-dev libtelnet-dev libsodium-dev \
                libyaml-cpp-dev libxml2-dev \
-               libargon2-dev libtomlplusplus-dev libcsv-dev nlohmann-json3-dev libssh-dev libsystemd-dev
+               libargon2-dev libtomlplusplus-dev libcsv-dev nlohmann-json3-dev libssh-dev libsystemd-dev \
+               libssl-dev
 # What the tests, benchmarks, fuzz targets, sanitizer builds and the format check take besides.
 TEST_PACKAGES = clang sqlite3 libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev chromium \
                 chromium-driver python3 python3-selenium clang-format openssh-client socat netcat-openbsd tmux \
-                rsh-redone-client
+                rsh-redone-client openssl
 # The programs `make run` builds; bbshost brings the module, QZLOAD, the web files and the sample
 # sets along (its dependencies).
 RUN_TARGETS = bbshost keyfile

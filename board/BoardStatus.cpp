@@ -2,6 +2,7 @@
 #include "board/BoardStatus.h"
 
 #include "board/Leaderboard.h"
+#include "board/QuestionSources.h"
 #include "board/Switchboard.h"
 #include "board/loop/EventLog.h"
 #include "board/session/CallerSession.h"
@@ -26,6 +27,16 @@ std::vector<PeriodLeader> leadersOf(ScorePeriod period, int64_t now) {
     return leaders;
 }
 
+// The credits of the fetched questions that the rooms hold, from the data directory's sources
+// file; none, and logged, when the file cannot be read.
+std::vector<RoomCredit> creditsOf(const host::PublicStatus& status) {
+    std::vector<QuestionSource> sources;
+    std::string cause;
+    if (readQuestionSources(".", sources, cause)) return roomCredits(sources, status.rooms);
+    logEvent("board page: the sources of the questions cannot be read: " + cause);
+    return {};
+}
+
 }  // namespace
 
 std::string BoardStatus::json() {
@@ -47,6 +58,7 @@ std::string BoardStatus::json() {
     view.week = leadersOf(ScorePeriod::Week, board_.clock().epochSeconds());
     view.month = leadersOf(ScorePeriod::Month, board_.clock().epochSeconds());
     if (network_) view.network = network_();
+    view.credits = creditsOf(view.status);
     made_ = boardStatusJson(view);
     madeAt_ = now;
     return made_;

@@ -19,6 +19,9 @@ inline constexpr const char* DATA_DIRECTORY_LOCK_FILE = "bbshost.lock";
 inline constexpr const char* SSH_HOST_KEY_FILE = "ssh_host_ed25519_key";
 // The door socket, through which `bbshost door` brings callers of other boards.
 inline constexpr const char* DOOR_SOCKET_NAME = "door.sock";
+// Where the rooms' fetched questions came from, with the licence each source asks credit under
+// (QuestionSources.h).
+inline constexpr const char* QUESTION_SOURCES_FILE = "question-sources.json";
 // The files the module reads, copied into the directory by init.
 inline constexpr const char* MODULE_FILES[] = {MESSAGE_FILE_NAME, MODULE_DESCRIPTION_FILE_NAME};
 

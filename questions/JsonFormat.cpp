@@ -197,6 +197,7 @@ void writeJson(const std::vector<PackEntry>& entries, std::string& out) {
                 alternates.push_back(boardToUtf8(alternate));
             item["alternates"] = std::move(alternates);
         }
+        if (!entry.credit.empty()) item["credit"] = entry.credit;
         array.push_back(std::move(item));
     }
     out = array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

@@ -8,6 +8,7 @@
 #include "questions/HtmlText.h"
 #include "questions/JsonLines.h"
 #include "questions/OpenTdb.h"
+#include "questions/OpenTdbApi.h"
 #include "questions/PackFormatsInternal.h"
 #include "questions/PlayableChoices.h"
 
@@ -24,16 +25,6 @@ constexpr EncodingName ENCODING_NAMES[] = {{OpenTdbEncoding::Auto, "auto"},
                                            {OpenTdbEncoding::Html, "html"},
                                            {OpenTdbEncoding::Url3986, "url3986"},
                                            {OpenTdbEncoding::Base64, "base64"}};
-
-// What the API's response codes mean.
-constexpr const char* RESPONSE_MEANINGS[] = {
-    "success",
-    "no results: the database has too few questions for the query",
-    "invalid parameter: the query's arguments are not valid",
-    "token not found: the session token does not exist",
-    "token empty: the session token has returned every question for the query",
-    "rate limit: too many requests (one every 5 seconds per address)",
-};
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -221,11 +212,7 @@ OpenTdbEncoding readOpenTdb(std::string_view json, OpenTdbEncoding encoding, boo
         results.empty()) {
         const long value = code->get<long>();
         read.readable = false;
-        read.cause = "the Open Trivia Database answered with response code " +
-                     std::to_string(value) +
-                     (value > 0 && value < static_cast<long>(std::size(RESPONSE_MEANINGS))
-                          ? std::string(" (") + RESPONSE_MEANINGS[value] + ")"
-                          : std::string());
+        read.cause = "the Open Trivia Database answered with " + openTdbCodeText(value);
         return encoding;
     }
     if (encoding == OpenTdbEncoding::Auto) encoding = detectEncoding(results);
@@ -260,12 +247,15 @@ void writeOpenTdb(const std::vector<PackEntry>& entries, std::string& out,
         }
         nlohmann::ordered_json incorrect = nlohmann::ordered_json::array();
         for (const std::string& text : wrong) incorrect.push_back(encodeHtmlEntities(text));
-        results.push_back({{"category", ""},
-                           {"type", kind == QuestionKind::TrueFalse ? "boolean" : "multiple"},
-                           {"difficulty", ""},
-                           {"question", encodeHtmlEntities(itemQuestion)},
-                           {"correct_answer", encodeHtmlEntities(answer)},
-                           {"incorrect_answers", std::move(incorrect)}});
+        nlohmann::ordered_json item = {
+            {"category", ""},
+            {"type", kind == QuestionKind::TrueFalse ? "boolean" : "multiple"},
+            {"difficulty", ""},
+            {"question", encodeHtmlEntities(itemQuestion)},
+            {"correct_answer", encodeHtmlEntities(answer)},
+            {"incorrect_answers", std::move(incorrect)}};
+        if (!entries[i].credit.empty()) item["credit"] = entries[i].credit;
+        results.push_back(std::move(item));
     }
     nlohmann::ordered_json envelope = {{"response_code", 0}, {"results", std::move(results)}};
     out = envelope.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

@@ -12,25 +12,28 @@
 namespace packs {
 namespace {
 
+// Where a format's text carries the credits of its questions.
+enum class CreditPlace : uint8_t { None, Comments, Items };
+
 struct FormatEntry {
     PackFormat format;
     const char* name;
-    char separator;          // of the one-line formats; 0 for the others
-    bool carriesAlternates;  // several answers per question
+    char separator;  // of the one-line formats; 0 for the others
+    CreditPlace credits;
 };
 
 constexpr FormatEntry FORMATS[] = {
-    {PackFormat::Pairs, "pairs", 0},
-    {PackFormat::Star, "star", '*'},
-    {PackFormat::Backtick, "backtick", '`'},
-    {PackFormat::Pipe, "pipe", '|'},
-    {PackFormat::Blocks, "blocks", 0},
-    {PackFormat::Csv, "csv", 0},
-    {PackFormat::Json, "json", 0},
-    {PackFormat::Yaml, "yaml", 0},
-    {PackFormat::OpenTdb, "opentdb", 0},
-    {PackFormat::Choices, "choices", 0},
-    {PackFormat::Tsv, "tsv", 0},
+    {PackFormat::Pairs, "pairs", 0, CreditPlace::None},
+    {PackFormat::Star, "star", '*', CreditPlace::Comments},
+    {PackFormat::Backtick, "backtick", '`', CreditPlace::Comments},
+    {PackFormat::Pipe, "pipe", '|', CreditPlace::Comments},
+    {PackFormat::Blocks, "blocks", 0, CreditPlace::Comments},
+    {PackFormat::Csv, "csv", 0, CreditPlace::None},
+    {PackFormat::Json, "json", 0, CreditPlace::Items},
+    {PackFormat::Yaml, "yaml", 0, CreditPlace::Comments},
+    {PackFormat::OpenTdb, "opentdb", 0, CreditPlace::Items},
+    {PackFormat::Choices, "choices", 0, CreditPlace::Comments},
+    {PackFormat::Tsv, "tsv", 0, CreditPlace::None},
 };
 
 const FormatEntry& entryOf(PackFormat format) {
@@ -121,6 +124,10 @@ PackRead readPack(std::string_view utf8, PackFormat format, const PackOptions& o
     return read;
 }
 
+bool packCarriesCredits(PackFormat format) {
+    return entryOf(format).credits != CreditPlace::None;
+}
+
 std::string writePack(const std::vector<PackEntry>& entries, PackFormat format,
                       std::vector<PackProblem>& problems, const PackOptions& options) {
     std::string out;
@@ -155,6 +162,8 @@ std::string writePack(const std::vector<PackEntry>& entries, PackFormat format,
         detail::writeTsv(entries, out, problems);
         break;
     }
+    if (entryOf(format).credits == CreditPlace::Comments)
+        out.insert(0, detail::creditComments(entries));
     return out;
 }
 
@@ -216,6 +225,23 @@ std::string lowerCase(std::string_view text) {
 std::string boardToUtf8(std::string_view board) {
     std::string out;
     fromBoardText(board, PackCharset::Utf8, out);
+    return out;
+}
+
+std::string creditComments(const std::vector<PackEntry>& entries) {
+    std::string out;
+    for (std::size_t first = 0; first < entries.size();) {
+        std::size_t last = first;
+        while (last + 1 < entries.size() && entries[last + 1].credit == entries[first].credit)
+            ++last;
+        if (!entries[first].credit.empty()) {
+            const std::string from = std::to_string(entries[first].line);
+            const std::string to = std::to_string(entries[last].line);
+            out += "# " + (first == last ? "question " + from : "questions " + from + " to " + to) +
+                   ": " + entries[first].credit + "\n";
+        }
+        first = last + 1;
+    }
     return out;
 }
 

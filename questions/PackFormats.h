@@ -39,7 +39,8 @@ struct PackEntry {
     long line = 0;
     std::vector<std::string> alternates;
     QuestionKind kind = QuestionKind::Plain;
-    long item = 0;  // 0: the format has no items
+    long item = 0;       // 0: the format has no items
+    std::string credit;  // UTF-8: the credit its source's licence asks for; "" for none
 };
 
 // A problem found in a pack: its line (0 for the whole pack), the entry it concerns (an index
@@ -105,7 +106,12 @@ PackFormat guessPackFormat(std::string_view utf8, std::string& reason);
 // Reads a pack of the given format from UTF-8 text.
 PackRead readPack(std::string_view utf8, PackFormat format, const PackOptions& options = {});
 
-// Writes entries in a format, as UTF-8 text. An entry the format cannot carry unchanged (its
+// True when a format's text carries the entries' credits: the formats of `#` comments as
+// comment lines at the head ("# questions 1 to 120: Questions from ..."), json and opentdb as a
+// "credit" member of each item; pairs, csv and tsv have no place for them.
+bool packCarriesCredits(PackFormat format);
+
+// Writes entries in a format, as UTF-8 text, with their credits where the format carries them. An entry the format cannot carry unchanged (its
 // separator in an answer, blanks at the ends of a trimmed text) is left out with a problem
 // naming it by its `line` field (the question number on export). Formats that carry several
 // answers write the alternates too.

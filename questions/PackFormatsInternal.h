@@ -48,6 +48,10 @@ bool readCsvRows(std::string_view utf8, unsigned char delimiter, bool strict,
 void addColumnsEntry(const std::vector<std::string>& fields, long line, std::size_t question,
                      std::size_t answer, PackRead& read);
 
+// "# questions 1 to 120: Questions from ..." for each run of entries (numbered by their `line`)
+// that share a credit; empty when none has one.
+std::string creditComments(const std::vector<PackEntry>& entries);
+
 void readPairs(std::string_view utf8, PackRead& read);
 void readSeparated(std::string_view utf8, char separator, const PackOptions& options,
                    PackRead& read);

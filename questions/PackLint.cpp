@@ -12,8 +12,8 @@ namespace {
 
 struct LintContext {
     const std::vector<PackEntry>& entries;
-    std::map<std::string, int> roomByFold;        // folded question -> number in the room
-    std::map<std::string, long> firstLineByFold;  // folded question -> line of its first entry
+    std::map<std::string, int> roomByFold;                // folded question -> number in the room
+    std::map<std::string, const PackEntry*> firstByFold;  // folded question -> its first entry
     int room;
     std::vector<PackProblem>& problems;
 };
@@ -107,10 +107,15 @@ void checkDuplicates(LintContext& context, long index, const PackEntry& entry) {
                "the same question as question " + std::to_string(inRoom->second) + " of room " +
                    std::to_string(context.room),
                DUPLICATE_CHECK);
-    auto [first, isNew] = context.firstLineByFold.emplace(fold, entry.line);
-    if (!isNew)
-        report(context, index, "the same question as line " + std::to_string(first->second),
-               DUPLICATE_CHECK);
+    auto [first, isNew] = context.firstByFold.emplace(fold, &entry);
+    if (isNew) return;
+    // In the formats of items the item tells it better than the line (a download's lines are
+    // nobody's).
+    const PackEntry& earlier = *first->second;
+    report(context, index,
+           earlier.item > 0 ? "the same question as item " + std::to_string(earlier.item)
+                            : "the same question as line " + std::to_string(earlier.line),
+           DUPLICATE_CHECK);
 }
 
 // A question made of choices lists its answer by design, so it is not checked.

@@ -84,7 +84,10 @@ bool loadPack(const PackRequest& request, const std::vector<RoomQuestion>& roomQ
     }
     if (!knownChecks(request.keep, cause)) return false;
     std::string bytes;
-    if (!readBytes(request.path, bytes, cause)) return false;
+    if (request.bytes.has_value())
+        bytes = *request.bytes;
+    else if (!readBytes(request.path, bytes, cause))
+        return false;
     const bool detect = charset == PackCharset::Auto;
     if (detect) charset = detectPackCharset(bytes);
     const std::string utf8 = packToUtf8(bytes, charset);

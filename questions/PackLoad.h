@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ inline constexpr int PACK_PROBLEMS = 1;    // problems were found (and those que
 inline constexpr int PACK_UNREADABLE = 2;  // the pack, the room or the arguments could not be used
 
 struct PackRequest {
-    std::string path;
+    std::string path;  // the file; with `bytes`, only the name the reports give the pack
+    std::optional<std::string> bytes;  // the pack itself, when it comes from elsewhere (a download)
     std::string formatName = "auto";   // --format
     std::string charsetName = "auto";  // --charset
     PackOptions options;               // what the options said; a guess adds what it finds
@@ -36,9 +38,9 @@ struct LoadedPack {
     long faults = 0;  // problems that leave something out (all but those --keep set aside)
 };
 
-// Reads and checks a pack. False with `cause` when it cannot be read at all: no such file,
-// an unknown format, charset or check, a format that cannot read it, or no format that
-// explains it.
+// Reads and checks a pack (the file, or the bytes given). False with `cause` when it cannot be
+// read at all: no such file, an unknown format, charset or check, a format that cannot read
+// it, or no format that explains it.
 bool loadPack(const PackRequest& request, const std::vector<RoomQuestion>& roomQuestions, int room,
               LoadedPack& pack, std::string& cause);
 

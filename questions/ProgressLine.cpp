@@ -9,12 +9,24 @@ ProgressLine::ProgressLine(std::string what, long total, ProgressStyle style, FI
     : what_(std::move(what)),
       total_(total),
       style_(style),
-      out_(style == ProgressStyle::EveryStep || isatty(fileno(out)) ? out : nullptr) {}
+      out_(style == ProgressStyle::EveryStep || isatty(fileno(out)) ? out : nullptr),
+      noteOut_(out) {}
 
 ProgressLine::~ProgressLine() {
-    if (out_ != nullptr && shown_ && style_ == ProgressStyle::Redrawn)
-        std::fprintf(out_, "\r\033[K");
+    clearDrawn();
     if (out_ != nullptr) std::fflush(out_);
+}
+
+void ProgressLine::clearDrawn() {
+    if (out_ == nullptr || !shown_ || style_ != ProgressStyle::Redrawn) return;
+    std::fprintf(out_, "\r\033[K");
+    shown_ = false;
+}
+
+void ProgressLine::note(const std::string& line) {
+    clearDrawn();
+    std::fprintf(noteOut_, "%s\n", line.c_str());
+    std::fflush(noteOut_);
 }
 
 void ProgressLine::show(long done) {

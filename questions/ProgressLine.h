@@ -24,11 +24,18 @@ public:
     // Shows that `done` of the total are done.
     void show(long done);
 
+    // Writes a line of its own (without its line end) where the count line stands, which the
+    // next show draws again; on any output, terminal or not.
+    void note(const std::string& line);
+
 private:
+    void clearDrawn();  // takes a redrawn count line off the screen
+
     std::string what_;
     long total_;
     ProgressStyle style_;
-    FILE* out_;  // null: nothing is shown
+    FILE* out_;      // null: no count is shown
+    FILE* noteOut_;  // where notes go
     bool shown_ = false;
     std::chrono::steady_clock::time_point last_{};
 };

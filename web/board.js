@@ -1,6 +1,7 @@
 // The board page: asks /api/board every few seconds (as often as the board says) and shows who
 // is on line and where, the best of this week and this month, each game's rooms and its best
-// ten, and the boards linked to it as a hub. Every text goes in as text, never as markup.
+// ten, the boards linked to it as a hub and the credit for fetched questions. Every text goes
+// in as text, never as markup, and only https addresses become links.
 (function () {
   'use strict';
 
@@ -70,6 +71,26 @@
     });
   }
 
+  function link(text, address) {
+    if (!/^https:\/\//.test(address || '')) return document.createTextNode(text);
+    const a = document.createElement('a');
+    a.href = address;
+    a.textContent = text;
+    return a;
+  }
+
+  // The credit that the licences of fetched questions ask for; hidden when there is none.
+  function showCredits(credits) {
+    document.getElementById('credits').hidden = credits.length === 0;
+    document.getElementById('credit-list').replaceChildren(...credits.map(function (credit) {
+      const item = document.createElement('li');
+      item.append((credit.rooms.length === 1 ? 'Room ' : 'Rooms ') + credit.rooms.join(', ') + ': ');
+      item.append(link(credit.text, credit.address));
+      if (credit.licence) item.append(' (', link('licence', credit.licence), ')');
+      return item;
+    }));
+  }
+
   function show(status) {
     document.getElementById('board-name').textContent = status.board;
     document.title = status.board + ' - on the board now';
@@ -78,6 +99,7 @@
     showPeriod(document.getElementById('month'), status.month);
     showNetwork(status.network || []);
     document.getElementById('games').replaceChildren(...status.games.map(showGame));
+    showCredits(status.credits || []);
     document.getElementById('updated').textContent =
       'Updated ' + new Date().toLocaleTimeString() + ', every ' + status.refreshSeconds + ' s';
     document.getElementById('problem').hidden = true;

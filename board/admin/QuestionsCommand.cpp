@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "board/QuestionSources.h"
 #include "board/admin/CommandArgs.h"
 #include "board/admin/Commands.h"
 #include "board/admin/QuestionStats.h"
 #include "board/admin/QuestionsCommandParts.h"
+#include "board/admin/QuestionsFetch.h"
 #include "board/admin/QuestionsImport.h"
 #include "platform/keyed/DurableFile.h"
 #include "questions/PackLoad.h"
@@ -26,6 +28,7 @@ struct QuestionsVerb {
     std::set<std::string> valued;
     std::set<std::string> flags;
     int (*run)(const CommandArgs& args);
+    const char* wordless = nullptr;  // a flag with which the verb takes no words
 };
 
 int runLint(const CommandArgs& args) {
@@ -91,6 +94,34 @@ void tellAlternatesLeft(const std::vector<packs::PackEntry>& entries,
                      packs::packFormatName(format));
 }
 
+// Gives each entry (its `line` the question number) the credit of the licensed source that
+// brought it, and says on standard error when the format has no place for the credits.
+void attachCredits(const std::string& dir, int room, packs::PackFormat format,
+                   std::vector<packs::PackEntry>& entries) {
+    std::vector<QuestionSource> sources;
+    std::string cause;
+    if (!readQuestionSources(dir, sources, cause)) {
+        std::fprintf(stderr, "bbshost questions: the credits are not written: %s\n", cause.c_str());
+        return;
+    }
+    long credited = 0;
+    for (const QuestionSource& source :
+         roomSources(sources, room, static_cast<long>(entries.size()))) {
+        if (source.licence.empty()) continue;
+        for (packs::PackEntry& entry : entries) {
+            if (entry.line < source.first || entry.line > source.last) continue;
+            entry.credit = fullCreditText(source);
+            ++credited;
+        }
+    }
+    if (credited > 0 && !packs::packCarriesCredits(format))
+        std::fprintf(stderr,
+                     "bbshost questions: %s has no place for the credit of %s that the licence "
+                     "asks for: give it with the pack (star, backtick, pipe, blocks, yaml and "
+                     "choices carry it as comments, json and opentdb in each item)\n",
+                     packs::packFormatName(format), countOf(credited, "question").c_str());
+}
+
 int runExport(const CommandArgs& args) {
     int room = 0;
     std::string cause;
@@ -109,6 +140,7 @@ int runExport(const CommandArgs& args) {
     for (std::size_t i = 0; i < questions.size(); ++i)
         entries.push_back({questions[i].question, answers[i], questions[i].number});
     if (!packs::attachAlternates(args.positional[0], room, entries, cause)) return fail(cause);
+    attachCredits(args.positional[0], room, format, entries);
     packs::PackOptions options;
     if (!packOptions(args, options, cause)) return fail(cause);
     std::vector<packs::PackProblem> problems;
@@ -152,6 +184,12 @@ const QuestionsVerb VERBS[] = {
     {"lint", 1, READ_OPTIONS, withOthers({"--no-choices"}, LAYOUT_FLAGS), runLint},
     {"export", 2, {"--format", "--charset", "--output"}, LAYOUT_FLAGS, runExport},
     {"stats", 1, {"--room", "--min-asked"}, {"--worst", "--easy"}, runQuestionStats},
+    {"fetch", 2,
+     withOthers(
+         {"--category", "--difficulty", "--amount", "--url", "--api", "--ca-file", "--timeout"},
+         READ_OPTIONS),
+     withOthers({"--dry-run", "--list-categories", "--no-choices"}, LAYOUT_FLAGS), runFetch,
+     "--list-categories"},
 };
 
 const char* const QUESTIONS_DETAILS =
@@ -177,6 +215,16 @@ const char* const QUESTIONS_DETAILS =
     "  A room holds question numbers up to 32767; what does not fit is left out (--dry-run\n"
     "  says how many fit). --progress writes \"storing question N of M\" to standard error for\n"
     "  each question, also where that is no terminal.\n"
+    "  fetch asks the Open Trivia Database (opentdb.com, CC BY-SA 4.0) for N questions (50\n"
+    "  unless --amount says), in pages of 50, one request every 5 seconds as it asks, with a\n"
+    "  session token so that none comes twice, and imports them as import does; it stops\n"
+    "  early when the database has no more for the query. D is easy, medium or hard. An\n"
+    "  unnamed room is named after the category; the source, licence and date are kept in\n"
+    "  question-sources.json for the credit on the board page and in exports.\n"
+    "  --url fetches a pack of any format above (at most 16 MiB of text) instead.\n"
+    "  NETWORK: --timeout S (15; each step of a request, the whole one 4 S), --ca-file PEM\n"
+    "  (trust only its certificates instead of the system's), --api URL (another address\n"
+    "  of the API, such as a test server).\n"
     "  Exit status: 0 clean, 1 problems found or questions left out (the rest stored),\n"
     "  2 nothing was done (unreadable pack, no such board or room, a keyed-layer failure).\n";
 
@@ -196,7 +244,16 @@ const char* questionsUsage() {
            "                                 [--answer-first] [--several-answers]\n"
            "                                           write a room's questions as a pack\n"
            "  bbshost questions stats DIR [--room N] [--worst|--easy] [--min-asked K]\n"
-           "                                           how each question plays\n";
+           "                                           how each question plays\n"
+           "  bbshost questions fetch DIR ROOM [--category NAME|ID] [--difficulty D]\n"
+           "                                 [--amount N] [--dry-run] [NETWORK]\n"
+           "                                           fetch questions from the Open Trivia "
+           "Database\n"
+           "  bbshost questions fetch --list-categories [--category NAME|ID] [NETWORK]\n"
+           "                                           its categories and their counts\n"
+           "  bbshost questions fetch DIR ROOM --url URL [--format F] [--charset C] [--dry-run]\n"
+           "                                 [LAYOUT] [--keep CHECKS] [NETWORK]\n"
+           "                                           fetch a pack from an https address\n";
 }
 
 int runQuestionsCommand(int argc, char** argv) {
@@ -208,8 +265,12 @@ int runQuestionsCommand(int argc, char** argv) {
         if (verb.name != std::string(argv[1])) continue;
         CommandArgs args;
         std::string why;
+        const auto wordsFit = [&verb](const CommandArgs& given) {
+            const bool alone = verb.wordless != nullptr && given.flags.count(verb.wordless) != 0;
+            return given.help || given.positional.size() == (alone ? 0 : verb.words);
+        };
         if (!parseCommandArgs(argc, argv, 2, verb.valued, verb.flags, args, why) ||
-            (!args.help && args.positional.size() != verb.words)) {
+            !wordsFit(args)) {
             if (why.empty()) why = "wrong number of words for " + std::string(verb.name);
             std::fprintf(stderr, "bbshost questions: %s\n", why.c_str());
             printQuestionsUsage(stderr, false);

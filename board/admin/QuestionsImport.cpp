@@ -105,18 +105,15 @@ int reportDryRun(int room, int highest, ImportCount count,
 
 }  // namespace
 
-int runImport(const CommandArgs& args) {
-    int room = 0;
+int importPack(const ImportJob& job, ImportStored& stored) {
+    const std::string& dir = job.dir;
+    const int room = job.room;
+    const std::string& path = job.request.path;
     std::string cause;
-    if (!boardAndRoom(args, room, cause)) return fail(cause);
-    const std::string& dir = args.positional[0];
-    const std::string& path = args.positional[2];
-    packs::PackRequest request;
-    if (!packRequest(args, path, request, cause)) return fail(cause);
     std::vector<packs::RoomQuestion> roomQuestions;
     if (!packs::readRoomQuestions(dir, room, roomQuestions, nullptr, cause)) return fail(cause);
     packs::LoadedPack pack;
-    if (!packs::loadPack(request, roomQuestions, room, pack, cause)) return fail(cause);
+    if (!packs::loadPack(job.request, roomQuestions, room, pack, cause)) return fail(cause);
     std::printf("%s into room %d (%s): %s\n", path.c_str(), room,
                 countOf(static_cast<long>(roomQuestions.size()), "question").c_str(),
                 pack.description.c_str());
@@ -142,32 +139,36 @@ int runImport(const CommandArgs& args) {
     const bool anyAlternates = std::any_of(passing.begin(), passing.end(), [](const auto* entry) {
         return !entry->alternates.empty();
     });
-    std::fputs(
-        packs::roomWarnings(packs::readRoomSettingsText(dir, room), room, anyAlternates).c_str(),
-        stdout);
-    if (args.flags.count("--dry-run") != 0)
+    packs::RoomSettingsText settings = packs::readRoomSettingsText(dir, room);
+    if (!job.warnUnnamed) settings.named = true;
+    std::fputs(packs::roomWarnings(settings, room, anyAlternates).c_str(), stdout);
+    if (job.dryRun)
         return reportDryRun(room, roomQuestions.empty() ? 0 : roomQuestions.back().number, count,
                             passing, pack.kept);
 
-    int first = 0, last = 0;
-    packs::ProgressLine progress("storing question", static_cast<long>(passing.size()),
-                                 args.flags.count("--progress") != 0
-                                     ? packs::ProgressStyle::EveryStep
-                                     : packs::ProgressStyle::Redrawn);
+    int& first = stored.first;
+    int& last = stored.last;
     std::vector<int> withAlternates;
-    count.stored = static_cast<std::size_t>(packs::appendRoomQuestions(
-        dir, room, passing,
-        [&](int number) {
-            if (first == 0) first = number;
-            last = number;
-            progress.show(number - first + 1);
-        },
-        cause,
-        [&](int firstNumber, int stored, std::string& why) {
-            return packs::keepAlternates(dir, room, firstNumber, passing, stored, withAlternates,
-                                         why);
-        }));
+    {
+        // Its count line goes from the screen before the report is written.
+        packs::ProgressLine progress(
+            "storing question", static_cast<long>(passing.size()),
+            job.everyStep ? packs::ProgressStyle::EveryStep : packs::ProgressStyle::Redrawn);
+        count.stored = static_cast<std::size_t>(packs::appendRoomQuestions(
+            dir, room, passing,
+            [&](int number) {
+                if (first == 0) first = number;
+                last = number;
+                progress.show(number - first + 1);
+            },
+            cause,
+            [&](int firstNumber, int storing, std::string& why) {
+                return packs::keepAlternates(dir, room, firstNumber, passing, storing,
+                                             withAlternates, why);
+            }));
+    }
     if (!cause.empty()) {
+        stored = {};
         packs::forgetAlternates(dir, room, withAlternates);
         std::printf(
             "stored no question in room %d: the import stopped and nothing of it was "
@@ -186,6 +187,18 @@ int runImport(const CommandArgs& args) {
     std::printf("; %s%s\n", leftOutText(count.leftOut(), count.noRoom()).c_str(),
                 afterLeftOut(count, kinds, pack.kept, "stored").c_str());
     return count.status();
+}
+
+int runImport(const CommandArgs& args) {
+    ImportJob job;
+    std::string cause;
+    if (!boardAndRoom(args, job.room, cause)) return fail(cause);
+    job.dir = args.positional[0];
+    if (!packRequest(args, args.positional[2], job.request, cause)) return fail(cause);
+    job.dryRun = args.flags.count("--dry-run") != 0;
+    job.everyStep = args.flags.count("--progress") != 0;
+    ImportStored stored;
+    return importPack(job, stored);
 }
 
 }  // namespace server

@@ -76,6 +76,19 @@ toml::array networkOf(const BoardView& view) {
     return boards;
 }
 
+toml::array creditsOf(const BoardView& view) {
+    toml::array credits;
+    for (const RoomCredit& credit : view.credits) {
+        toml::array rooms;
+        for (int room : credit.rooms) rooms.push_back(room);
+        credits.push_back(toml::table{{"text", credit.text},
+                                      {"address", credit.address},
+                                      {"licence", credit.licenceUrl},
+                                      {"rooms", std::move(rooms)}});
+    }
+    return credits;
+}
+
 }  // namespace
 
 std::string boardStatusJson(const BoardView& view) {
@@ -88,7 +101,8 @@ std::string boardStatusJson(const BoardView& view) {
                                {"games", std::move(games)},
                                {"week", leadersOf(view.week, view.hideUserIds)},
                                {"month", leadersOf(view.month, view.hideUserIds)},
-                               {"network", networkOf(view)}};
+                               {"network", networkOf(view)},
+                               {"credits", creditsOf(view)}};
     std::ostringstream text;
     text << toml::json_formatter{document};
     return text.str();

@@ -1,6 +1,7 @@
 // The board page's facts as JSON (/api/board): the board's name, the callers on line and where
-// each is, each game's rooms and best list, the best of this week and this month, and the boards
-// linked to it as a hub with their callers on. Never an answer, a key or an address.
+// each is, each game's rooms and best list, the best of this week and this month, the boards
+// linked to it as a hub with their callers on, and the credit for fetched questions. Never an
+// answer, a key or a caller's address.
 #pragma once
 
 #include "platform/host/HostCore.h"
@@ -28,6 +29,14 @@ struct LinkedBoardView {
     int callers = 0;
 };
 
+// The credit a licence asks for the questions of some rooms (UTF-8 texts).
+struct RoomCredit {
+    std::string text;     // "Questions from the Open Trivia Database (opentdb.com), CC BY-SA 4.0"
+    std::string address;  // the source's address, https://...
+    std::string licenceUrl;  // the licence's text, https://...
+    std::vector<int> rooms;  // the quiz's rooms that hold such questions, ascending
+};
+
 struct BoardView {
     std::string boardName;
     bool hideUserIds = false;  // callers and best players without their user-IDs
@@ -38,6 +47,7 @@ struct BoardView {
     std::vector<PeriodLeader> week;        // the best of this week, best first
     std::vector<PeriodLeader> month;       // the best of this month, best first
     std::vector<LinkedBoardView> network;  // the linked boards, by name; empty: no hub
+    std::vector<RoomCredit> credits;       // the credits of fetched questions
 };
 
 // The JSON text of the view. Texts from the board and the modules (CP437) become UTF-8.

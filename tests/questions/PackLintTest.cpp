@@ -57,6 +57,17 @@ TEST(Lint, EachKind) {
     }
 }
 
+// In the formats of items a repeat names the item it repeats, not a line of the text.
+TEST(Lint, DuplicateOfAnItem) {
+    std::vector<PackEntry> entries = {{"Sky is blue?", "Yes", 4}, {"Sky is blue?", "Yes", 12}};
+    entries[0].item = 1;
+    entries[1].item = 2;
+    const std::vector<packs::PackProblem> problems = packs::lintEntries(entries, {}, -1);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].text, "the same question as item 1");
+    EXPECT_EQ(problems[0].line, 12);
+}
+
 // Duplicates of the room's questions, after folding.
 TEST(Lint, RoomDuplicates) {
     const std::vector<packs::RoomQuestion> room = {{1, "Who painted the Mona Lisa?"},

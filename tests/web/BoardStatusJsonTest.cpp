@@ -81,6 +81,23 @@ TEST(StatusJson, LinkedBoards) {
     EXPECT_EQ(column(network, "callers"), (std::vector<std::string>{"3", "0"}));
 }
 
+// The credits of fetched questions, with the rooms that hold them; none on a board without.
+TEST(StatusJson, Credits) {
+    server::BoardView view = sampleView();
+    EXPECT_EQ(parsed(server::boardStatusJson(view)).get_child("credits").size(), 0u);
+    view.credits = {{"Questions from the Open Trivia Database (opentdb.com), CC BY-SA 4.0",
+                     "https://opentdb.com/",
+                     "https://creativecommons.org/licenses/by-sa/4.0/",
+                     {5, 7}}};
+    const ptree credits = parsed(server::boardStatusJson(view)).get_child("credits");
+    EXPECT_EQ(column(credits, "text"),
+              (std::vector<std::string>{
+                  "Questions from the Open Trivia Database (opentdb.com), CC BY-SA 4.0"}));
+    EXPECT_EQ(column(credits, "address"), (std::vector<std::string>{"https://opentdb.com/"}));
+    EXPECT_EQ(column(credits.front().second.get_child("rooms"), ""),
+              (std::vector<std::string>{"5", "7"}));
+}
+
 TEST(StatusJson, HiddenUserIdsNowhere) {
     server::BoardView view = sampleView();
     view.hideUserIds = true;
