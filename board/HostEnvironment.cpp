@@ -11,7 +11,7 @@ namespace server {
 
 void HostEnvironment::deliver(int channel, std::string_view text) {
     if (!switchboard_) return;
-    if (CallerSession* session = switchboard_->sessionAt(channel)) session->show(text);
+    if (CallerSession* session = switchboard_->sessionAt(channel)) session->deliver(text);
 }
 
 void HostEnvironment::console(std::string_view line) {

@@ -113,17 +113,31 @@ void CallerSession::show(std::string_view cp437) {
     terminal_.show(cp437);
 }
 
-// Output goes to the connection as it is made; a caller that does not read it is cut off before
-// it costs the board memory.
+void CallerSession::deliver(std::string_view cp437) {
+    if (closing_ || cp437.empty()) return;
+    const char last = cp437.back();
+    mayGather_ = !inHost_ && (last == '\r' || last == '\n');
+    terminal_.show(cp437);
+    mayGather_ = false;
+}
+
+// The terminal's own bytes (echo, a partly typed line cleared and redrawn) answer the caller.
 void CallerSession::terminalWire(std::string bytes) {
-    terminalShared(shareBytes(std::move(bytes)));
+    send(shareBytes(std::move(bytes)), true);
 }
 
 void CallerSession::terminalShared(const SharedBytes& bytes) {
+    send(bytes, !mayGather_);
+}
+
+// Output goes to the connection as it is made; a caller that does not read it is cut off before
+// it costs the board memory.
+void CallerSession::send(const SharedBytes& bytes, bool answer) {
     if (ended_) return;
     connection_->send(bytes);
+    if (answer) connection_->hurry();
     const size_t limit = home_.config().maxPendingOutputBytes;
-    if (connection_->pendingBytes() > limit) {
+    if (connection_->backlogOver(limit)) {
         closing_ = true;
         connection_->abort("output backlog over " + std::to_string(limit) + " bytes");
     }
@@ -157,12 +171,16 @@ void CallerSession::enterModule(int module) {
     logEvent("enter module " + std::string(host::moduleName(module)) + " channel " +
              std::to_string(channel_));
     phase_ = Phase::Module;
+    inHost_ = true;
     const bool stays = host::enterModule(channel_, module);
+    inHost_ = false;
     if (!stays) backToMenu();
 }
 
 void CallerSession::moduleLine(const std::string& line) {
+    inHost_ = true;
     const bool stays = host::inputLine(channel_, line);
+    inHost_ = false;
     if (!stays) backToMenu();
 }
 

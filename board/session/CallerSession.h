@@ -39,7 +39,12 @@ public:
     void start();
 
     // Board text for the caller (CP437, CR line ends). Ignored once the session is closing.
+    // It answers the caller: it leaves at once (Connection::hurry).
     void show(std::string_view cp437) override;
+    // The host core's text for the caller, as show(); it may be gathered with the output that
+    // follows (OutputGathering) unless it answers this caller's own line or ends without a
+    // line end, as a prompt does.
+    void deliver(std::string_view cp437);
     void setMark(char mark) { terminal_.setMark(mark); }
 
     // Shows `goodbye`, lets the connection send what is queued and hang up (within
@@ -93,6 +98,7 @@ private:
     void chooseCharset(Charset charset) override { terminal_.chooseCharset(charset); }
     const TerminalInfo& terminalInfo() const override { return connection_->terminal(); }
 
+    void send(const SharedBytes& bytes, bool answer);
     void logOn(const std::string& userId, const std::vector<std::string>& keys,
                const std::string& note);
     void beginDirectCall();
@@ -115,6 +121,9 @@ private:
     bool loggedOn_ = false;  // host::logon has run; hang-up routines are due
     std::string userId_;     // the account's user-ID once logged on
     bool closing_ = false;   // no more input is served; the end follows
+    bool inHost_ = false;    // the host core is handling this caller's line or entry: what it
+                             // shows the caller answers it
+    bool mayGather_ = false;  // the text being shown may wait to be gathered with what follows
     bool ended_ = false;     // the connection has ended; the channel is released at once, or
                              // when the login dialogue's work has come back
     std::string endReason_;  // why the session ended, for the log

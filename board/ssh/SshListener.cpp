@@ -17,7 +17,10 @@ SshListener::SshListener(asio::io_context& io, Seating& board, IoThreads& ioThre
           [this, &board, &ioThreads](asio::ip::tcp::socket socket,
                                      const asio::ip::tcp::endpoint& peer) {
               IoThread& thread = ioThreads.threadOf(socket);
-              auto ssh = std::make_shared<SshConnection>(std::move(socket), peer, bind_, login_);
+              const auto gathering =
+                  std::chrono::milliseconds(board.config().coalesceMilliseconds);
+              auto ssh = std::make_shared<SshConnection>(std::move(socket), peer, bind_, login_,
+                                                         gathering);
               board.seat(RelayedConnection::make(ioThreads, thread, std::move(ssh)));
           },
           [&ioThreads]() -> asio::io_context& { return ioThreads.next().io(); }) {}
