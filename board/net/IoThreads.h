@@ -74,6 +74,8 @@ public:
     // of the batch's op with the same buffer when none of the link's ops comes after that op.
     void queueSend(RelayLink& link, const SharedBytes& bytes, RelayMark& mark);
     bool queued() const { return !batch_.empty(); }
+    // Ops waiting for the hand-over: one for a line sent to many of this thread's connections.
+    std::size_t batchSize() const { return batch_.size(); }
     void handOff();
 
     // From this thread: a started connection's link is held here until the connection ends,
