@@ -46,7 +46,8 @@ Switchboard::~Switchboard() {
 }
 
 void Switchboard::stopOnSignals() {
-    stopSignals_ = std::make_unique<StopSignals>([this](const char* signal) { requestStop(signal); });
+    stopSignals_ =
+        std::make_unique<StopSignals>([this](const char* signal) { requestStop(signal); });
 }
 
 void Switchboard::requestStop(const char* why) {

@@ -121,7 +121,7 @@ private:
     bool stopping_ = false;
     bool stopped_ = false;
     std::atomic<const char*> stopRequested_{nullptr};  // why, once a stop is asked for
-    std::unique_ptr<StopSignals> stopSignals_;  // last: its thread ends before the rest goes
+    std::unique_ptr<StopSignals> stopSignals_;         // last: its thread ends before the rest goes
 };
 
 }  // namespace server

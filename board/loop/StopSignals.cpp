@@ -8,10 +8,9 @@
 namespace server {
 
 StopSignals::StopSignals(std::function<void(const char* signal)> stop) {
-    signals_.async_wait(
-        [stop = std::move(stop)](const boost::system::error_code& ec, int signal) {
-            if (!ec) stop(signal == SIGINT ? "SIGINT" : "SIGTERM");
-        });
+    signals_.async_wait([stop = std::move(stop)](const boost::system::error_code& ec, int signal) {
+        if (!ec) stop(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    });
     thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "bbs-signals");
         io_.run();

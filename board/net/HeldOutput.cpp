@@ -7,7 +7,8 @@ namespace server {
 namespace {
 
 OutputGathering::Clock::time_point nextTick(OutputGathering::Clock::time_point when) {
-    const auto tick = std::chrono::duration_cast<OutputGathering::Clock::duration>(HeldOutput::TICK);
+    const auto tick =
+        std::chrono::duration_cast<OutputGathering::Clock::duration>(HeldOutput::TICK);
     const auto since = when.time_since_epoch();
     const auto ticks = (since + tick - OutputGathering::Clock::duration(1)) / tick;
     return OutputGathering::Clock::time_point(ticks * tick);

@@ -23,7 +23,7 @@ SharedBytes heldHere(const SharedBytes& bytes) {
 
 }  // namespace
 
-IoThread::IoThread(int number) : number_(number) {}
+IoThread::IoThread(int number) : number_(number), heldOutput_(asio::use_service<HeldOutput>(io_)) {}
 
 IoThread::~IoThread() {
     stop();
@@ -96,7 +96,7 @@ void IoThread::run(std::vector<RelayOp>& ops) {
         for (RelayLink* link : op.recipients) link->deliver(bytes);
     }
     // Awake anyway: the output held until now leaves with what this batch added to it.
-    asio::use_service<HeldOutput>(io_).releaseDue(OutputGathering::Clock::now());
+    heldOutput_.releaseDue(OutputGathering::Clock::now());
 }
 
 void IoThread::hold(const std::shared_ptr<RelayLink>& link) {

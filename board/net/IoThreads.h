@@ -18,6 +18,7 @@
 
 namespace server {
 
+class HeldOutput;
 class RelayLink;
 
 // What the board's loop asks of connections on an I/O thread, in order.
@@ -89,6 +90,7 @@ private:
 
     int number_;
     asio::io_context io_{1};
+    HeldOutput& heldOutput_;  // the output this thread's connections hold to gather
     std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;
     std::thread thread_;
     // The loop's side: the ops of this turn not yet handed over, the batch's number, and where

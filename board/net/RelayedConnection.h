@@ -91,10 +91,10 @@ private:
     IoThreads& threads_;
     IoThread& thread_;
     std::shared_ptr<RelayLink> link_;
-    RelayMark mark_;             // where this connection's latest op stands in the batch
-    RelayMark hurried_;          // where its latest hurry stands: none is due while no op follows
-    std::size_t sent_ = 0;       // bytes of the sends and the goodbye queued so far
-    std::size_t sentSeen_ = 0;   // sent_ when the pending output was last counted
+    RelayMark mark_;               // where this connection's latest op stands in the batch
+    RelayMark hurried_;            // where its latest hurry stands: none is due while no op follows
+    std::size_t sent_ = 0;         // bytes of the sends and the goodbye queued so far
+    std::size_t sentSeen_ = 0;     // sent_ when the pending output was last counted
     std::size_t pendingSeen_ = 0;  // the pending output then
     Events* events_ = nullptr;
     TerminalInfo terminal_;

@@ -118,15 +118,15 @@ private:
     BoardMenu menu_;
     LinePace pace_;  // lines served at most inputLinesPerSecond, inputLineBurst at once
     Phase phase_ = Phase::Waiting;
-    bool loggedOn_ = false;  // host::logon has run; hang-up routines are due
-    std::string userId_;     // the account's user-ID once logged on
-    bool closing_ = false;   // no more input is served; the end follows
-    bool inHost_ = false;    // the host core is handling this caller's line or entry: what it
-                             // shows the caller answers it
+    bool loggedOn_ = false;   // host::logon has run; hang-up routines are due
+    std::string userId_;      // the account's user-ID once logged on
+    bool closing_ = false;    // no more input is served; the end follows
+    bool inHost_ = false;     // the host core is handling this caller's line or entry: what it
+                              // shows the caller answers it
     bool mayGather_ = false;  // the text being shown may wait to be gathered with what follows
-    bool ended_ = false;     // the connection has ended; the channel is released at once, or
-                             // when the login dialogue's work has come back
-    std::string endReason_;  // why the session ended, for the log
+    bool ended_ = false;      // the connection has ended; the channel is released at once, or
+                              // when the login dialogue's work has come back
+    std::string endReason_;   // why the session ended, for the log
     Clock::TimePoint connectedAt_;
     Clock::TimePoint lastInput_;
     std::unique_ptr<Clock::Alarm> idleAlarm_;

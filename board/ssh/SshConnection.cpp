@@ -412,8 +412,7 @@ std::size_t SshConnection::gatherOutput(std::size_t most, std::string& chunk) co
     const std::size_t front = outbox_.front()->size() - outboxOffset_;
     if (front >= most || outbox_.size() == 1) return std::min(front, most);
     chunk.assign(*outbox_.front(), outboxOffset_);
-    for (auto piece = outbox_.begin() + 1; piece != outbox_.end() && chunk.size() < most;
-         ++piece) {
+    for (auto piece = outbox_.begin() + 1; piece != outbox_.end() && chunk.size() < most; ++piece) {
         chunk.append(**piece, 0, most - chunk.size());
     }
     return chunk.size();

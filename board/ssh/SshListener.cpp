@@ -17,8 +17,7 @@ SshListener::SshListener(asio::io_context& io, Seating& board, IoThreads& ioThre
           [this, &board, &ioThreads](asio::ip::tcp::socket socket,
                                      const asio::ip::tcp::endpoint& peer) {
               IoThread& thread = ioThreads.threadOf(socket);
-              const auto gathering =
-                  std::chrono::milliseconds(board.config().coalesceMilliseconds);
+              const auto gathering = std::chrono::milliseconds(board.config().coalesceMilliseconds);
               auto ssh = std::make_shared<SshConnection>(std::move(socket), peer, bind_, login_,
                                                          gathering);
               board.seat(RelayedConnection::make(ioThreads, thread, std::move(ssh)));

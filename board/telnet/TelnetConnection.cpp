@@ -97,8 +97,7 @@ void TelnetConnection::writeSoon() {
 
 void TelnetConnection::hurry() {
     if (life_.ended()) return;
-    writes_.hurry(shared_from_this(),
-                  [this](const boost::system::error_code& ec) { written(ec); });
+    writes_.hurry(shared_from_this(), [this](const boost::system::error_code& ec) { written(ec); });
 }
 
 // Writes what is queued; a close ends the connection once all of it is written.

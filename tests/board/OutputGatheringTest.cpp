@@ -19,12 +19,12 @@ constexpr TimePoint at(std::chrono::microseconds since) {
     return TimePoint(std::chrono::duration_cast<OutputGathering::Clock::duration>(since));
 }
 
-TEST(OutputGathering, WhenQueuedOutputLeaves) {
+TEST(Gathering, WhenOutputLeaves) {
     struct Case {
         const char* what;
         std::chrono::milliseconds interval;
-        bool wrote;                      // a write began at 10 ms
-        bool hurried;                    // hurry() after it
+        bool wrote;    // a write began at 10 ms
+        bool hurried;  // hurry() after it
         std::chrono::microseconds now;
         std::chrono::microseconds leaves;
     };
@@ -46,7 +46,7 @@ TEST(OutputGathering, WhenQueuedOutputLeaves) {
     }
 }
 
-TEST(OutputGathering, WriteAnswersTheHurry) {
+TEST(Gathering, WriteAnswersHurry) {
     OutputGathering gathering(2ms);
     gathering.wrote(at(10ms));
     gathering.hurry();
@@ -58,7 +58,7 @@ TEST(OutputGathering, WriteAnswersTheHurry) {
 
 // Holds leave at the first release at or after their time rounded up to a tick; holds of one
 // tick leave together, in the order they came.
-TEST(HeldOutput, ReleasedAtTheirTickInOrder) {
+TEST(HeldOutput, ReleasedByTick) {
     asio::io_context io;
     HeldOutput& held = asio::use_service<HeldOutput>(io);
     std::vector<std::string> released;
@@ -66,7 +66,7 @@ TEST(HeldOutput, ReleasedAtTheirTickInOrder) {
         held.hold(at(when), [&released, name] { released.push_back(name); });
     };
     hold(2'000us, "c");
-    hold(1'000us, "a");  // on a tick
+    hold(1'000us, "a");   // on a tick
     hold(1'200us, "b1");  // rounded up to 1.5 ms
     hold(1'300us, "b2");  // the same tick, after b1
     held.releaseDue(at(999us));

@@ -12,9 +12,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class OutputHurry : public testing::Test {
+class Hurry : public testing::Test {
 protected:
-    OutputHurry() {
+    Hurry() {
         rig_.addAccount("alice", "alice-password");
         rig_.addAccount("bob", "bob-password");
         alice_ = inModule("alice");
@@ -34,7 +34,7 @@ protected:
     std::shared_ptr<TestConnection> bob_;
 };
 
-TEST_F(OutputHurry, AnswersLeaveOthersTalkMayWait) {
+TEST_F(Hurry, AnswersNotTalk) {
     rig_.typeLine(*bob_, "say");
     EXPECT_NE(bob_->take().find("[sent]"), std::string::npos);
     EXPECT_EQ(bob_->unhurried(), "") << "the echo and the reply to bob's own line are hurried";
@@ -48,7 +48,7 @@ TEST_F(OutputHurry, AnswersLeaveOthersTalkMayWait) {
     EXPECT_EQ(alice_->unhurried(), "");
 }
 
-TEST_F(OutputHurry, PartlyTypedLineRedrawnAtOnce) {
+TEST_F(Hurry, PartLineRedrawn) {
     alice_->type("half");
     rig_.settle();
     alice_->take();
@@ -59,7 +59,7 @@ TEST_F(OutputHurry, PartlyTypedLineRedrawnAtOnce) {
     EXPECT_EQ(alice_->unhurried(), "") << "talk that interrupts typing leaves with the redraw";
 }
 
-TEST_F(OutputHurry, TextWithoutLineEndIsAPrompt) {
+TEST_F(Hurry, NoLineEndIsPrompt) {
     rig_.typeLine(*bob_, "timer 1");
     alice_->take();
     rig_.advance(2s);

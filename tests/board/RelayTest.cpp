@@ -104,7 +104,7 @@ protected:
     std::vector<IoThread*> threadOf_;
 };
 
-TEST_F(Relay, LineForManyIsOneOpPerThreadInOrder) {
+TEST_F(Relay, OneOpPerLineInOrder) {
     connect(6);
     IoThread& first = *threadOf_[0];
     IoThread& second = *threadOf_[1];
@@ -146,7 +146,7 @@ TEST_F(Relay, HurryOnceAfterTheLatestOp) {
 }
 
 // Sent and not handed over counts as pending; handed over, the connection's own count does.
-TEST_F(Relay, BacklogCountsWhatIsInTransitAndHeld) {
+TEST_F(Relay, BacklogInTransitAndHeld) {
     connect(2);
     inner_[1]->stalled = true;
     constexpr std::size_t LIMIT = 8000;

@@ -14,9 +14,9 @@ namespace {
 constexpr int CALLERS = 6;
 constexpr int HANGING_UP = 4;
 
-class StopDuringHangups : public testing::Test {
+class StopHangups : public testing::Test {
 protected:
-    StopDuringHangups() {
+    StopHangups() {
         for (int i = 0; i < CALLERS; ++i) {
             const std::string userId = "caller" + std::to_string(i);
             rig_.addAccount(userId, userId + "-password");
@@ -34,7 +34,7 @@ protected:
 };
 
 // Without a stop each hang-up is told to those still on: what the stop must cut short.
-TEST_F(StopDuringHangups, HangUpIsAnnouncedWithoutStop) {
+TEST_F(StopHangups, AnnouncedNoStop) {
     callers_[0]->hangUp();
     rig_.settle();
     for (int i = 1; i < CALLERS; ++i) {
@@ -42,7 +42,7 @@ TEST_F(StopDuringHangups, HangUpIsAnnouncedWithoutStop) {
     }
 }
 
-TEST_F(StopDuringHangups, StopComesBeforeWaitingHangUps) {
+TEST_F(StopHangups, StopFirst) {
     for (int i = 0; i < HANGING_UP; ++i) callers_[i]->hangUp();  // reported from the loop, later
     rig_.switchboard().requestStop("SIGTERM");  // as the signal's thread asks, after them
     rig_.settle();

@@ -26,7 +26,8 @@ int16_t logonRoutine() {
 // What the channel served says goes to every other caller in the module, as a room's talk does.
 void sendToOthers() {
     for (otherChannel = 0; otherChannel < channelCount; ++otherChannel) {
-        if (otherChannel != currentChannel && userTable[otherChannel].moduleInEffect == moduleNumber)
+        if (otherChannel != currentChannel &&
+            userTable[otherChannel].moduleInEffect == moduleNumber)
             sendOutput(otherChannel);
     }
     clearOutput();
