@@ -150,6 +150,13 @@ const Setting SETTINGS[] = {
     {"ioThreads", &BoardConfig::ioThreads, 0, 64, nullptr,
      "Threads that read and write the callers' connections beside the board's one game\n"
      "thread; 0 takes half the cores (1 to 8)."},
+    {"coalesceMilliseconds", &BoardConfig::coalesceMilliseconds, 0, 50, nullptr,
+     "A telnet or SSH connection that wrote to its caller less than this many\n"
+     "milliseconds ago holds further output until they have passed and then sends all of\n"
+     "it in one write; a connection that was quiet sends at once, and echo, prompts and\n"
+     "answers to the caller are never held. 0 (the default) sends each turn's output at\n"
+     "once: over loopback, gathering saved no CPU at up to 200 lines a second to each\n"
+     "caller, and 5 ms or more cost CPU and latency."},
     {"passwordWorkers", &BoardConfig::passwordWorkers, 0, 256, nullptr,
      "Threads that check and hash passwords (Argon2id, 64 MiB and about a tenth of a\n"
      "second of a core each), at a lower priority than the game; 0 takes one per core.\n"

@@ -34,6 +34,7 @@ struct BoardConfig {
     int inputLineBurst = 10;       // lines served at once after a pause, 1..1000
     int negotiationWaitMs = 1000;  // wait for telnet replies before the first prompt, 0..10000
     int ioThreads = 0;             // threads for the callers' connections, 1..64; 0: from the cores
+    int coalesceMilliseconds = 0;  // output gathered after a write, 0..50; 0: off
     int passwordWorkers = 0;       // threads for password checks, 1..256; 0: one per core
     int passwordMemoryMiB = 1024;  // the most the password checks may take at once, 64..65536
     std::vector<std::string> modules = {"QZMOOT.so"};  // module files to load, in menu order, 1..16

@@ -14,7 +14,7 @@ void HostEnvironment::deliver(int channel, std::string_view text) {
     if (!switchboard_) return;
     if (CallerSession* session = switchboard_->sessionAt(channel)) {
         session->holdOutputUntil(host::outputDurableAfter());
-        session->show(text);
+        session->deliver(text);
     }
 }
 

@@ -11,7 +11,6 @@
 
 #include <strings.h>
 #include <algorithm>
-#include <csignal>
 #include <thread>
 #include <unordered_map>
 
@@ -48,10 +47,19 @@ Switchboard::~Switchboard() {
 }
 
 void Switchboard::stopOnSignals() {
-    stopSignals_ = std::make_unique<asio::signal_set>(io_, SIGINT, SIGTERM);
-    stopSignals_->async_wait([this](const boost::system::error_code& ec, int signal) {
-        if (!ec) stop(signal == SIGINT ? "SIGINT" : "SIGTERM");
-    });
+    stopSignals_ =
+        std::make_unique<StopSignals>([this](const char* signal) { requestStop(signal); });
+}
+
+void Switchboard::requestStop(const char* why) {
+    const char* none = nullptr;
+    if (!stopRequested_.compare_exchange_strong(none, why)) return;
+    asio::post(io_, [this] { stopIfRequested(); });
+}
+
+void Switchboard::stopIfRequested() {
+    const char* why = stopRequested_.load();
+    if (why != nullptr && !stopping_) stop(why);
 }
 
 int Switchboard::run() {
@@ -211,7 +219,10 @@ CallerSession* Switchboard::sessionAt(int channel) const {
     return session && !session->ended() ? session : nullptr;
 }
 
+// A stop asked for meanwhile comes first: the hang-up routines then announce nothing to callers
+// who are being told goodbye.
 void Switchboard::sessionEnded(CallerSession& session, const std::string& reason) {
+    stopIfRequested();
     const int channel = session.channel();
     auto leaving = std::find_if(leaving_.begin(), leaving_.end(),
                                 [&](const auto& held) { return held.get() == &session; });

@@ -13,6 +13,7 @@
 #include "board/loop/Asio.h"
 #include "board/loop/CallLog.h"
 #include "board/loop/Clock.h"
+#include "board/loop/StopSignals.h"
 #include "board/net/Connection.h"
 #include "board/net/Seating.h"
 #include "board/session/DirectCall.h"
@@ -51,9 +52,14 @@ public:
     void seat(std::shared_ptr<Connection> connection, std::optional<DirectCall> direct);
     void seat(std::shared_ptr<Connection> connection) override { seat(std::move(connection), {}); }
 
-    // SIGINT and SIGTERM stop the board from now on: call it before the listeners open, so that
-    // a signal that comes before run() is kept for it.
+    // SIGINT and SIGTERM stop the board from now on (watched on a thread of their own,
+    // StopSignals): call it before the listeners open, so that a signal that comes before run()
+    // is kept for it.
     void stopOnSignals();
+    // From any thread: stop for `why` (a text that lives as long as the program) as soon as the
+    // loop can: at the next hang-up it handles, so that hang-ups waiting in the loop are not
+    // each announced before the stop, or when the posted stop comes up, whichever is first.
+    void requestStop(const char* why);
     // Serves callers until stopped; returns the exit status (0 after a clean stop).
     int run();
     // A clean stop: listeners closed, every caller told and hung up (their hang-up routines
@@ -107,6 +113,7 @@ private:
     void finishStopWhenEmpty();
     void finishStop();
     void releaseHeldOutput();
+    void stopIfRequested();
 
     asio::io_context& io_;
     Clock& clock_;
@@ -121,7 +128,6 @@ private:
     std::unique_ptr<Clock::Alarm> hostAlarm_;  // the host core's earliest timer
     Clock::TimePoint hostDeadline_;
     std::unique_ptr<Clock::Alarm> stopAlarm_;  // the end of a stop whose callers do not go
-    std::unique_ptr<asio::signal_set> stopSignals_;
     PasswordWorkers workers_;
     std::vector<std::function<void()>> listenerClosers_;
     std::vector<std::shared_ptr<CallerSession>> lines_;    // by channel; null while free
@@ -131,6 +137,8 @@ private:
     std::atomic<bool> releasePosted_{false};               // a release waits on the event loop
     bool stopping_ = false;
     bool stopped_ = false;
+    std::atomic<const char*> stopRequested_{nullptr};  // why, once a stop is asked for
+    std::unique_ptr<StopSignals> stopSignals_;         // last: its thread ends before the rest goes
 };
 
 }  // namespace server

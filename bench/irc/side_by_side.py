@@ -154,7 +154,7 @@ def ensure_board(options, board, callers):
                  % (board, have, callers))
     print("making a load board with %d accounts in %s ..." % (callers, board), flush=True)
     started = time.time()
-    made = subprocess.run(["sh", os.path.join(TOP, "bench", "server", "make_load_board.sh"),
+    made = subprocess.run(["sh", os.path.join(TOP, "bench", "board", "make_load_board.sh"),
                            bbshost, board, str(callers)], capture_output=True, text=True)
     if made.returncode != 0:
         sys.exit("make_load_board.sh failed:\n" + made.stdout + made.stderr)

@@ -100,9 +100,16 @@ public:
     // connection may gather what one turn of the event loop queues into one write). The buffer is
     // held, not copied, until it is written. Ignored after close() or abort().
     virtual void send(SharedBytes bytes) = 0;
+    // What is queued answers the caller (the echo of its typing, a prompt, a partly typed line
+    // redrawn, the reply to its line): it leaves now, with everything queued before it, and is
+    // not held back to be gathered with output that may follow (see OutputGathering).
+    virtual void hurry() {}
     // Bytes queued and not yet taken by the operating system (or the protocol library): the
     // session ends a caller who stops reading before this costs the board its memory.
     virtual std::size_t pendingBytes() const = 0;
+    // pendingBytes() > limit. A connection whose count lives on another thread may answer from
+    // a bound of its own while that bound stays within the limit.
+    virtual bool backlogOver(std::size_t limit) { return pendingBytes() > limit; }
 
     // The session has dealt with `bytes` more of what connectionInput reported (edited into a
     // line or dropped). The connection arms no read while more than InputFlow::MAX_UNTAKEN

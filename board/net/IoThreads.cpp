@@ -1,7 +1,8 @@
-// The I/O threads: their event loops, the hand-over of each turn's batch from the board's loop,
-// and the links they hold.
+// The I/O threads: their event loops, the hand-over of each turn's batch from the board's loop
+// (a line for many connections as one op), and the links they hold.
 #include "board/net/IoThreads.h"
 
+#include "board/net/HeldOutput.h"
 #include "board/net/RelayedConnection.h"
 
 #include <pthread.h>
@@ -9,8 +10,20 @@
 #include <algorithm>
 
 namespace server {
+namespace {
 
-IoThread::IoThread(int number) : number_(number) {}
+// The same bytes under a count of references of this thread's own, so that the connections'
+// queues of one thread take and drop their holds on it without touching the count that the
+// other threads' queues share.
+SharedBytes heldHere(const SharedBytes& bytes) {
+    auto holder = std::make_shared<SharedBytes>(bytes);
+    const std::string* text = holder->get();
+    return SharedBytes(std::move(holder), text);
+}
+
+}  // namespace
+
+IoThread::IoThread(int number) : number_(number), heldOutput_(asio::use_service<HeldOutput>(io_)) {}
 
 IoThread::~IoThread() {
     stop();
@@ -35,16 +48,55 @@ void IoThread::stop() {
     thread_.join();
     links_.clear();
     batch_.clear();
+    sends_.clear();
+}
+
+void IoThread::queue(RelayOp op, RelayMark& mark) {
+    batch_.push_back(std::move(op));
+    markLatest(mark);
+}
+
+// Only the latest sends are looked at, newest first, and none before the link's own latest op:
+// so the link's ops keep their order, and a broadcast that reaches the thread's connections
+// one by one gathers them into one op.
+void IoThread::queueSend(RelayLink& link, const SharedBytes& bytes, RelayMark& mark) {
+    const std::size_t after = mark.batch == batchNumber_ ? mark.index + 1 : 0;
+    const std::size_t looked = std::min(sends_.size(), SEND_LOOKBACK);
+    for (std::size_t back = 1; back <= looked; ++back) {
+        const std::size_t index = sends_[sends_.size() - back];
+        if (index < after) break;
+        if (batch_[index].bytes == bytes) {
+            batch_[index].recipients.push_back(&link);
+            mark = {batchNumber_, index};
+            return;
+        }
+    }
+    RelayOp op{RelayOp::Kind::Send};
+    op.bytes = bytes;
+    op.recipients.push_back(&link);
+    sends_.push_back(batch_.size());
+    queue(std::move(op), mark);
 }
 
 void IoThread::handOff() {
     if (batch_.empty()) return;
-    asio::post(io_, [this, ops = std::move(batch_)]() mutable { run(std::move(ops)); });
+    asio::post(io_, [this, ops = std::move(batch_)]() mutable { run(ops); });
     batch_.clear();
+    sends_.clear();
+    ++batchNumber_;
 }
 
-void IoThread::run(std::vector<RelayOp> ops) {
-    for (RelayOp& op : ops) op.link->perform(op);
+void IoThread::run(std::vector<RelayOp>& ops) {
+    for (RelayOp& op : ops) {
+        if (op.kind != RelayOp::Kind::Send) {
+            op.link->perform(op);
+            continue;
+        }
+        const SharedBytes bytes = op.recipients.size() > 1 ? heldHere(op.bytes) : op.bytes;
+        for (RelayLink* link : op.recipients) link->deliver(bytes);
+    }
+    // Awake anyway: the output held until now leaves with what this batch added to it.
+    heldOutput_.releaseDue(OutputGathering::Clock::now());
 }
 
 void IoThread::hold(const std::shared_ptr<RelayLink>& link) {
@@ -97,8 +149,18 @@ IoThread& IoThreads::threadOf(asio::ip::tcp::socket& socket) {
     return *threads_.front();
 }
 
-void IoThreads::queue(IoThread& thread, RelayOp op) {
-    thread.queue(std::move(op));
+void IoThreads::queue(IoThread& thread, RelayOp op, RelayMark& mark) {
+    thread.queue(std::move(op), mark);
+    handOffSoon();
+}
+
+void IoThreads::queueSend(IoThread& thread, RelayLink& link, const SharedBytes& bytes,
+                          RelayMark& mark) {
+    thread.queueSend(link, bytes, mark);
+    handOffSoon();
+}
+
+void IoThreads::handOffSoon() {
     if (handOffPosted_) return;
     handOffPosted_ = true;
     asio::post(loop_, [this] { handOff(); });

@@ -8,15 +8,14 @@ namespace server {
 void RelayLink::perform(RelayOp& op) {
     switch (op.kind) {
     case RelayOp::Kind::Start:
-        thread_.hold(op.link);
+        thread_.hold(op.owner);
         inner_->start(*this);
         break;
     case RelayOp::Kind::Send:
-        inner_->send(op.bytes);
-        inTransit_.fetch_sub(op.bytes->size(), std::memory_order_relaxed);
+        deliver(op.bytes);
         break;
     case RelayOp::Kind::Close:
-        if (op.bytes) inTransit_.fetch_sub(op.bytes->size(), std::memory_order_relaxed);
+        if (op.bytes) handedOver(op.bytes->size());
         inner_->close(std::move(op.bytes), *op.reason);
         break;
     case RelayOp::Kind::Abort:
@@ -25,9 +24,22 @@ void RelayLink::perform(RelayOp& op) {
     case RelayOp::Kind::Taken:
         inner_->inputTaken(op.taken);
         break;
+    case RelayOp::Kind::Hurry:
+        inner_->hurry();
+        break;
     case RelayOp::Kind::Release:
         break;  // the op's hold on the link is the last but the I/O thread's own, if any
     }
+}
+
+void RelayLink::deliver(const SharedBytes& bytes) {
+    inner_->send(bytes);
+    handedOver(bytes->size());
+}
+
+// Only this thread writes the count, so it is added to without a locked instruction.
+void RelayLink::handedOver(std::size_t bytes) {
+    handed_.store(handed_.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
 }
 
 void RelayLink::connectionReady() {
@@ -81,42 +93,71 @@ RelayedConnection::RelayedConnection(IoThreads& threads, IoThread& thread,
       label_(link_->inner().peerLabel()) {}
 
 RelayedConnection::~RelayedConnection() {
-    threads_.queue(thread_, RelayOp{std::move(link_), RelayOp::Kind::Release, nullptr, nullptr});
+    RelayOp release{RelayOp::Kind::Release, link_.get()};
+    release.owner = std::move(link_);
+    threads_.queue(thread_, std::move(release), mark_);
 }
 
-void RelayedConnection::queue(RelayOp::Kind kind, SharedBytes bytes, SharedBytes reason) {
-    threads_.queue(thread_, RelayOp{link_, kind, std::move(bytes), std::move(reason)});
+void RelayedConnection::queue(RelayOp op) {
+    op.link = link_.get();
+    threads_.queue(thread_, std::move(op), mark_);
 }
 
 void RelayedConnection::start(Events& events) {
     events_ = &events;
-    queue(RelayOp::Kind::Start, nullptr, nullptr);
+    RelayOp start{RelayOp::Kind::Start};
+    start.owner = link_;
+    queue(std::move(start));
 }
 
 void RelayedConnection::send(SharedBytes bytes) {
     if (!bytes || bytes->empty()) return;
-    link_->inTransit().fetch_add(bytes->size(), std::memory_order_relaxed);
-    queue(RelayOp::Kind::Send, std::move(bytes), nullptr);
+    sent_ += bytes->size();
+    threads_.queueSend(thread_, *link_, bytes, mark_);
 }
 
 std::size_t RelayedConnection::pendingBytes() const {
-    return link_->inTransit().load(std::memory_order_relaxed) + link_->inner().pendingBytes();
+    return sent_ - link_->handed() + link_->inner().pendingBytes();
+}
+
+// What is pending now is at most what was counted last, plus what has been sent since as the
+// connection may grow it; only when that bound passes the limit are the counts of the I/O
+// thread read again.
+bool RelayedConnection::backlogOver(std::size_t limit) {
+    if (pendingSeen_ + MOST_GROWTH * (sent_ - sentSeen_) <= limit) return false;
+    pendingSeen_ = pendingBytes();
+    sentSeen_ = sent_;
+    return pendingSeen_ > limit;
 }
 
 void RelayedConnection::close(SharedBytes goodbye, const std::string& reason) {
-    if (goodbye) link_->inTransit().fetch_add(goodbye->size(), std::memory_order_relaxed);
-    queue(RelayOp::Kind::Close, std::move(goodbye), shareBytes(reason));
+    if (goodbye) sent_ += goodbye->size();
+    RelayOp close{RelayOp::Kind::Close};
+    close.bytes = std::move(goodbye);
+    close.reason = shareBytes(reason);
+    queue(std::move(close));
 }
 
 void RelayedConnection::abort(const std::string& reason) {
-    queue(RelayOp::Kind::Abort, nullptr, shareBytes(reason));
+    RelayOp abort{RelayOp::Kind::Abort};
+    abort.reason = shareBytes(reason);
+    queue(std::move(abort));
 }
 
 // Handed over with the turn's other ops: the connection counts what it reported on its own
 // thread, and reads on there.
 void RelayedConnection::inputTaken(std::size_t bytes) {
     if (bytes == 0) return;
-    threads_.queue(thread_, RelayOp{link_, RelayOp::Kind::Taken, nullptr, nullptr, bytes});
+    RelayOp taken{RelayOp::Kind::Taken};
+    taken.taken = bytes;
+    queue(std::move(taken));
+}
+
+// One hurry after the connection's latest op is enough.
+void RelayedConnection::hurry() {
+    if (mark_.batch == hurried_.batch && mark_.index == hurried_.index) return;
+    queue(RelayOp{RelayOp::Kind::Hurry});
+    hurried_ = mark_;
 }
 
 void RelayedConnection::ready(TerminalInfo terminal, TransportLogin login) {

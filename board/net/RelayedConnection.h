@@ -1,14 +1,17 @@
 // A connection that runs on one of the board's I/O threads, as the session on the board's loop
 // sees it: sends, closes and aborts are queued for the I/O thread (handed over once per turn of
-// the loop), and the connection's reports come back to the loop in order. The terminal, the
-// transport's login and the peer are copies kept on the loop's side; the output still pending
-// is read from the connection itself, which keeps that count for any thread.
+// the loop, a line for many connections as one op), and the connection's reports come back to
+// the loop in order. The terminal, the transport's login and the peer are copies kept on the
+// loop's side. The output still pending is what the loop sent less what the I/O thread has
+// handed to the connection, plus the connection's own count; the loop counts its side alone and
+// looks at the I/O thread's counts only when its own bound could pass the backlog's limit.
 #pragma once
 
 #include "board/net/Connection.h"
 #include "board/net/IoThreads.h"
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -25,9 +28,11 @@ public:
 
     // On the I/O thread.
     void perform(RelayOp& op);
+    void deliver(const SharedBytes& bytes);
 
     Connection& inner() const { return *inner_; }
-    std::atomic<std::size_t>& inTransit() { return inTransit_; }
+    // Bytes of the loop's sends and goodbye handed to the connection so far; any thread.
+    std::size_t handed() const { return handed_.load(std::memory_order_relaxed); }
 
 private:
     friend class RelayedConnection;
@@ -37,12 +42,13 @@ private:
     void connectionInput(std::string_view bytes) override;
     void connectionChanged() override;
     void connectionEnded(const std::string& reason) override;
+    void handedOver(std::size_t bytes);
 
     IoThread& thread_;
     asio::io_context& loop_;
     std::shared_ptr<Connection> inner_;
     std::weak_ptr<RelayedConnection> outer_;  // used on the loop only
-    std::atomic<std::size_t> inTransit_{0};   // bytes sent by the loop, not yet handed over
+    std::atomic<std::size_t> handed_{0};      // written by the I/O thread alone
     size_t slot_ = 0;                         // where the I/O thread holds it while started
     bool held_ = false;                       // the I/O thread holds it
 };
@@ -59,6 +65,8 @@ public:
     void start(Events& events) override;
     void send(SharedBytes bytes) override;
     std::size_t pendingBytes() const override;
+    bool backlogOver(std::size_t limit) override;
+    void hurry() override;
     void close(SharedBytes goodbye, const std::string& reason) override;
     void abort(const std::string& reason) override;
     void inputTaken(std::size_t bytes) override;
@@ -70,7 +78,11 @@ public:
 private:
     friend class RelayLink;
 
-    void queue(RelayOp::Kind kind, SharedBytes bytes, SharedBytes reason);
+    // A connection's pending output grows by at most this many bytes for each byte sent (telnet
+    // doubles a 0xFF); the loop's bound on it counts its sends so.
+    static constexpr std::size_t MOST_GROWTH = 2;
+
+    void queue(RelayOp op);
     void ready(TerminalInfo terminal, TransportLogin login);
     void input(const std::string& bytes);
     void changed(TerminalInfo terminal);
@@ -79,6 +91,11 @@ private:
     IoThreads& threads_;
     IoThread& thread_;
     std::shared_ptr<RelayLink> link_;
+    RelayMark mark_;               // where this connection's latest op stands in the batch
+    RelayMark hurried_;            // where its latest hurry stands: none is due while no op follows
+    std::size_t sent_ = 0;         // bytes of the sends and the goodbye queued so far
+    std::size_t sentSeen_ = 0;     // sent_ when the pending output was last counted
+    std::size_t pendingSeen_ = 0;  // the pending output then
     Events* events_ = nullptr;
     TerminalInfo terminal_;
     TransportLogin login_;

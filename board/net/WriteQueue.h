@@ -7,6 +7,8 @@
 
 #include "board/loop/Asio.h"
 #include "board/net/Connection.h"
+#include "board/net/HeldOutput.h"
+#include "board/net/OutputGathering.h"
 
 #include <atomic>
 #include <cstddef>
@@ -29,7 +31,12 @@ public:
     // write never becomes several system calls.
     static constexpr std::size_t MAX_GATHER = 64;
 
-    explicit WriteQueue(Stream& stream) : stream_(stream) {}
+    // Gathers output for `interval` after each write (0: writes once a turn).
+    explicit WriteQueue(Stream& stream, std::chrono::milliseconds interval = {})
+        : stream_(stream),
+          gathering_(interval),
+          heldOutput_(asio::use_service<HeldOutput>(
+              static_cast<asio::io_context&>(stream.get_executor().context()))) {}
 
     // Copied: joined onto the connection's own bytes queued last.
     void push(std::string_view bytes) {
@@ -65,6 +72,7 @@ public:
             buffers_.emplace_back(bytes->data(), bytes->size());
             inflightBytes_ += bytes->size();
         }
+        gathering_.wrote(OutputGathering::Clock::now());
         asio::async_write(stream_, buffers_,
                           [this, owner = std::move(owner), finished = std::move(finished)](
                               const boost::system::error_code& error, std::size_t) mutable {
@@ -72,24 +80,36 @@ public:
                               inflight_.clear();
                               pending_.fetch_sub(inflightBytes_, std::memory_order_relaxed);
                               inflightBytes_ = 0;
-                              if (error) {
+                              if (error || empty()) {
                                   finished(error);
                                   return;
                               }
-                              flush(std::move(owner), std::move(finished));
+                              flushSoon(std::move(owner), std::move(finished));
                           });
     }
 
     // Flushes once the event loop has run what it has ready now, so that everything queued
-    // meanwhile (a turn's worth of lines for this caller) leaves in one write.
+    // meanwhile (a turn's worth of lines for this caller) leaves in one write; when the last
+    // write was less than the gathering interval ago, once that interval has passed instead.
     void flushSoon(std::shared_ptr<void> owner, Finished finished) {
         if (flushPosted_) return;
+        const auto now = OutputGathering::Clock::now();
+        if (!gathering_.dueNow(now)) {
+            holdUntil(gathering_.leaveAt(now), std::move(owner), std::move(finished));
+            return;
+        }
         flushPosted_ = true;
         asio::post(stream_.get_executor(),
                    [this, owner = std::move(owner), finished = std::move(finished)]() mutable {
                        flushPosted_ = false;
                        flush(std::move(owner), std::move(finished));
                    });
+    }
+
+    // What is queued answers the caller: it leaves with this turn's write, not held.
+    void hurry(std::shared_ptr<void> owner, Finished finished) {
+        gathering_.hurry();
+        flushSoon(std::move(owner), std::move(finished));
     }
 
     // Offers what is queued and not under way to the socket once, without waiting.
@@ -113,9 +133,25 @@ public:
         queued_.clear();
         own_.reset();
         pending_.store(inflightBytes_, std::memory_order_relaxed);
+        held_ = false;
+        ++holds_;
     }
 
 private:
+    // Writes at `when` what is queued by then (the hold counts as the one flush due), unless
+    // the queue has been cleared meanwhile.
+    void holdUntil(OutputGathering::Clock::time_point when, std::shared_ptr<void> owner,
+                   Finished finished) {
+        if (held_) return;
+        held_ = true;
+        heldOutput_.hold(when, [this, hold = holds_, owner = std::move(owner),
+                                finished = std::move(finished)]() mutable {
+            if (hold != holds_) return;
+            held_ = false;
+            if (!empty()) flushSoon(std::move(owner), std::move(finished));
+        });
+    }
+
     // The connection's own bytes so far become a piece of their own, so that what is pushed next
     // comes after them.
     void closeOwnPiece() {
@@ -137,8 +173,12 @@ private:
     std::vector<asio::const_buffer> buffers_;
     std::size_t inflightBytes_ = 0;
     std::atomic<std::size_t> pending_{0};
+    OutputGathering gathering_;
+    HeldOutput& heldOutput_;
+    uint64_t holds_ = 0;  // the holds cleared so far: a hold made before a clear does nothing
     bool writing_ = false;
     bool flushPosted_ = false;
+    bool held_ = false;  // a hold waits to flush
 };
 
 }  // namespace server

@@ -134,23 +134,37 @@ void CallerSession::show(std::string_view cp437) {
     terminal_.show(cp437);
 }
 
-// Output goes to the connection as it is made, unless it follows a write that is not durable
-// yet: then it waits, with everything after it; a caller that does not read it is cut off
-// before it costs the board memory.
+void CallerSession::deliver(std::string_view cp437) {
+    if (closing_ || cp437.empty()) return;
+    const char last = cp437.back();
+    mayGather_ = !inHost_ && (last == '\r' || last == '\n');
+    terminal_.show(cp437);
+    mayGather_ = false;
+}
+
+// The terminal's own bytes (echo, a partly typed line cleared and redrawn) answer the caller.
 void CallerSession::terminalWire(std::string bytes) {
-    terminalShared(shareBytes(std::move(bytes)));
+    send(shareBytes(std::move(bytes)), true);
 }
 
 void CallerSession::terminalShared(const SharedBytes& bytes) {
+    send(bytes, !mayGather_);
+}
+
+// Output goes to the connection as it is made, unless it follows a write that is not durable
+// yet: then it waits, with everything after it; a caller that does not read it is cut off
+// before it costs the board memory. What answers the caller leaves at once (Connection::hurry).
+void CallerSession::send(const SharedBytes& bytes, bool answer) {
     if (ended_) return;
     if (holdTicket_ != 0) {
         held_.emplace_back(holdTicket_, bytes);
         heldBytes_ += bytes->size();
     } else {
         connection_->send(bytes);
+        if (answer) connection_->hurry();
     }
     const size_t limit = home_.config().maxPendingOutputBytes;
-    if (connection_->pendingBytes() + heldBytes_ > limit) {
+    if (heldBytes_ > limit || connection_->backlogOver(limit - heldBytes_)) {
         closing_ = true;
         connection_->abort("output backlog over " + std::to_string(limit) + " bytes");
     }
@@ -167,12 +181,16 @@ void CallerSession::holdOutputForWrites() {
     holdOutputUntil(home_.lastWriteTicket());
 }
 
+// What waited for the disk has waited long enough: it leaves at once, not gathered further.
 bool CallerSession::releaseOutput(uint64_t durable) {
     if (ended_) return false;
+    bool sent = false;
     for (; !held_.empty() && held_.front().first <= durable; held_.pop_front()) {
         heldBytes_ -= held_.front().second->size();
         connection_->send(held_.front().second);
+        sent = true;
     }
+    if (sent) connection_->hurry();
     if (holdTicket_ > durable) return true;
     holdTicket_ = 0;
     if (heldClose_) connection_->close(nullptr, *std::exchange(heldClose_, std::nullopt));
@@ -207,12 +225,16 @@ void CallerSession::enterModule(int module) {
     logEvent("enter module " + std::string(host::moduleName(module)) + " channel " +
              std::to_string(channel_));
     phase_ = Phase::Module;
+    inHost_ = true;
     const bool stays = host::enterModule(channel_, module);
+    inHost_ = false;
     if (!stays) backToMenu();
 }
 
 void CallerSession::moduleLine(const std::string& line) {
+    inHost_ = true;
     const bool stays = host::inputLine(channel_, line);
+    inHost_ = false;
     if (!stays) backToMenu();
 }
 

@@ -40,6 +40,7 @@ public:
     void start();
 
     // Board text for the caller (CP437, CR line ends). Ignored once the session is closing.
+    // It answers the caller: it leaves at once (Connection::hurry).
     void show(std::string_view cp437) override;
     // What the caller is shown from now on (and the hang-up of a close) waits until every write
     // up to `ticket` is durable (platform/keyed/Durability.h), in order; 0, or a ticket durable
@@ -48,6 +49,10 @@ public:
     // Every write up to `durable` is durable: the output that waited for them goes. True while
     // output still waits for later writes.
     bool releaseOutput(uint64_t durable);
+    // The host core's text for the caller, as show(); it may be gathered with the output that
+    // follows (OutputGathering) unless it answers this caller's own line or ends without a
+    // line end, as a prompt does.
+    void deliver(std::string_view cp437);
     void setMark(char mark) { terminal_.setMark(mark); }
 
     // Shows `goodbye`, lets the connection send what is queued and hang up (within
@@ -102,6 +107,7 @@ private:
     void chooseCharset(Charset charset) override { terminal_.chooseCharset(charset); }
     const TerminalInfo& terminalInfo() const override { return connection_->terminal(); }
 
+    void send(const SharedBytes& bytes, bool answer);
     void logOn(const std::string& userId, const std::vector<std::string>& keys,
                const std::string& note);
     void beginDirectCall();
@@ -122,12 +128,15 @@ private:
     BoardMenu menu_;
     LinePace pace_;  // lines served at most inputLinesPerSecond, inputLineBurst at once
     Phase phase_ = Phase::Waiting;
-    bool loggedOn_ = false;  // host::logon has run; hang-up routines are due
-    std::string userId_;     // the account's user-ID once logged on
-    bool closing_ = false;   // no more input is served; the end follows
-    bool ended_ = false;     // the connection has ended; the channel is released at once, or
-                             // when the login dialogue's work has come back
-    std::string endReason_;  // why the session ended, for the log
+    bool loggedOn_ = false;   // host::logon has run; hang-up routines are due
+    std::string userId_;      // the account's user-ID once logged on
+    bool closing_ = false;    // no more input is served; the end follows
+    bool inHost_ = false;     // the host core is handling this caller's line or entry: what it
+                              // shows the caller answers it
+    bool mayGather_ = false;  // the text being shown may wait to be gathered with what follows
+    bool ended_ = false;      // the connection has ended; the channel is released at once, or
+                              // when the login dialogue's work has come back
+    std::string endReason_;   // why the session ended, for the log
     Clock::TimePoint connectedAt_;
     Clock::TimePoint lastInput_;
     std::unique_ptr<Clock::Alarm> idleAlarm_;

@@ -12,6 +12,7 @@
 
 #include "board/accounts/LinkedBoards.h"
 #include "board/net/EndpointText.h"
+#include "board/net/HeldOutput.h"
 
 #include <fcntl.h>
 #include <libssh/libssh.h>
@@ -92,12 +93,14 @@ std::string lostReason(ssh_session session) {
 }  // namespace
 
 SshConnection::SshConnection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer,
-                             std::shared_ptr<ssh_bind_struct> bind, SshGate& gate)
+                             std::shared_ptr<ssh_bind_struct> bind, SshGate& gate,
+                             std::chrono::milliseconds gathering)
     : socket_(std::move(socket)),
       bind_(std::move(bind)),
       gate_(gate),
       address_(peer.address().to_string()),
-      label_(endpointText(peer) + " over SSH") {
+      label_(endpointText(peer) + " over SSH"),
+      gathering_(gathering) {
     terminal_.utf8 = true;
     // libssh closes its descriptor by itself in whichever call finds the session failed (a
     // refused key exchange, garbage for a version, the client's disconnect or hang-up, a failed
@@ -367,34 +370,88 @@ void SshConnection::send(SharedBytes bytes) {
     if (life_.closing() || !bytes || bytes->empty()) return;
     pendingBytes_ += bytes->size();
     outbox_.push_back(std::move(bytes));
+    outputSoon();
+}
+
+void SshConnection::hurry() {
+    if (life_.ended()) return;
+    gathering_.hurry();
     schedulePump();
+}
+
+// A turn now, or, right after a write, once the gathering interval has passed.
+void SshConnection::outputSoon() {
+    const auto now = OutputGathering::Clock::now();
+    if (gathering_.dueNow(now)) {
+        schedulePump();
+        return;
+    }
+    if (outputHeld_) return;
+    outputHeld_ = true;
+    auto& io = static_cast<asio::io_context&>(socket_.get_executor().context());
+    asio::use_service<HeldOutput>(io).hold(gathering_.leaveAt(now), [self = shared_from_this()] {
+        self->outputHeld_ = false;
+        self->schedulePump();
+    });
 }
 
 // Hands queued output to the channel while the client's window has room and libssh holds no
 // unsent bytes of its own: so what waits on a slow caller waits here, where pendingBytes()
-// counts it.
+// counts it. What is queued goes as one write (one packet, one system call) as far as the
+// window and WRITE_CHUNK allow, and, right after a write, only once the gathering interval has
+// passed (a close or a hurry does not wait).
 void SshConnection::flushOutput() {
+    const auto now = OutputGathering::Clock::now();
+    if (!outbox_.empty() && !life_.closing() && !gathering_.dueNow(now)) {
+        outputSoon();
+        return;
+    }
     while (phase_ == Phase::Shell && !outbox_.empty() && !peerGone_) {
         if (ssh_get_status(session_) & SSH_WRITE_PENDING) return;
         const uint32_t window = ssh_channel_window_size(channel_);
         if (window == 0) return;
-        const std::string& front = *outbox_.front();
-        const size_t length = std::min({front.size() - outboxOffset_, size_t{window}, WRITE_CHUNK});
-        const int written = ssh_channel_write(channel_, front.data() + outboxOffset_,
-                                              static_cast<uint32_t>(length));
+        // Several pieces are joined here, one buffer for each I/O thread, not each caller.
+        thread_local std::string chunk;
+        chunk.clear();
+        const size_t length = gatherOutput(std::min(size_t{window}, WRITE_CHUNK), chunk);
+        const char* data = chunk.empty() ? outbox_.front()->data() + outboxOffset_ : chunk.data();
+        gathering_.wrote(now);
+        const int written = ssh_channel_write(channel_, data, static_cast<uint32_t>(length));
         if (written == SSH_ERROR) {
             end("ssh: " + sessionError(session_), "");
             return;
         }
         if (written <= 0) return;
-        outboxOffset_ += static_cast<size_t>(written);
-        pendingBytes_ -= static_cast<size_t>(written);
-        if (outboxOffset_ == front.size()) {
-            outbox_.pop_front();
-            outboxOffset_ = 0;
-        }
+        dropSent(static_cast<size_t>(written));
     }
     if (life_.closing() && phase_ == Phase::Shell && outbox_.empty()) closeChannel();
+}
+
+// The next write's length, at most `most`: the front piece's rest alone when it fills the
+// write or is all there is (written from the piece itself), else the pieces joined in `chunk`.
+std::size_t SshConnection::gatherOutput(std::size_t most, std::string& chunk) const {
+    const std::size_t front = outbox_.front()->size() - outboxOffset_;
+    if (front >= most || outbox_.size() == 1) return std::min(front, most);
+    chunk.assign(*outbox_.front(), outboxOffset_);
+    for (auto piece = outbox_.begin() + 1; piece != outbox_.end() && chunk.size() < most; ++piece) {
+        chunk.append(**piece, 0, most - chunk.size());
+    }
+    return chunk.size();
+}
+
+// `bytes` of the outbox are in the channel: the pieces they end are let go.
+void SshConnection::dropSent(std::size_t bytes) {
+    pendingBytes_ -= bytes;
+    while (bytes > 0) {
+        const std::size_t rest = outbox_.front()->size() - outboxOffset_;
+        if (bytes < rest) {
+            outboxOffset_ += bytes;
+            return;
+        }
+        bytes -= rest;
+        outbox_.pop_front();
+        outboxOffset_ = 0;
+    }
 }
 
 // The goodbye is out: the caller's shell ends as a shell would, and the client hangs up.

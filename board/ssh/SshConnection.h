@@ -9,6 +9,7 @@
 #include "board/net/Connection.h"
 #include "board/net/ConnectionLife.h"
 #include "board/net/InputFlow.h"
+#include "board/net/OutputGathering.h"
 #include "board/ssh/SshGate.h"
 
 #include <libssh/callbacks.h>
@@ -40,15 +41,18 @@ public:
     static constexpr std::size_t MAX_CHANNEL_HELD = 4 * 1024 * 1024;
     static constexpr int SETTLE_POLLS = 8;  // polls for libssh's writes before a disconnect
 
-    // `bind` holds the host key and the protocol settings (SshListener makes it).
+    // `bind` holds the host key and the protocol settings (SshListener makes it). Output is
+    // gathered for `gathering` after each write to the channel (OutputGathering; 0: not at all).
     SshConnection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer,
-                  std::shared_ptr<ssh_bind_struct> bind, SshGate& gate);
+                  std::shared_ptr<ssh_bind_struct> bind, SshGate& gate,
+                  std::chrono::milliseconds gathering = {});
     ~SshConnection() override;
     SshConnection(const SshConnection&) = delete;
     SshConnection& operator=(const SshConnection&) = delete;
 
     void start(Events& events) override;
     void send(SharedBytes bytes) override;
+    void hurry() override;
     std::size_t pendingBytes() const override { return pendingBytes_; }
     void close(SharedBytes goodbye, const std::string& reason) override;
     void abort(const std::string& reason) override;
@@ -95,6 +99,9 @@ private:
                   const std::string& userId);
     void report();
     void flushOutput();
+    void outputSoon();
+    std::size_t gatherOutput(std::size_t most, std::string& chunk) const;
+    void dropSent(std::size_t bytes);
     void closeChannel();
     void checkEnd();
     void watchSocket();
@@ -131,6 +138,8 @@ private:
     std::size_t outboxOffset_ = 0;              // bytes of outbox_.front() already handed over
     std::atomic<std::size_t> pendingBytes_{0};  // bytes in outbox_ not yet handed over (any
                                                 // thread may read it)
+    OutputGathering gathering_;
+    bool outputHeld_ = false;  // output waits, held, to be gathered (HeldOutput)
     int authRequests_ = 0;
     int passwordFailures_ = 0;
     int refusedRequests_ = 0;

@@ -17,7 +17,9 @@ SshListener::SshListener(asio::io_context& io, Seating& board, IoThreads& ioThre
           [this, &board, &ioThreads, wrap = std::move(wrap)](asio::ip::tcp::socket socket,
                                                              const asio::ip::tcp::endpoint& peer) {
               IoThread& thread = ioThreads.threadOf(socket);
-              auto ssh = std::make_shared<SshConnection>(std::move(socket), peer, bind_, login_);
+              const auto gathering = std::chrono::milliseconds(board.config().coalesceMilliseconds);
+              auto ssh = std::make_shared<SshConnection>(std::move(socket), peer, bind_, login_,
+                                                         gathering);
               std::shared_ptr<Connection> relayed =
                   RelayedConnection::make(ioThreads, thread, std::move(ssh));
               board.seat(wrap ? wrap(std::move(relayed)) : std::move(relayed));

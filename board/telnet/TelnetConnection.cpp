@@ -10,13 +10,15 @@ namespace server {
 
 TelnetConnection::TelnetConnection(asio::ip::tcp::socket socket,
                                    const asio::ip::tcp::endpoint& peer,
-                                   std::chrono::milliseconds negotiationWait)
+                                   std::chrono::milliseconds negotiationWait,
+                                   std::chrono::milliseconds gathering)
     : socket_(std::move(socket)),
       negotiationTimer_(socket_.get_executor()),
       negotiationWait_(negotiationWait),
       protocol_(*this),
       address_(peer.address().to_string()),
-      label_(endpointText(peer)) {}
+      label_(endpointText(peer)),
+      writes_(socket_, gathering) {}
 
 void TelnetConnection::start(Events& events) {
     events_ = &events;
@@ -86,10 +88,16 @@ void TelnetConnection::telnetWire(std::string_view bytes) {
     writeSoon();
 }
 
-// Writes once this turn of the event loop is done, so what it queues leaves in one write.
+// Writes once this turn of the event loop is done, so what it queues leaves in one write (or,
+// right after a write, once the gathering interval has passed).
 void TelnetConnection::writeSoon() {
     writes_.flushSoon(shared_from_this(),
                       [this](const boost::system::error_code& ec) { written(ec); });
+}
+
+void TelnetConnection::hurry() {
+    if (life_.ended()) return;
+    writes_.hurry(shared_from_this(), [this](const boost::system::error_code& ec) { written(ec); });
 }
 
 // Writes what is queued; a close ends the connection once all of it is written.
@@ -101,7 +109,7 @@ void TelnetConnection::close(SharedBytes goodbye, const std::string& reason) {
     if (life_.closing()) return;
     if (goodbye) protocol_.send(*goodbye);
     life_.close(reason);
-    writeSoon();
+    hurry();  // the goodbye and what came before it leave without waiting to be gathered
 }
 
 void TelnetConnection::abort(const std::string& reason) {

@@ -22,12 +22,15 @@ class TelnetConnection : public Connection,
                          private TelnetProtocol::Listener {
 public:
     // `negotiationWait` bounds the wait for the answers to the telnet offers before the caller
-    // is greeted; a client that never answers is a raw TCP client.
+    // is greeted; a client that never answers is a raw TCP client. Output is gathered for
+    // `gathering` after each write (OutputGathering; 0: not at all).
     TelnetConnection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer,
-                     std::chrono::milliseconds negotiationWait);
+                     std::chrono::milliseconds negotiationWait,
+                     std::chrono::milliseconds gathering = {});
 
     void start(Events& events) override;
     void send(SharedBytes bytes) override;
+    void hurry() override;
     std::size_t pendingBytes() const override { return writes_.pending(); }
     void close(SharedBytes goodbye, const std::string& reason) override;
     void abort(const std::string& reason) override;
@@ -59,7 +62,7 @@ private:
     ConnectionLife life_;
     InputFlow input_;  // the caller's bytes reported and not yet taken
     std::array<char, 512> readBuffer_{};
-    WriteQueue<asio::ip::tcp::socket> writes_{socket_};
+    WriteQueue<asio::ip::tcp::socket> writes_;
 };
 
 }  // namespace server

@@ -252,11 +252,15 @@ std::vector<int> burstLinesOf(const std::string& speaker, const std::string& tex
 }
 
 // Two callers on two I/O threads talk at once as fast as they can type: each hears every line
-// of the other exactly once and in the order it was said.
-TEST_F(Board, TalkBurstOnceInOrder) {
+// of the other exactly once and in the order it was said, whether output leaves each turn or is
+// gathered after each write (`coalesceMilliseconds`).
+class TalkBurst : public Board, public testing::WithParamInterface<const char*> {};
+
+TEST_P(TalkBurst, OnceInOrder) {
     constexpr int LINES = 300;
     board_.setConfig("ioThreads", "2");
     board_.setConfig("inputLinesPerSecond", "0");  // the burst is served at once, not paced
+    board_.setConfig("coalesceMilliseconds", GetParam());
     startBoard();
     auto alice = playerInRoom("alice");
     auto sysop = sysopInRoom();
@@ -284,6 +288,8 @@ TEST_F(Board, TalkBurstOnceInOrder) {
     EXPECT_TRUE(burstLinesOf("Sysop", alice->pendingText()).empty()) << alice->pendingText();
     EXPECT_TRUE(burstLinesOf("alice", sysop->pendingText()).empty()) << sysop->pendingText();
 }
+
+INSTANTIATE_TEST_SUITE_P(Gather, TalkBurst, testing::Values("0", "20"));
 
 // Dropped caller is hung up and the room is told.
 TEST_F(Board, DroppedCallerRoomTold) {

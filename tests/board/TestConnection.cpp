@@ -56,6 +56,7 @@ std::string TestConnection::take() {
 void TestConnection::send(server::SharedBytes bytes) {
     if (closedByBoard_ || ended_ || !bytes) return;
     received_ += *bytes;
+    unhurried_ += *bytes;
     if (stalled_) pending_ += bytes->size();
 }
 

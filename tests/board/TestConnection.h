@@ -38,12 +38,15 @@ public:
     bool started() const { return events_ != nullptr; }
     // Bytes typed and reported to the board that it has not yet taken (inputTaken).
     std::size_t untakenInput() const { return inputReported_ - inputTaken_; }
+    // What was sent after the last hurry(): output the board lets wait to be gathered.
+    const std::string& unhurried() const { return unhurried_; }
     bool closedByBoard() const { return closedByBoard_; }  // close() or abort() was called
     bool ended() const { return ended_; }                  // connectionEnded was reported
     const std::string& endReason() const { return endReason_; }
 
     void start(Events& events) override;
     void send(server::SharedBytes bytes) override;
+    void hurry() override { unhurried_.clear(); }
     std::size_t pendingBytes() const override { return pending_; }
     void close(server::SharedBytes goodbye, const std::string& reason) override;
     void abort(const std::string& reason) override;
@@ -67,6 +70,7 @@ private:
     std::string endReason_;
     std::size_t pending_ = 0;
     std::string received_;
+    std::string unhurried_;
     std::size_t taken_ = 0;
     std::size_t inputReported_ = 0;  // bytes typed and reported by connectionInput
     std::size_t inputTaken_ = 0;     // of them, taken by the board

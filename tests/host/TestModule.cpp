@@ -4,10 +4,13 @@
 
 namespace {
 
+constexpr int16_t MAX_TEST_CHANNELS = 64;
+
 ModuleRecord record;
 int16_t moduleNumber = -1;
 MessageBlock messages = nullptr;
 int16_t timerSeconds = 0;
+bool announcesHangup[MAX_TEST_CHANNELS] = {};  // "announce": the hang-up is told to the others
 
 void report(const char* event) {
     formatText("[%s ch=%d mod=%d sub=%d]", event, currentChannel, currentUser->moduleInEffect,
@@ -18,6 +21,16 @@ int16_t logonRoutine() {
     report("logon");
     sendOutput(currentChannel);
     return 0;
+}
+
+// What the channel served says goes to every other caller in the module, as a room's talk does.
+void sendToOthers() {
+    for (otherChannel = 0; otherChannel < channelCount; ++otherChannel) {
+        if (otherChannel != currentChannel &&
+            userTable[otherChannel].moduleInEffect == moduleNumber)
+            sendOutput(otherChannel);
+    }
+    clearOutput();
 }
 
 void timerRoutine() {
@@ -45,6 +58,14 @@ int16_t inputRoutine() {
     } else if (inputWordCount > 0 && sameText(inputWords[0], "report")) {
         reportCallerPlace(currentChannel, "outside");
         reportBest("outsider", 1);
+    } else if (inputWordCount > 0 && sameText(inputWords[0], "say")) {
+        formatText("[said ch=%d]\r", currentChannel);
+        sendToOthers();
+        formatText("[sent]\r");
+    } else if (inputWordCount > 0 && sameText(inputWords[0], "announce") &&
+               currentChannel < MAX_TEST_CHANNELS) {
+        announcesHangup[currentChannel] = true;
+        formatText("[announce]");
     } else if (inputWordCount > 0 && sameText(inputWords[0], "sysop")) {
         formatText("[sysop=%d]", hasKeyOption(2));
     } else {
@@ -60,6 +81,12 @@ int16_t inputRoutine() {
 void hangupRoutine() {
     report("hangup");
     sendOutput(currentChannel);
+    clearOutput();
+    if (currentChannel < MAX_TEST_CHANNELS && announcesHangup[currentChannel]) {
+        announcesHangup[currentChannel] = false;
+        formatText("[left ch=%d]\r", currentChannel);
+        sendToOthers();
+    }
 }
 
 // The public status: each caller in the module by sub-state (and the channel served, which
