@@ -35,7 +35,7 @@ class HostEnvironment;
 
 // The board that the listeners seat connections on (Seating) and that the sessions live in
 // (SessionHome).
-class Switchboard : public Seating, public SessionHome {
+class Switchboard final : public Seating, public SessionHome {
 public:
     Switchboard(asio::io_context& io, Clock& clock, const BoardConfig& config,
                 AccountStore& accounts, HostEnvironment& environment);
