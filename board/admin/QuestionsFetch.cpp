@@ -24,6 +24,7 @@ using packs::PACK_UNREADABLE;
 
 constexpr const char* OPENTDB_API = "https://opentdb.com";
 constexpr const char* OPENTDB_LABEL = "opentdb.com";
+constexpr const char* OPENTDB_HOST = "opentdb.com";  // whose pause no setting shortens
 constexpr long DEFAULT_AMOUNT = 50;
 constexpr std::size_t API_ANSWER_LIMIT = 1024 * 1024;  // a page of 50 is some 30 KB
 constexpr long DEFAULT_TIMEOUT_SECONDS = 15;
@@ -47,9 +48,10 @@ bool apiSettings(const CommandArgs& args, OpenTdbSettings& settings, std::string
     }
     while (!settings.api.target.empty() && settings.api.target.back() == '/')
         settings.api.target.pop_back();
+    // The real API keeps its pause whatever the environment says: it refuses sooner requests.
     long pause = 0;
     if (const char* text = std::getenv(TEST_PAUSE_VARIABLE);
-        text != nullptr && wholeNumber(text, 0, 60000, pause))
+        text != nullptr && settings.api.host != OPENTDB_HOST && wholeNumber(text, 0, 60000, pause))
         settings.gap = std::chrono::milliseconds(pause);
     return true;
 }
