@@ -23,7 +23,7 @@ void checkConfig(const std::string& text) {
         return;
     }
     require(config.port >= 1 && config.port <= 65535);
-    require(config.channels >= 1 && config.channels <= 1024);
+    require(config.channels >= 1 && config.channels <= server::MAX_CHANNELS);
     require(config.idleMinutes >= 1 && config.idleMinutes <= 1440);
     require(config.maxPendingOutputBytes >= 4096 &&
             config.maxPendingOutputBytes <= 64u * 1024 * 1024);
